@@ -1,0 +1,28 @@
+// The program's one console: formatted writes to standard output and its end-of-run duties.
+#pragma once
+
+#include <span>
+
+#include "console/format_item.h"
+
+namespace kelbar {
+
+class ConsoleOutput;
+
+// Creates the console on standard output; hands its pending-line-end action to the stop path and
+// registers closeConsole as an end-of-run action.
+void createConsole();
+
+// One formatted WRITE to the console; a failed write to standard output ends the run with a report.
+void writeFormatted(std::span<const FormatItem> format, std::span<const OutputItem> items = {});
+
+// CR LF when a line end is pending (before the stop message or the file-name prompt).
+void writePendingLineEnd();
+
+// The last line end, at the end of the run.
+void closeConsole();
+
+// The console for other parts that write to standard output around its records (the prompt).
+ConsoleOutput& theConsole();
+
+}  // namespace kelbar

@@ -1,0 +1,17 @@
+// A byte sink on a file descriptor: one write per put, a short write counts as failed.
+#pragma once
+
+#include "console/byte_sink.h"
+
+namespace kelbar {
+
+class FdSink final : public ByteSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  ErrorCondition put(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace kelbar

@@ -1,0 +1,29 @@
+// The program's argument vector, fixed at start-up, and blank-padded fetches of its entries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kelbar {
+
+// Takes the vector the system handed to main; entry 0 is the program's name.
+void setArgumentVector(int argc, const char* const* argv);
+
+// Number of entries, entry 0 included; at least 1.
+std::int32_t argumentCount();
+
+// Copies entry n into field, blank-padded or cut to the field's length; status gets the entry's
+// full length (capped at 32767 so that a huge entry never reads as "missing"), or -1 when the entry
+// does not exist, in which case the field is left exactly as it was.
+void getArgument(std::int16_t n, std::span<char> field, std::int16_t& status);
+
+// As getArgument, but the field takes the whole entry, however long: file names are never cut.
+void getArgument(std::int16_t n, std::string& field, std::int16_t& status);
+
+// Entry n as it stands, for readers that walk the vector by index (the blank-name rule of OPEN).
+std::optional<std::string_view> argumentEntry(std::int32_t n);
+
+}  // namespace kelbar

@@ -1,0 +1,52 @@
+// Run-time error reports.
+#include "frame/run_time_error.h"
+
+#include <unistd.h>
+
+#include "frame/program_exit.h"
+#include "frame/raw_output.h"
+
+namespace kelbar {
+namespace {
+
+std::string_view kindText(StatementKind kind) {
+  switch (kind) {
+    case StatementKind::open: return ": OPEN(";
+    case StatementKind::read: return ": READ(";
+    case StatementKind::write: return ": WRITE(";
+    case StatementKind::close: return ": CLOSE(";
+    case StatementKind::rewind: return ": REWIND(";
+    case StatementKind::none: break;
+  }
+  return "\r\n- ";
+}
+
+}  // namespace
+
+int iostatValue(ErrorCondition condition) {
+  return condition == ErrorCondition::endOfFile ? -1 : errorNumber(condition);
+}
+
+std::string formatReport(ErrorCondition condition, const StatementContext& context) {
+  const std::string_view message = errorMessage(condition);
+  std::string report = "\r\nrun-time error F";
+  report += std::to_string(errorNumber(condition));
+  report += kindText(context.kind);
+  if (context.kind != StatementKind::none) {
+    report += context.fileName;
+    report += message.empty() ? ")\r\n" : ")\r\n- ";
+  }
+  report += message;
+  report += "\r\n";
+  return report;
+}
+
+int raiseRunTimeError(ErrorCondition condition, const StatementContext& context) {
+  if (context.wantsIostat) return iostatValue(condition);
+  writeIgnoringResult(STDERR_FILENO, formatReport(condition, context));
+  if (!exitInProgress()) exitProgram(exitRunTimeError);
+  markExitFailed();
+  return iostatValue(condition);
+}
+
+}  // namespace kelbar

@@ -1,0 +1,42 @@
+// errno translation.
+#include "frame/system_errors.h"
+
+#include <cerrno>
+
+namespace kelbar {
+
+ErrorCondition openFailureCondition(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorCondition::fileNotFound;
+    case EEXIST:
+      return ErrorCondition::fileExists;
+    case EACCES:
+    case EPERM:
+    case EROFS:  // a write-protected medium is a refused access, like a read-only file
+    case EISDIR:
+    case ETXTBSY:
+      return ErrorCondition::accessDenied;
+    case EMFILE:
+    case ENFILE:
+      return ErrorCondition::tooManyOpenFiles;
+    case EINVAL:
+      return ErrorCondition::invalidOpenRequest;
+    case ENOMEM:
+      return ErrorCondition::outOfMemory;
+    default:  // EIO, ENAMETOOLONG, ELOOP, ENOSPC, ENXIO, ENODEV, ...
+      return ErrorCondition::openFailed;
+  }
+}
+
+ErrorCondition writeFailureCondition(int error) {
+  // Refusals are told apart; everything else that leaves bytes unwritten (full device, quota,
+  // file size limit, closed pipe, I/O error) counts as a full device.
+  if (error == EACCES || error == EPERM) return ErrorCondition::writeRefused;
+  return ErrorCondition::deviceFull;
+}
+
+ErrorCondition readFailureCondition(int) { return ErrorCondition::readFailed; }
+
+}  // namespace kelbar

@@ -1,0 +1,17 @@
+// The one place where the system's errno values become error conditions.
+#pragma once
+
+#include "frame/error_condition.h"
+
+namespace kelbar {
+
+// Why the last of the attempts to open a file failed.
+ErrorCondition openFailureCondition(int error);
+
+// Why a write failed; error 0 stands for a write that stored fewer bytes than it was handed.
+ErrorCondition writeFailureCondition(int error);
+
+// Why a read failed.
+ErrorCondition readFailureCondition(int error);
+
+}  // namespace kelbar

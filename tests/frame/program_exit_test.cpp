@@ -1,0 +1,54 @@
+// Exit sequence: order of end-of-run actions, at most once, failures during the exit, stop path.
+#include "frame/program_exit.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "frame/raw_output.h"
+#include "frame/run_time_error.h"
+
+namespace kelbar {
+namespace {
+
+void say(std::string_view text) { writeIgnoringResult(STDERR_FILENO, text); }
+
+class ProgramExitDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetProgramExit(); }
+};
+
+TEST_F(ProgramExitDeathTest, ActionsRunInReverseOrderThenStatus) {
+  registerEndOfRunAction([] { say("first;"); });
+  registerEndOfRunAction([] { say("second;"); });
+  EXPECT_EXIT(exitProgram(0), testing::ExitedWithCode(0), "^second;first;$");
+  EXPECT_EXIT(exitProgram(1), testing::ExitedWithCode(1), "^second;first;$");
+}
+
+TEST_F(ProgramExitDeathTest, AnActionAskingForAnotherExitDoesNotRunActionsTwice) {
+  registerEndOfRunAction([] { say("console;"); });
+  registerEndOfRunAction([] {
+    say("units;");
+    exitProgram(0);
+  });
+  EXPECT_EXIT(exitProgram(0), testing::ExitedWithCode(0), "^units;$");
+}
+
+TEST_F(ProgramExitDeathTest, FailingActionReportsOnceTurnsStatusToOneAndExitGoesOn) {
+  registerEndOfRunAction([] { say("console;"); });
+  registerEndOfRunAction([] {
+    raiseRunTimeError(ErrorCondition::deviceFull, {StatementKind::close, 11, "OUT.WTH", false});
+    say("unit closed;");
+  });
+  const std::string report = "\r\nrun-time error F6422: CLOSE\\(OUT.WTH\\)\r\n- [^\r]*\r\n";
+  EXPECT_EXIT(exitProgram(0), testing::ExitedWithCode(1), "^" + report + "unit closed;console;$");
+  EXPECT_EXIT(stopProgram(), testing::ExitedWithCode(1), "^" + report + "unit closed;console;$");
+}
+
+TEST_F(ProgramExitDeathTest, StopRunsPreStopActionThenExitsWithTwo) {
+  setPreStopAction([] { say("line end;"); });
+  registerEndOfRunAction([] { say("console;"); });
+  EXPECT_EXIT(stopProgram(), testing::ExitedWithCode(2), "^line end;console;$");
+}
+
+}  // namespace
+}  // namespace kelbar
