@@ -1,0 +1,81 @@
+// File name rules.
+#include "units/file_names.h"
+
+#include <array>
+#include <vector>
+
+namespace kelbar {
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Device names always denote the device node, never an ordinary file of that name.
+constexpr std::array<Device, 12> devices{{
+    {"CON", DeviceStream::standardOutput, nullptr},
+    {"USER", DeviceStream::standardOutput, nullptr},
+    {"ERR", DeviceStream::standardError, nullptr},
+    {"NUL", DeviceStream::path, "/dev/null"},
+    {"PRN", DeviceStream::path, "/dev/lp0"},
+    {"LPT1", DeviceStream::path, "/dev/lp0"},
+    {"LPT2", DeviceStream::path, "/dev/lp1"},
+    {"LPT3", DeviceStream::path, "/dev/lp2"},
+    {"LPT4", DeviceStream::path, "/dev/lp3"},
+    {"COM1", DeviceStream::path, "/dev/ttyS0"},
+    {"AUX", DeviceStream::path, "/dev/ttyS0"},
+    {"LINE", DeviceStream::path, "/dev/ttyS0"},
+}};
+
+}  // namespace
+
+std::string_view trimBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::optional<Device> deviceNamed(std::string_view name) {
+  const std::string_view base = name.substr(0, name.rfind('.'));
+  if (base.empty()) return std::nullopt;
+  for (const Device& device : devices)
+    if (equalIgnoringCase(base, device.name)) return device;
+  return std::nullopt;
+}
+
+std::string_view lastComponent(std::string_view name) {
+  const auto slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+std::string fullPathName(std::string_view name, std::string_view currentDirectory) {
+  std::string joined;
+  if (!name.starts_with('/')) {
+    if (currentDirectory.empty()) return {};
+    joined.assign(currentDirectory).push_back('/');
+  }
+  joined.append(name);
+  std::vector<std::string_view> parts;
+  std::string_view rest = joined;
+  while (!rest.empty()) {
+    const auto slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string full;
+  for (const auto part : parts) full.append("/").append(part);
+  return full.empty() ? "/" : full;
+}
+
+}  // namespace kelbar

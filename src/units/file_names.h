@@ -1,0 +1,33 @@
+// File names as units see them: trimming, device names, full path names, the same-file test.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelbar {
+
+// Leading and trailing blanks (spaces only) removed.
+std::string_view trimBlanks(std::string_view text);
+
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+enum class DeviceStream { standardOutput, standardError, path };
+
+struct Device {
+  std::string_view name;  // as listed: CON, NUL, LPT2, ...
+  DeviceStream stream;
+  const char* path;  // the device node, for DeviceStream::path
+};
+
+// The device a name denotes, apart from any extension after its last '.', letter case ignored.
+std::optional<Device> deviceNamed(std::string_view name);
+
+// The last path component.
+std::string_view lastComponent(std::string_view name);
+
+// The absolute path with "." and ".." and repeated slashes resolved by name; empty when the name
+// is relative and no current directory is known.
+std::string fullPathName(std::string_view name, std::string_view currentDirectory);
+
+}  // namespace kelbar

@@ -1,0 +1,131 @@
+// OPEN: connecting a unit number to a named file, every step in its order.
+#include <string>
+
+#include "frame/arguments.h"
+#include "frame/run_time_error.h"
+#include "frame/system_errors.h"
+#include "units/file_names.h"
+#include "units/unit_table.h"
+
+namespace kelbar {
+namespace {
+
+struct Opened {
+  int fd = -1;
+  Access access = Access::readWrite;
+  int error = 0;
+};
+
+// Read-write first, then read-only, then write-only; the last failure's cause decides.
+Opened openWithAttempts(FileSystem& fs, const std::string& path, bool createNew) {
+  Opened result;
+  for (const Access access : {Access::readWrite, Access::readOnly, Access::writeOnly}) {
+    const SystemResult r = fs.open(path, access, createNew);
+    if (r.ok()) return {static_cast<int>(r.value), access, 0};
+    result.error = r.error;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::string> UnitTable::replaceBlankName(std::int16_t number) {
+  std::string name;
+  bool argumentTaken = false;
+  if (const auto entry = argumentEntry(fileNameCursor_)) {
+    name = trimBlanks(*entry);
+    ++fileNameCursor_;
+    argumentTaken = true;
+  }
+  bool firstPrompt = true;
+  while (name.empty()) {
+    if (firstPrompt && !argumentTaken) prompt_.endPendingLine();
+    firstPrompt = false;
+    prompt_.show(promptText(number));
+    const auto line = prompt_.readLine();
+    if (!line) return std::nullopt;
+    name = trimBlanks(*line);
+  }
+  return name;
+}
+
+bool UnitTable::connectedElsewhere(std::int16_t number, std::string_view name) {
+  std::string currentDirectory;
+  bool directoryAsked = false;
+  for (std::size_t i = 1; i < slots_.size(); ++i) {
+    const auto& other = slots_[i];
+    if (!other || other->number == number || other->exempt) continue;
+    // The last components are compared first; only when they agree are full paths formed.
+    if (!equalIgnoringCase(lastComponent(other->name), lastComponent(name))) continue;
+    if (!directoryAsked) {
+      currentDirectory = fs_.currentDirectory();
+      directoryAsked = true;
+    }
+    const std::string a = fullPathName(other->name, currentDirectory);
+    const std::string b = fullPathName(name, currentDirectory);
+    if (a.empty() || b.empty() ? equalIgnoringCase(other->name, name) : equalIgnoringCase(a, b)) return true;
+  }
+  return false;
+}
+
+int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm form, UnitStatus status,
+                    bool wantsIostat) {
+  std::string name{trimBlanks(nameField)};
+  const auto fail = [&](ErrorCondition condition) {
+    return raiseRunTimeError(condition, {StatementKind::open, number, name, wantsIostat});
+  };
+  if (number == -32768) return fail(ErrorCondition::invalidUnitNumber);
+  if (name.empty()) {
+    auto replaced = replaceBlankName(number);
+    if (!replaced) return fail(ErrorCondition::endOfFile);
+    name = std::move(*replaced);
+  }
+
+  if (equalIgnoringCase(name, "USER")) name = "CON";
+  const std::optional<Device> device = deviceNamed(name);
+  if (device) {
+    status = UnitStatus::OLD;
+    if (form == UnitForm::UNFORMATTED) return fail(ErrorCondition::deviceNotUnformatted);
+  }
+  const bool exempt = device && (device->stream == DeviceStream::standardOutput || device->name == "NUL");
+
+  if (!exempt && connectedElsewhere(number, name)) return fail(ErrorCondition::fileConnectedElsewhere);
+
+  if (std::optional<Unit>* connected = slotFor(number)) {
+    if (equalIgnoringCase((*connected)->name, name))
+      return (*connected)->form == form ? 0 : fail(ErrorCondition::formMismatch);
+    if (const auto failure = disconnect(*connected); failure != ErrorCondition::none) return fail(failure);
+  }
+
+  // The slot and the buffer are had before the file is touched, so that a failure here never
+  // leaves a newly created file behind.
+  std::size_t slot = 1;
+  while (slot < slots_.size() && slots_[slot]) ++slot;
+  if (slot == slots_.size()) return fail(ErrorCondition::noFreeUnit);
+  Unit unit;
+  unit.transferBuffer.reset(new (std::nothrow) std::byte[transferBufferSize]);
+  if (!unit.transferBuffer) return fail(ErrorCondition::outOfMemory);
+
+  if (device && device->stream != DeviceStream::path) {
+    unit.fd = device->stream == DeviceStream::standardOutput ? 1 : 2;
+    unit.ownsFd = false;
+  } else {
+    const Opened opened = openWithAttempts(fs_, device ? std::string(device->path) : name,
+                                           status == UnitStatus::NEW);
+    if (opened.fd < 0) return fail(openFailureCondition(opened.error));
+    unit.fd = opened.fd;
+    unit.access = opened.access;
+  }
+
+  unit.number = number;
+  unit.name = std::move(name);
+  unit.form = form;
+  unit.status = status;
+  unit.exempt = exempt;
+  unit.writingState = status == UnitStatus::NEW;
+  unit.leadBytePending = form == UnitForm::UNFORMATTED;
+  slots_[slot] = std::move(unit);
+  return 0;
+}
+
+}  // namespace kelbar

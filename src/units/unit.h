@@ -1,0 +1,46 @@
+// One file unit: a numbered connection to a file, its form, its buffer and its states.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kelbar {
+
+enum class UnitForm { BINARY, UNFORMATTED };
+enum class UnitStatus { OLD, NEW };
+enum class Access { readWrite, readOnly, writeOnly };
+
+// One contiguous byte range of the caller's memory, moved raw by a READ or WRITE.
+struct TransferItem {
+  void* start;
+  std::size_t length;
+};
+
+template <typename T>
+TransferItem transferItem(T& object) {
+  return {static_cast<void*>(&object), sizeof object};
+}
+
+// The run asks for 32000 bytes; sizes are rounded up to a multiple of 512.
+inline constexpr std::size_t transferBufferSize = 32256;
+
+struct Unit {
+  std::int16_t number = 0;
+  std::string name;  // as opened: trimmed, never cut
+  UnitForm form = UnitForm::BINARY;
+  UnitStatus status = UnitStatus::OLD;
+  Access access = Access::readWrite;
+  int fd = -1;
+  bool ownsFd = true;   // false for the standard streams, which closing leaves open
+  bool exempt = false;  // the console and the null device may be connected more than once
+  std::unique_ptr<std::byte[]> transferBuffer;
+  std::size_t fill = 0;      // bytes in the buffer: read ahead, or waiting to be written
+  std::size_t position = 0;  // next unread byte while reading
+  bool leadBytePending = false;
+  bool writingState = false;
+  bool atEndState = false;
+};
+
+}  // namespace kelbar

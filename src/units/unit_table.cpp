@@ -1,0 +1,147 @@
+// CLOSE, REWIND, READ and WRITE on the unit table.
+#include "units/unit_table.h"
+
+#include <cerrno>
+#include <string>
+
+#include "frame/run_time_error.h"
+#include "frame/system_errors.h"
+#include "units/unformatted_layout.h"
+#include "units/unit_stream.h"
+
+namespace kelbar {
+namespace {
+
+int succeed() { return 0; }
+
+ErrorCondition readBinary(RecordSource& in, std::span<const TransferItem> items) {
+  for (const TransferItem& item : items)
+    if (const auto failure = in.take(static_cast<std::byte*>(item.start), item.length); failure != ErrorCondition::none)
+      return failure;
+  return ErrorCondition::none;
+}
+
+ErrorCondition writeBinary(RecordSink& out, std::span<const TransferItem> items) {
+  for (const TransferItem& item : items)
+    if (const auto failure = out.put(static_cast<const std::byte*>(item.start), item.length); failure != ErrorCondition::none)
+      return failure;
+  return ErrorCondition::none;
+}
+
+}  // namespace
+
+UnitTable::~UnitTable() {
+  for (auto& slot : slots_)
+    if (slot && slot->ownsFd) fs_.close(slot->fd);
+}
+
+const Unit* UnitTable::find(std::int16_t number) const {
+  const std::size_t slot = slotOf(number);
+  return slot == 0 ? nullptr : &*slots_[slot];
+}
+
+std::size_t UnitTable::slotOf(std::int16_t number) const {
+  for (std::size_t i = 1; i < slots_.size(); ++i)
+    if (slots_[i] && slots_[i]->number == number) return i;
+  return 0;
+}
+
+std::optional<Unit>* UnitTable::slotFor(std::int16_t number) {
+  const std::size_t slot = slotOf(number);
+  return slot == 0 ? nullptr : &slots_[slot];
+}
+
+ErrorCondition UnitTable::finish(Unit& unit) {
+  if (!unit.writingState) return ErrorCondition::none;
+  unit.writingState = false;  // set first: a finish that fails is never tried again
+  UnitStream stream(fs_, unit);
+  ErrorCondition failure = ErrorCondition::none;
+  if (unit.form == UnitForm::UNFORMATTED) failure = finishUnformattedFile(stream, unit.leadBytePending);
+  if (failure == ErrorCondition::none) failure = stream.flush();
+  unit.fill = 0;
+  return failure;
+}
+
+ErrorCondition UnitTable::disconnect(std::optional<Unit>& slot) {
+  const bool written = slot->writingState;
+  ErrorCondition failure = finish(*slot);
+  if (slot->ownsFd) {
+    // A file system may report a failed write-back only at close.
+    const SystemResult closed = fs_.close(slot->fd);
+    if (!closed.ok() && written && failure == ErrorCondition::none) failure = writeFailureCondition(closed.error);
+  }
+  slot.reset();
+  return failure;
+}
+
+int UnitTable::close(std::int16_t number, bool wantsIostat) {
+  std::optional<Unit>* slot = slotFor(number);
+  if (slot == nullptr) return succeed();
+  const std::string name = (*slot)->name;
+  const ErrorCondition failure = disconnect(*slot);
+  if (failure == ErrorCondition::none) return succeed();
+  return raiseRunTimeError(failure, {StatementKind::close, number, name, wantsIostat});
+}
+
+void UnitTable::closeAll() {
+  for (std::size_t i = 1; i < slots_.size(); ++i) {
+    if (!slots_[i]) continue;
+    const std::int16_t number = slots_[i]->number;
+    const std::string name = slots_[i]->name;
+    const ErrorCondition failure = disconnect(slots_[i]);
+    if (failure != ErrorCondition::none) raiseRunTimeError(failure, {StatementKind::close, number, name, false});
+  }
+}
+
+int UnitTable::rewind(std::int16_t number, bool wantsIostat) {
+  std::optional<Unit>* slot = slotFor(number);
+  if (slot == nullptr) return succeed();
+  Unit& unit = **slot;
+  unit.atEndState = false;
+  ErrorCondition failure = finish(unit);
+  unit.fill = unit.position = 0;  // read-ahead is dropped
+  unit.leadBytePending = unit.form == UnitForm::UNFORMATTED;
+  const SystemResult moved = fs_.rewind(unit.fd);
+  // A stream that cannot be positioned (a terminal, a pipe) has no start to go back to.
+  if (!moved.ok() && moved.error != ESPIPE && failure == ErrorCondition::none)
+    failure = readFailureCondition(moved.error);
+  if (failure == ErrorCondition::none) return succeed();
+  return raiseRunTimeError(failure, {StatementKind::rewind, number, unit.name, wantsIostat});
+}
+
+int UnitTable::read(std::int16_t number, std::span<const TransferItem> items, bool wantsIostat) {
+  std::optional<Unit>* slot = slotFor(number);
+  if (slot == nullptr)
+    return raiseRunTimeError(ErrorCondition::unitNotConnected, {StatementKind::read, number, "", wantsIostat});
+  Unit& unit = **slot;
+  const StatementContext context{StatementKind::read, number, unit.name, wantsIostat};
+  if (unit.atEndState) return raiseRunTimeError(ErrorCondition::afterEndOfFile, context);
+  if (const auto failure = finish(unit); failure != ErrorCondition::none) return raiseRunTimeError(failure, context);
+  UnitStream stream(fs_, unit);
+  const ErrorCondition failure = unit.form == UnitForm::BINARY ? readBinary(stream, items)
+                                                               : readUnformattedRecord(stream, items, unit.leadBytePending);
+  if (failure == ErrorCondition::none) return succeed();
+  if (failure == ErrorCondition::endOfFile) unit.atEndState = true;
+  return raiseRunTimeError(failure, context);
+}
+
+int UnitTable::write(std::int16_t number, std::span<const TransferItem> items, std::size_t total, bool wantsIostat) {
+  std::optional<Unit>* slot = slotFor(number);
+  if (slot == nullptr)
+    return raiseRunTimeError(ErrorCondition::unitNotConnected, {StatementKind::write, number, "", wantsIostat});
+  Unit& unit = **slot;
+  const StatementContext context{StatementKind::write, number, unit.name, wantsIostat};
+  if (unit.atEndState) return raiseRunTimeError(ErrorCondition::afterEndOfFile, context);
+  if (!unit.writingState) {
+    unit.fill = unit.position = 0;
+    unit.writingState = true;
+  }
+  UnitStream stream(fs_, unit);
+  const ErrorCondition failure = unit.form == UnitForm::BINARY
+                                     ? writeBinary(stream, items)
+                                     : writeUnformattedRecord(stream, items, total, unit.leadBytePending);
+  if (failure == ErrorCondition::none) return succeed();
+  return raiseRunTimeError(failure, context);
+}
+
+}  // namespace kelbar

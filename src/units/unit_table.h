@@ -1,0 +1,54 @@
+// The connected file units and the statements on them: OPEN, CLOSE, REWIND, READ, WRITE.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "frame/error_condition.h"
+#include "units/file_name_prompt.h"
+#include "units/file_system.h"
+#include "units/unit.h"
+
+namespace kelbar {
+
+// Every statement takes wantsIostat last: with it, a failure comes back as the IOSTAT value;
+// without it, a failure ends the run with a report. Success is 0, end of file -1.
+class UnitTable {
+ public:
+  static constexpr std::size_t fileUnitSlots = 20;
+
+  UnitTable(FileSystem& fileSystem, FileNamePrompt& prompt) : fs_(fileSystem), prompt_(prompt) {}
+  UnitTable(const UnitTable&) = delete;
+  UnitTable& operator=(const UnitTable&) = delete;
+  ~UnitTable();
+
+  int open(std::int16_t number, std::string_view nameField, UnitForm form, UnitStatus status,
+           bool wantsIostat = false);
+  int close(std::int16_t number, bool wantsIostat = false);
+  int rewind(std::int16_t number, bool wantsIostat = false);
+  int read(std::int16_t number, std::span<const TransferItem> items, bool wantsIostat = false);
+  int write(std::int16_t number, std::span<const TransferItem> items, std::size_t total, bool wantsIostat = false);
+  // Finishes and disconnects every unit in slot order; a failure is reported (during the exit the
+  // report returns) and the other units are still closed.
+  void closeAll();
+
+  const Unit* find(std::int16_t number) const;
+  std::size_t slotOf(std::int16_t number) const;  // 0 when not connected
+
+ private:
+  std::optional<Unit>* slotFor(std::int16_t number);
+  std::optional<std::string> replaceBlankName(std::int16_t number);
+  bool connectedElsewhere(std::int16_t number, std::string_view name);
+  ErrorCondition finish(Unit& unit);
+  ErrorCondition disconnect(std::optional<Unit>& slot);
+
+  FileSystem& fs_;
+  FileNamePrompt& prompt_;
+  std::array<std::optional<Unit>, fileUnitSlots + 1> slots_;  // slot 0 stands for the console
+  std::int32_t fileNameCursor_ = 1;
+};
+
+}  // namespace kelbar

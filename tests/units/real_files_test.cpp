@@ -1,0 +1,95 @@
+// The opening rules on real files in a temporary directory.
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fake_file_system.h"
+#include "units/unit_table.h"
+
+namespace kelbar {
+namespace {
+
+namespace fsys = std::filesystem;
+constexpr auto B = UnitForm::BINARY;
+constexpr auto OLD = UnitStatus::OLD;
+constexpr auto NEW = UnitStatus::NEW;
+
+class RealFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kelbar-units-XXXXXX";
+    dir = ::mkdtemp(pattern);
+    previous = fsys::current_path();
+    fsys::current_path(dir);
+    std::ofstream("IN.WTH") << "abcd";
+  }
+  void TearDown() override {
+    fsys::current_path(previous);
+    fsys::remove_all(dir);
+  }
+  static std::string contents(const fsys::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  int open(std::int16_t unit, std::string_view name, UnitStatus status) {
+    return table.open(unit, name, B, status, true);
+  }
+
+  fsys::path dir, previous;
+  PosixFileSystem fs;
+  testing::ScriptedPrompt prompt;
+  UnitTable table{fs, prompt};
+};
+
+TEST_F(RealFilesTest, OldAndNewRules) {
+  EXPECT_EQ(open(10, "MISSING.WTH", OLD), 6416);
+  EXPECT_EQ(open(11, "nodir/OUT.WTH", NEW), 6416);
+  EXPECT_EQ(open(11, "IN.WTH", NEW), 6415);
+  EXPECT_EQ(contents("IN.WTH"), "abcd") << "an existing file is left as it was";
+  const mode_t mask = ::umask(022);
+  ASSERT_EQ(open(11, "OUT.WTH", NEW), 0);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat("OUT.WTH", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST_F(RealFilesTest, LinksAreNeverWrittenThrough) {
+  fsys::create_symlink("IN.WTH", "LINK.WTH");
+  fsys::create_symlink("nowhere.wth", "DANGLING.WTH");
+  EXPECT_EQ(open(11, "LINK.WTH", NEW), 6415);
+  EXPECT_EQ(open(11, "DANGLING.WTH", NEW), 6415);
+  EXPECT_FALSE(fsys::exists("nowhere.wth"));
+  EXPECT_EQ(contents("IN.WTH"), "abcd");
+}
+
+TEST_F(RealFilesTest, SameFileUnderAnotherSpelling) {
+  ASSERT_EQ(open(10, "IN.WTH", OLD), 0);
+  fsys::create_directory("sub");
+  for (const std::string& name : std::vector<std::string>{"in.wth", "./IN.WTH", "sub/../IN.WTH", (dir / "IN.WTH").string()})
+    EXPECT_EQ(open(11, name, NEW), 6413) << name;
+  EXPECT_FALSE(fsys::exists("in.wth")) << "refused before anything is created";
+}
+
+TEST_F(RealFilesTest, ReadOnlyInputOpensAndDirectoryInputFailsToRead) {
+  fsys::permissions("IN.WTH", fsys::perms::owner_read | fsys::perms::group_read);
+  ASSERT_EQ(open(10, "IN.WTH", OLD), 0);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(table.find(10)->access, Access::readOnly);
+  }
+  char data[4];
+  const TransferItem items[] = {{data, 4}};
+  EXPECT_EQ(table.read(10, items, true), 0);
+  EXPECT_EQ(std::string(data, 4), "abcd");
+
+  fsys::create_directory("DIR.WTH");
+  ASSERT_EQ(open(11, "DIR.WTH", OLD), 0);
+  EXPECT_EQ(table.read(11, items, true), 6500);
+}
+
+}  // namespace
+}  // namespace kelbar
