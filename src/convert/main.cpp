@@ -1,14 +1,16 @@
-// Start-up: argument vector, console, then the end of the run.
+// Start-up, in order: argument vector, console, unit table, then the run sequence.
 #include <csignal>
 
 #include "console/console.h"
+#include "convert/run_conversion.h"
 #include "frame/arguments.h"
-#include "frame/program_exit.h"
+#include "units/unit_statements.h"
 
 int main(int argc, char** argv) {
   // A closed pipe must surface as a failed write with a report, not as a silent death.
   std::signal(SIGPIPE, SIG_IGN);
   kelbar::setArgumentVector(argc, argv);
   kelbar::createConsole();
-  kelbar::exitProgram(kelbar::exitSuccess);
+  kelbar::createUnitTable();
+  kelbar::runConversion();
 }

@@ -1,0 +1,147 @@
+// The run sequence.
+#include "convert/run_conversion.h"
+
+#include <array>
+#include <string>
+
+#include "console/console.h"
+#include "convert/layouts.h"
+#include "convert/messages.h"
+#include "frame/arguments.h"
+#include "frame/program_exit.h"
+#include "units/unit_statements.h"
+
+namespace kelbar {
+namespace {
+
+constexpr std::int16_t inputUnit = 10;
+constexpr std::int16_t outputUnit = 11;
+
+[[noreturn]] void usage() {
+  writeFormatted(usageMessage);
+  stopProgram();
+}
+
+// Arguments 1 and 3: a missing one sends the run to the usage text, a bad one adds the type error.
+LayoutType typeArgument(std::int16_t n, std::int32_t which) {
+  std::array<char, 4> field{};
+  std::int16_t status = 0;
+  getArgument(n, field, status);
+  if (status < 0) usage();
+  const std::optional<LayoutType> layout = layoutFromTypeField(field);
+  if (!layout) {
+    const OutputItem items[] = {OutputItem::of(which)};
+    writeFormatted(typeErrorMessage, items);
+    usage();
+  }
+  return *layout;
+}
+
+// Arguments 2 and 4, taken whole: a file name is never cut to a field width.
+std::string nameArgument(std::int16_t n) {
+  std::string name;
+  std::int16_t status = 0;
+  getArgument(n, name, status);
+  if (status < 0) usage();
+  return name;
+}
+
+[[noreturn]] void headerError(LayoutType input, std::int32_t leadValue) {
+  const OutputItem items[] = {OutputItem::of(layoutName(input)), OutputItem::of(expectedHeader(input)),
+                              OutputItem::of(leadValue)};
+  writeFormatted(headerErrorMessage, items);
+  stopProgram();
+}
+
+[[noreturn]] void recordError(std::int32_t recordNumber, LayoutType input) {
+  const OutputItem items[] = {OutputItem::of(recordNumber), OutputItem::of(layoutName(input))};
+  writeFormatted(recordErrorMessage, items);
+  stopProgram();
+}
+
+void printHeaderSummary(const WeatherRecord& first) {
+  const HeaderSummaryValues v = headerSummaryValues(first);
+  const OutputItem items[] = {OutputItem::of(std::span<const std::int32_t>(v.nameAndYear)), OutputItem::of(v.latitude),
+                              OutputItem::of(v.longitude), OutputItem::of(v.timeZone), OutputItem::of(v.fileType)};
+  writeFormatted(headerSummary, items);
+}
+
+// Opens the input, tests its lead bytes and leaves it positioned before its first record.
+void openInput(LayoutType input, const std::string& name) {
+  openUnit(inputUnit, name, UnitForm::BINARY, UnitStatus::OLD);
+  std::array<std::byte, 4> lead{};
+  const TransferItem leadItem[] = {{lead.data(), lead.size()}};
+  readUnit(inputUnit, leadItem, false);
+  if (!leadBytesMatch(input, lead)) headerError(input, leadValueOf(lead));
+  if (input == LayoutType::microsoft) {
+    // The unformatted reader checks the lead byte itself, from the start of the file.
+    closeUnit(inputUnit);
+    openUnit(inputUnit, name, UnitForm::UNFORMATTED, UnitStatus::OLD);
+    return;
+  }
+  rewindUnit(inputUnit);
+  if (input == LayoutType::lahey) {
+    std::byte leadByte{};
+    const TransferItem skip[] = {{&leadByte, 1}};
+    readUnit(inputUnit, skip, false);
+  }
+}
+
+// One record read in one READ; false when it fails any of its layout's checks.
+bool readRecord(LayoutType input, WeatherRecord& record) {
+  if (input == LayoutType::microsoft) {
+    const TransferItem items[] = {{record.bytes.data(), record.bytes.size()}};
+    return readUnit(inputUnit, items, true) == 0;
+  }
+  const std::size_t markerSize = recordMarkersOf(input).size;
+  std::array<std::byte, 4> leading{}, trailing{};
+  const TransferItem items[] = {{leading.data(), markerSize}, {record.bytes.data(), record.bytes.size()},
+                                {trailing.data(), markerSize}};
+  if (readUnit(inputUnit, items, true) != 0) return false;
+  return recordMarkersValid(input, std::span(leading).first(markerSize), std::span(trailing).first(markerSize));
+}
+
+// One record written in one WRITE, framed with the output layout's constant markers.
+void writeRecord(LayoutType output, WeatherRecord& record) {
+  if (output == LayoutType::microsoft) {
+    const TransferItem items[] = {{record.bytes.data(), record.bytes.size()}};
+    writeUnit(outputUnit, items, record.bytes.size());
+    return;
+  }
+  RecordMarkers markers = recordMarkersOf(output);
+  const TransferItem items[] = {{markers.leading.data(), markers.size}, {record.bytes.data(), record.bytes.size()},
+                                {markers.trailing.data(), markers.size}};
+  writeUnit(outputUnit, items, 2 * markers.size + record.bytes.size());
+}
+
+}  // namespace
+
+void runConversion() {
+  writeFormatted(bannerMessage);
+  if (argumentCount() < 4) usage();
+  const LayoutType input = typeArgument(1, 1);
+  const std::string inputName = nameArgument(2);
+  openInput(input, inputName);
+
+  const LayoutType output = typeArgument(3, 2);
+  const std::string outputName = nameArgument(4);
+  openUnit(outputUnit, outputName, output == LayoutType::microsoft ? UnitForm::UNFORMATTED : UnitForm::BINARY,
+           UnitStatus::NEW);
+  if (output == LayoutType::lahey) {
+    std::byte leadByte = laheyLeadByte;
+    const TransferItem items[] = {{&leadByte, 1}};
+    writeUnit(outputUnit, items, 1);
+  }
+
+  WeatherRecord record;
+  for (std::int32_t recordNumber = 1; recordNumber <= weatherRecordsPerFile; ++recordNumber) {
+    if (!readRecord(input, record)) recordError(recordNumber, input);
+    if (recordNumber == 1) printHeaderSummary(record);
+    writeRecord(output, record);
+  }
+  writeFormatted(completionMessage);
+  // The units are closed by the end-of-run actions, which finish the output file.
+  exitProgram(exitSuccess);
+}
+
+}  // namespace kelbar
