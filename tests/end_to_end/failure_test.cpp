@@ -1,0 +1,243 @@
+// Every way a run can end early: the usage text, type errors, header errors, run-time errors, and
+// what each leaves on disk.
+#include <filesystem>
+
+#include "end_to_end/e2e.h"
+
+namespace kelbar::testing {
+namespace {
+
+class Failures : public EndToEnd {
+ protected:
+  void SetUp() override { put("in.wth", input); }
+  std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+  const std::vector<Body> bodies = makeBodies(24, 21);
+  const std::string input = frameFile(1, bodies);
+};
+
+TEST_F(Failures, TooFewOrMissingArgumentsGiveTheUsageText) {
+  const std::vector<std::vector<std::string>> cases = {{}, {"1"}, {"1", "in.wth"}, {"1", "in.wth", "2"}};
+  for (const auto& args : cases) {
+    const RunResult r = kelbar(args);
+    EXPECT_EQ(r.out, stoppedRun(plus(bannerLines(), usageLines()))) << args.size() << " arguments";
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"});
+  }
+}
+
+TEST_F(Failures, ThreeArgumentsOpenTheInputFirst) {
+  const RunResult r = kelbar({"1", "missing.wth", "2"});
+  EXPECT_EQ(r.out, completedRun(bannerLines()));
+  EXPECT_EQ(r.err, report("6416", "OPEN", "missing.wth"));
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Failures, BadTypeArguments) {
+  const auto typeError = [&](const char* which) {
+    return plus(bannerLines(), {std::string("Error in paramter type") + which});
+  };
+  for (const std::string bad : {"5", "0", "12", "1a", "", " 1", "x"}) {
+    RunResult r = kelbar({bad, "in.wth", "2", "out.wth"});
+    EXPECT_EQ(r.out, stoppedRun(plus(typeError("1"), usageLines()))) << "first type '" << bad << "'";
+    EXPECT_EQ(r.status, 2);
+    r = kelbar({"1", "in.wth", bad, "out.wth"});
+    EXPECT_EQ(r.out, stoppedRun(plus(typeError("2"), usageLines()))) << "second type '" << bad << "'";
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"});
+  }
+  // Only the first four characters count.
+  for (const std::string good : {"1", "1 ", "1   ", "1   and more"}) {
+    const RunResult r = kelbar({good, "in.wth", "2", "out.wth"});
+    EXPECT_EQ(r.status, 0) << "'" << good << "'";
+    std::filesystem::remove(at("out.wth"));
+  }
+}
+
+TEST_F(Failures, SecondTypeIsTestedAfterTheInputHeader) {
+  put("two.wth", frameFile(2, bodies));
+  const RunResult r = kelbar({"1", "two.wth", "9", "out.wth"});
+  EXPECT_NE(r.out.find("File is not type Liant/RM "), std::string::npos);
+  EXPECT_EQ(r.out.find("paramter"), std::string::npos);
+}
+
+TEST_F(Failures, HeaderErrors) {
+  std::string laheyWithT = frameFile(4, bodies);
+  laheyWithT[3] = 0x54;
+  struct Row {
+    int declared;
+    std::string file;
+    std::string name, expected, found;
+  };
+  const std::string microsoft = frameFile(3, bodies);
+  const Row rows[] = {
+      {1, frameFile(2, bodies), "Liant/RM ", "  6208", "  6200"},
+      {2, frameFile(1, bodies), "Microway ", "  6200", "  6208"},
+      {3, frameFile(1, bodies), "Microsoft", "-32437", "  6208"},
+      {2, laheyWithT, "Microway ", "  6200", "******"},
+      {4, frameFile(1, bodies), "Lahey    ", " -7683", "  6208"},
+      // The found value is all four bytes, even where the test looks at two.
+      {1, microsoft, "Liant/RM ", "  6208", i6(std::int32_t(0x4B | 0x81 << 8 | int(std::uint8_t(microsoft[2])) << 16 |
+                                                            std::int32_t(std::uint32_t(std::uint8_t(microsoft[3])) << 24)))},
+      {4, std::string("\xFD\xE1\x61\x00", 4), "Lahey    ", " -7683", "******"},
+      {3, std::string("\x4B\x80\x00\x00", 4), "Microsoft", "-32437", " 32843"},
+  };
+  for (const Row& row : rows) {
+    put("bad.wth", row.file);
+    const RunResult r = kelbar({std::to_string(row.declared), "bad.wth", "1", "out.wth"});
+    auto lines = plus(bannerLines(), {""});  // the message begins with an empty record
+    lines.push_back("File is not type " + row.name);
+    lines.push_back("Expected record header of " + row.expected + " found record header of " + row.found);
+    EXPECT_EQ(r.out, stoppedRun(lines)) << "declared " << row.declared;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(fileExists(at("out.wth")));
+    EXPECT_TRUE(get("bad.wth") == row.file);
+  }
+}
+
+TEST_F(Failures, InputsThatTheLayoutTestAcceptsOnTheirFirstBytesAlone) {
+  // Layout 4 ignores its fourth byte, layout 3 its third and fourth; damage there is caught later.
+  // In layout 4 the fourth byte is the first byte of record 1's body.
+  auto changed = bodies;
+  changed[0][0] = '\x7E';
+  put("lahey.wth", frameFile(4, changed));
+  RunResult r = kelbar({"4", "lahey.wth", "1", "out4.wth"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(get("out4.wth") == frameFile(1, changed));
+  std::string microsoft = frameFile(3, bodies);
+  microsoft[2] = 0x00;
+  put("ms.wth", microsoft);
+  r = kelbar({"3", "ms.wth", "1", "out3.wth"});
+  EXPECT_EQ(r.status, 0) << "a content byte of record 1 is not examined";
+  microsoft[1 + 129] = 0x00;  // the trailing length byte of block 1
+  put("ms2.wth", microsoft);
+  r = kelbar({"3", "ms2.wth", "1", "out3b.wth"});
+  EXPECT_NE(r.out.find("Error in record  1: Incorrect record length for file type Microsoft"), std::string::npos);
+}
+
+TEST_F(Failures, ShortInputEndsWithEndOfFileReport) {
+  for (std::size_t n = 0; n < 4; ++n) {
+    put("short.wth", input.substr(0, n));
+    const RunResult r = kelbar({"1", "short.wth", "2", "out.wth"});
+    EXPECT_EQ(r.out, completedRun(bannerLines())) << n;
+    EXPECT_EQ(r.err, report("6501", "READ", "short.wth")) << n;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fileExists(at("out.wth")));
+  }
+}
+
+TEST_F(Failures, ExistingOutputIsLeftAsItWas) {
+  put("out.wth", "precious");
+  const RunResult r = kelbar({"1", "in.wth", "3", "out.wth"});
+  EXPECT_EQ(r.out, completedRun(bannerLines()));
+  EXPECT_EQ(r.err, report("6415", "OPEN", "out.wth"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(get("out.wth"), "precious");
+}
+
+TEST_F(Failures, OutputNamingTheInputIsRefusedBeforeAnythingIsCreated) {
+  for (const std::string& same : std::vector<std::string>{"in.wth", "IN.WTH", "./in.wth", at("in.wth")}) {
+    const RunResult r = kelbar({"1", "in.wth", "2", same});
+    EXPECT_EQ(r.err, report("6413", "OPEN", same)) << same;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"});
+    EXPECT_TRUE(get("in.wth") == input);
+  }
+}
+
+TEST_F(Failures, RecordErrorKeepsTheRecordsWrittenBefore) {
+  put("short23.wth", frameFile(1, std::vector<Body>(bodies.begin(), bodies.begin() + 23)));
+  for (int to = 1; to <= 4; ++to) {
+    const std::string out = "out" + std::to_string(to);
+    const RunResult r = kelbar({"1", "short23.wth", std::to_string(to), out});
+    auto lines = bannerLines();
+    for (const auto& l : summaryLines({})) lines.push_back(l);
+    lines.push_back("Error in record 24: Incorrect record length for file type Liant/RM ");
+    EXPECT_EQ(r.out, stoppedRun(lines)) << to;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(get(out) == frameFile(to, std::vector<Body>(bodies.begin(), bodies.begin() + 23))) << to;
+  }
+}
+
+TEST_F(Failures, FailureAtTheFirstRecordShowsNoSummary) {
+  std::string bad = input;
+  bad[4 + 6200 + 1] = 0x19;  // trailing marker of record 1
+  put("bad1.wth", bad);
+  const RunResult r = kelbar({"1", "bad1.wth", "4", "out4"});
+  auto lines = bannerLines();
+  lines.push_back("Error in record  1: Incorrect record length for file type Liant/RM ");
+  EXPECT_EQ(r.out, stoppedRun(lines));
+  EXPECT_EQ(get("out4"), "\xFD");
+  EXPECT_EQ(kelbar({"1", "bad1.wth", "3", "out3"}).status, 2);
+  EXPECT_EQ(get("out3"), "\x4B\x82") << "an unformatted output with no record";
+}
+
+TEST_F(Failures, MarkersThatAgreeButAreNotTheLayoutsOwn) {
+  // A layout-1 record framed by 6200 on both sides, and one whose trailing marker differs.
+  std::string agree = input;
+  agree.replace(6208, 4, littleEndian(6200));
+  agree.replace(6208 + 4 + 6200, 4, littleEndian(6200));
+  put("agree.wth", agree);
+  RunResult r = kelbar({"1", "agree.wth", "2", "o1"});
+  EXPECT_NE(r.out.find("Error in record  2:"), std::string::npos);
+  std::string differ = input;
+  differ.replace(6208 + 4 + 6200, 4, littleEndian(6200));
+  put("differ.wth", differ);
+  r = kelbar({"1", "differ.wth", "2", "o2"});
+  EXPECT_NE(r.out.find("Error in record  2:"), std::string::npos);
+}
+
+TEST_F(Failures, LayoutThreeRecordLengths) {
+  auto longer = bodies;
+  longer[5] += std::string(100, 'L');
+  put("long.wth", frameFile(3, longer));
+  RunResult r = kelbar({"3", "long.wth", "1", "o1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(get("o1") == frameFile(1, bodies)) << "bytes beyond the 6200th are dropped";
+  auto shorter = bodies;
+  shorter[5].resize(6000);
+  put("short.wth", frameFile(3, shorter));
+  r = kelbar({"3", "short.wth", "1", "o2"});
+  EXPECT_NE(r.out.find("Error in record  6: Incorrect record length for file type Microsoft"), std::string::npos);
+  EXPECT_EQ(get("o2").size(), 5u * 6208);
+}
+
+TEST_F(Failures, BlankNamesTakeTheNextArgumentThenPrompt) {
+  // An empty input name takes argument 1 (the type digit) as the name.
+  RunResult r = kelbar({"1", "", "2", "out.wth"});
+  EXPECT_EQ(r.err, report("6416", "OPEN", "1"));
+  put("1", input);
+  // Input "1" from argument 1; the blank output name takes argument 2, blank too, then prompts.
+  RunOptions answered;
+  answered.input = "  \nout.wth\n";
+  r = kelbar({"1", "", "2", ""}, answered);
+  const std::string prompt = "File name missing or blank - please enter file name\r\nUNIT 11? ";
+  auto rest = summaryLines({});
+  rest.push_back("Processing completed");
+  EXPECT_EQ(r.out, "KELBAR - Weather file coversion utility for micro-TELMOR and PC QEB-2\r\n"
+                   "Rewrites the record framing of a QEB-2 weather file for another FORTRAN compiler\r\n" +
+                       prompt + prompt + "\r\n" + completedRun(rest));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(get("out.wth") == frameFile(2, bodies));
+  // With no answer at all, end of standard input.
+  r = kelbar({"1", "", "2", ""});
+  EXPECT_EQ(r.out, consoleText(bannerLines()) + prompt + "\r\n");
+  EXPECT_EQ(r.err, report("6501", "OPEN", ""));
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Failures, OutputOnAFullStandardOutput) {
+  RunOptions full;
+  full.outputPath = "/dev/full";
+  const RunResult r = kelbar({"1", "in.wth", "3", "out.wth"}, full);
+  EXPECT_EQ(r.err, "\r\nrun-time error F6422: WRITE(CON)\r\n- not every byte could be written: the device is "
+                   "full or the output is closed\r\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fileExists(at("out.wth"))) << "the banner is the first write";
+}
+
+}  // namespace
+}  // namespace kelbar::testing

@@ -1,0 +1,44 @@
+// Runs a program in a directory and collects its standard output, standard error and status.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelbar::testing {
+
+struct RunOptions {
+  std::string directory;                  // working directory of the child
+  std::optional<std::string> input;       // standard input's bytes; /dev/null when absent
+  std::optional<std::string> outputPath;  // standard output sent to this path instead of being captured
+  std::optional<long> fileSizeLimit;      // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal number
+};
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options);
+
+// A fresh temporary directory, removed with everything in it when the object goes.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::vector<std::string> entries() const;  // sorted names
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+bool fileExists(const std::string& path);
+
+}  // namespace kelbar::testing
