@@ -17,6 +17,8 @@ ConsoleOutput& theConsole() {
   return console;
 }
 
+void resetConsole() { theConsole().reset(); }
+
 void createConsole() {
   theConsole();
   setPreStopAction(&writePendingLineEnd);

@@ -22,6 +22,9 @@ void writePendingLineEnd();
 // The last line end, at the end of the run.
 void closeConsole();
 
+// Back to the console of a new run, for tests and fuzzers that run the program more than once.
+void resetConsole();
+
 // The console for other parts that write to standard output around its records (the prompt).
 ConsoleOutput& theConsole();
 

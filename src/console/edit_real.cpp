@@ -67,7 +67,7 @@ std::string editReal(float value, int width, int decimals) {
         if (i > 0) {
           ++kept[i - 1];
         } else {
-          kept = "1";  // carry out of the first digit: 1 followed by zeros, one place higher
+          kept.assign(1, '1');  // carry out of the first digit: 1 followed by zeros, one place higher
           ++exponent;
         }
       }

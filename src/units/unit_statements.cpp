@@ -13,6 +13,8 @@ UnitTable& theUnitTable() {
   return table;
 }
 
+void resetUnitTable() { theUnitTable().reset(); }
+
 void createUnitTable() {
   theUnitTable();
   registerEndOfRunAction(&closeAllUnits);

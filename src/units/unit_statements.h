@@ -14,6 +14,8 @@ class UnitTable;
 // Creates the empty unit table and registers closeAllUnits as an end-of-run action.
 void createUnitTable();
 UnitTable& theUnitTable();
+// An empty table again, for tests and fuzzers that run the program more than once.
+void resetUnitTable();
 
 // No status is asked of these: every failure ends the run with a report.
 void openUnit(std::int16_t unit, std::string_view fileName, UnitForm form, UnitStatus status);

@@ -30,9 +30,14 @@ ErrorCondition writeBinary(RecordSink& out, std::span<const TransferItem> items)
 
 }  // namespace
 
-UnitTable::~UnitTable() {
-  for (auto& slot : slots_)
+UnitTable::~UnitTable() { reset(); }
+
+void UnitTable::reset() {
+  for (auto& slot : slots_) {
     if (slot && slot->ownsFd) fs_.close(slot->fd);
+    slot.reset();
+  }
+  fileNameCursor_ = 1;
 }
 
 const Unit* UnitTable::find(std::int16_t number) const {

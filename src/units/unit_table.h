@@ -34,6 +34,8 @@ class UnitTable {
   // Finishes and disconnects every unit in slot order; a failure is reported (during the exit the
   // report returns) and the other units are still closed.
   void closeAll();
+  // Disconnects everything without writing and starts the blank-name rule again at argument 1.
+  void reset();
 
   const Unit* find(std::int16_t number) const;
   std::size_t slotOf(std::int16_t number) const;  // 0 when not connected
