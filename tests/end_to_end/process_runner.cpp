@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -50,6 +52,24 @@ std::vector<std::string> TemporaryDirectory::entries() const {
   return names;
 }
 
+bool canSwitchUser() { return ::geteuid() == 0; }
+
+namespace {
+
+// Reads the pipe until the text has arrived or the writer is gone.
+std::string readUntil(int fd, const std::string& text) {
+  std::string seen;
+  char buffer[4096];
+  while (seen.find(text) == std::string::npos) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  return seen;
+}
+
+}  // namespace
+
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options) {
   TemporaryDirectory capture;
   const std::string outPath = options.outputPath.value_or(capture / "stdout");
@@ -62,28 +82,49 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  int outPipe[2] = {-1, -1}, inPipe[2] = {-1, -1};
+  if (options.closeOutputAfter && (::pipe(outPipe) != 0 || ::pipe(inPipe) != 0)) throw std::runtime_error("pipe failed");
+
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int in = ::open(inPath.c_str(), O_RDONLY);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool piped = options.closeOutputAfter.has_value();
+    const int in = piped ? inPipe[0] : ::open(inPath.c_str(), O_RDONLY);
+    const int out = piped ? outPipe[1] : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (piped) {
+      ::close(outPipe[0]);
+      ::close(inPipe[1]);
+    }
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    if (options.userId && (::setgroups(0, nullptr) != 0 || ::setgid(*options.userId) != 0 || ::setuid(*options.userId) != 0))
+      ::_exit(125);
     if (options.fileSizeLimit) {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    std::signal(SIGPIPE, SIG_DFL);  // as from a shell: the program must guard itself
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
+  }
+  RunResult result;
+  if (options.closeOutputAfter) {
+    std::signal(SIGPIPE, SIG_IGN);  // the child may be gone before its input is written
+    ::close(outPipe[1]);
+    ::close(inPipe[0]);
+    result.out = readUntil(outPipe[0], *options.closeOutputAfter);
+    ::close(outPipe[0]);  // the reader is gone: the program's next console write fails
+    const std::string input = options.input.value_or("");
+    if (!input.empty() && ::write(inPipe[1], input.data(), input.size()) < 0) throw std::runtime_error("stdin write failed");
+    ::close(inPipe[1]);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
   }
-  RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (!options.outputPath) result.out = readFile(outPath);
+  if (!options.outputPath && !options.closeOutputAfter) result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;
 }

@@ -12,6 +12,10 @@ struct RunOptions {
   std::optional<std::string> input;       // standard input's bytes; /dev/null when absent
   std::optional<std::string> outputPath;  // standard output sent to this path instead of being captured
   std::optional<long> fileSizeLimit;      // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  std::optional<unsigned> userId;         // run as this user and group (needs root)
+  // Standard output into a pipe whose reader closes it once this text has arrived; standard input
+  // is then fed through a pipe only after the close.
+  std::optional<std::string> closeOutputAfter;
 };
 
 struct RunResult {
@@ -21,6 +25,9 @@ struct RunResult {
 };
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options);
+
+// Whether runProgram can switch to another user here.
+bool canSwitchUser();
 
 // A fresh temporary directory, removed with everything in it when the object goes.
 class TemporaryDirectory {

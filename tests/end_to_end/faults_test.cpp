@@ -1,0 +1,257 @@
+// Faults on real files and real devices: full disks, refused files, closed pipes, a terminal.
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "end_to_end/e2e.h"
+
+namespace kelbar::testing {
+namespace {
+
+namespace fsys = std::filesystem;
+
+class Faults : public EndToEnd {
+ protected:
+  void SetUp() override { put("in.wth", input); }
+  std::vector<std::string> withSummary() const {
+    auto lines = bannerLines();
+    for (const auto& l : summaryLines({})) lines.push_back(l);
+    return lines;
+  }
+  const std::vector<Body> bodies = makeBodies(24, 77);
+  const std::string input = frameFile(1, bodies);
+};
+
+// A file size limit makes the disk full at an exact byte.
+TEST_F(Faults, DiskFillsDuringABinaryOutput) {
+  RunOptions limited;
+  limited.fileSizeLimit = 50000;
+  const RunResult r = kelbar({"1", "in.wth", "2", "out.wth"}, limited);
+  EXPECT_EQ(r.out, completedRun(withSummary()));
+  EXPECT_EQ(r.err, report("6422", "WRITE", "out.wth")) << "one report: the failed bytes are not written again";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(get("out.wth") == frameFile(2, bodies).substr(0, 50000));
+}
+
+TEST_F(Faults, DiskFillsDuringAnUnformattedOutput) {
+  RunOptions limited;
+  limited.fileSizeLimit = 50000;
+  const RunResult r = kelbar({"1", "in.wth", "3", "out.wth"}, limited);
+  EXPECT_EQ(r.out, completedRun(withSummary()));
+  EXPECT_EQ(r.err, report("6422", "WRITE", "out.wth") + report("6422", "CLOSE", "out.wth"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(get("out.wth") == frameFile(3, bodies).substr(0, 50000));
+}
+
+TEST_F(Faults, OnlyTheLastBufferedBytesDoNotFit) {
+  struct Row {
+    int to;
+    long limit;
+  };
+  for (const Row row : {Row{1, 4 * 32256}, Row{3, 151153}, Row{4, 148896}}) {
+    RunOptions limited;
+    limited.fileSizeLimit = row.limit;
+    const std::string out = "out" + std::to_string(row.to);
+    const RunResult r = kelbar({"1", "in.wth", std::to_string(row.to), out}, limited);
+    EXPECT_EQ(r.out, completedConsole()) << "Processing completed comes first, layout " << row.to;
+    EXPECT_EQ(r.err, report("6422", "CLOSE", out)) << row.to;
+    EXPECT_EQ(r.status, 1) << row.to;
+    EXPECT_TRUE(get(out) == frameFile(row.to, bodies).substr(0, static_cast<std::size_t>(row.limit))) << row.to;
+  }
+}
+
+TEST_F(Faults, SmallFileSystemFillsUp) {
+  if (!canSwitchUser()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const std::string mountPoint = at("small");
+  fsys::create_directory(mountPoint);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "this machine refuses to mount a tmpfs: " << std::strerror(errno);
+  const RunResult r = kelbar({"1", "in.wth", "3", "small/out.wth"});
+  const std::string written = get("small/out.wth");
+  ::umount2(mountPoint.c_str(), MNT_DETACH);
+  EXPECT_EQ(r.err, report("6422", "WRITE", "small/out.wth") + report("6422", "CLOSE", "small/out.wth"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LE(written.size(), 65536u);
+  EXPECT_TRUE(frameFile(3, bodies).substr(0, written.size()) == written) << "the bytes that fitted, unchanged";
+}
+
+// Refusals need a user that permission checks apply to: as root, the tests run as nobody.
+class RefusedFiles : public Faults {
+ protected:
+  void SetUp() override {
+    Faults::SetUp();
+    fsys::permissions(dir.path(), fsys::perms::all);
+    // The binary may sit where nobody cannot reach it; a copy beside the files can be run.
+    fsys::copy_file(KELBAR_BINARY, at("kelbar"));
+    fsys::permissions(at("kelbar"), fsys::perms::owner_all | fsys::perms::group_read | fsys::perms::group_exec |
+                                        fsys::perms::others_read | fsys::perms::others_exec);
+    if (canSwitchUser()) options.userId = 65534;
+    options.directory = dir.path();
+  }
+  RunResult run(const std::vector<std::string>& args) { return runProgram(at("kelbar"), args, options); }
+  RunOptions options;
+};
+
+TEST_F(RefusedFiles, PermissionsAndMissingDirectories) {
+  put("secret.wth", input);
+  fsys::permissions("" + at("secret.wth"), fsys::perms::none);
+  fsys::create_directory(at("ro"));
+  fsys::permissions(at("ro"), fsys::perms::owner_read | fsys::perms::owner_exec | fsys::perms::others_read |
+                                  fsys::perms::others_exec | fsys::perms::group_read | fsys::perms::group_exec);
+  if (!canSwitchUser() && ::access(at("secret.wth").c_str(), R_OK) == 0)
+    GTEST_SKIP() << "permission checks do not apply to this user";
+  struct Row {
+    std::vector<std::string> args;
+    std::string number, kind, name;
+  };
+  const Row rows[] = {
+      {{"1", "secret.wth", "2", "out.wth"}, "6414", "OPEN", "secret.wth"},
+      {{"1", "in.wth", "2", "ro/out.wth"}, "6414", "OPEN", "ro/out.wth"},
+      {{"1", "in.wth", "2", "missing/out.wth"}, "6416", "OPEN", "missing/out.wth"},
+      {{"1", "missing/in.wth", "2", "out.wth"}, "6416", "OPEN", "missing/in.wth"},
+  };
+  for (const Row& row : rows) {
+    const RunResult r = run(row.args);
+    EXPECT_EQ(r.err, report(row.number, row.kind, row.name)) << row.name;
+    EXPECT_EQ(r.status, 1) << row.name;
+    EXPECT_FALSE(fileExists(at("out.wth"))) << row.name;
+    EXPECT_TRUE(fsys::is_empty(at("ro")));
+  }
+}
+
+TEST_F(RefusedFiles, ReadOnlyInputConverts) {
+  fsys::permissions(at("in.wth"), fsys::perms::owner_read | fsys::perms::group_read | fsys::perms::others_read);
+  const RunResult r = run({"1", "in.wth", "4", "out.wth"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(get("out.wth") == frameFile(4, bodies));
+  EXPECT_TRUE(get("in.wth") == input);
+}
+
+TEST_F(RefusedFiles, DirectoriesLinksAndOtherNamesForTheInput) {
+  fsys::create_directory(at("adir"));
+  fsys::create_symlink("in.wth", at("link.wth"));
+  fsys::create_symlink("nowhere.wth", at("dangling.wth"));
+  put("old.wth", "old contents");
+  fsys::create_directory(at("sub"));
+  struct Row {
+    std::vector<std::string> args;
+    std::string number, kind, name;
+  };
+  const Row rows[] = {
+      {{"1", "adir", "2", "out.wth"}, "6500", "READ", "adir"},
+      {{"1", "in.wth", "2", "old.wth"}, "6415", "OPEN", "old.wth"},
+      {{"1", "in.wth", "2", "link.wth"}, "6415", "OPEN", "link.wth"},
+      {{"1", "in.wth", "2", "dangling.wth"}, "6415", "OPEN", "dangling.wth"},
+      {{"1", "in.wth", "2", "In.Wth"}, "6413", "OPEN", "In.Wth"},
+      {{"1", "in.wth", "2", "./in.wth"}, "6413", "OPEN", "./in.wth"},
+      {{"1", "in.wth", "2", "sub/../in.wth"}, "6413", "OPEN", "sub/../in.wth"},
+      {{"1", "sub/../in.wth", "2", "IN.WTH"}, "6413", "OPEN", "IN.WTH"},
+  };
+  for (const Row& row : rows) {
+    const RunResult r = run(row.args);
+    EXPECT_EQ(r.err, report(row.number, row.kind, row.name)) << row.name;
+    EXPECT_EQ(r.status, 1) << row.name;
+  }
+  EXPECT_TRUE(get("in.wth") == input) << "nothing was written through a link";
+  EXPECT_EQ(get("old.wth"), "old contents");
+  EXPECT_FALSE(fileExists(at("nowhere.wth")));
+  EXPECT_FALSE(fileExists(at("out.wth")));
+  EXPECT_FALSE(fileExists(at("In.Wth")));
+}
+
+// The console's reader goes away while the program waits at the file-name prompt, so the next
+// console record meets a closed pipe at a known point: after the output file exists.
+TEST_F(Faults, ClosedPipeIsReportedAndTheOutputIsFinished) {
+  put("1", input);  // an empty input name takes argument 1 as the name
+  for (const int to : {3, 2}) {
+    RunOptions piped;
+    piped.closeOutputAfter = "UNIT 11? ";
+    piped.input = "out" + std::to_string(to) + "\n";
+    const RunResult r = kelbar({"1", "", std::to_string(to), ""}, piped);
+    EXPECT_EQ(r.status, 1) << "a report and status 1, not death by SIGPIPE (status 141)";
+    EXPECT_EQ(r.err, "\r\nrun-time error F6422: WRITE(CON)\r\n- not every byte could be written: the device is "
+                     "full or the output is closed\r\n");
+    EXPECT_EQ(get("out" + std::to_string(to)), to == 3 ? "\x4B\x82" : "") << "finished at exit";
+  }
+}
+
+// The blank-name prompt on a pseudo-terminal, answered and at end of input.
+struct TerminalRun {
+  std::string screen;
+  int status = -1;
+};
+
+TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::string& directory, const std::string& typed) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
+  const std::string slaveName = ::ptsname(master);
+  std::vector<std::string> all{KELBAR_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int slave = ::open(slaveName.c_str(), O_RDWR);
+    termios t{};
+    ::tcgetattr(slave, &t);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the program's bytes reach the screen unchanged
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(slave, TCSANOW, &t);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    const int err = ::open((directory + "/terminal-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(err, 2);
+    ::close(master);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::execv(KELBAR_BINARY, argv.data());
+    ::_exit(127);
+  }
+  TerminalRun run;
+  bool answered = false;
+  char buffer[4096];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) break;
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the program has closed the terminal
+    run.screen.append(buffer, static_cast<std::size_t>(n));
+    if (!answered && run.screen.find("UNIT 11? ") != std::string::npos) {
+      answered = true;
+      if (::write(master, typed.data(), typed.size()) < 0) break;
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+TEST_F(Faults, PromptOnATerminal) {
+  // Input "1" comes from argument 1; the blank output name takes argument 2, blank too, so the
+  // prompt asks for it, right after the banner's last record.
+  put("1", input);
+  const std::string prompt = "File name missing or blank - please enter file name\r\nUNIT 11? ";
+  TerminalRun run = runOnTerminal({"1", "", "3", ""}, dir.path(), "  term.wth  \n");
+  auto rest = summaryLines({});
+  rest.push_back("Processing completed");
+  EXPECT_EQ(run.screen, consoleText(bannerLines()) + prompt + "\r\n" + completedRun(rest));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(get("term.wth") == frameFile(3, bodies));
+
+  run = runOnTerminal({"1", "", "3", ""}, dir.path(), "\x04");  // end of input typed at the prompt
+  EXPECT_EQ(run.screen, consoleText(bannerLines()) + prompt + "\r\n");
+  EXPECT_EQ(get("terminal-stderr"), report("6501", "OPEN", ""));
+  EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
+}  // namespace kelbar::testing
