@@ -181,6 +181,35 @@ TEST_F(Faults, ClosedPipeIsReportedAndTheOutputIsFinished) {
   }
 }
 
+// Started with a standard descriptor closed, the program must not let a file take its place:
+// the report or the console text would be written into that file.
+TEST_F(Faults, ClosedStandardDescriptorsNeverLeadIntoFiles) {
+  put("out.wth", "exists");
+  struct Row {
+    std::vector<int> closed;
+    std::vector<std::string> args;
+    int status;
+  };
+  const Row rows[] = {
+      {{2}, {"1", "in.wth", "2", "out.wth"}, 1},       // report of 6415 on a closed standard error
+      {{1, 2}, {"1", "in.wth", "2", "new1.wth"}, 1},   // the banner fails on a closed standard output
+      {{0}, {"1", "in.wth", "2", "new0.wth"}, 0},
+      {{0}, {"1", "", "3", ""}, 1},                    // the prompt meets the end of input
+  };
+  put("1", input);
+  for (const Row& row : rows) {
+    RunOptions options;
+    options.closedDescriptors = row.closed;
+    const RunResult r = kelbar(row.args, options);
+    EXPECT_EQ(r.status, row.status) << row.args[3];
+    EXPECT_TRUE(get("in.wth") == input) << "the input is never written, descriptors closed: " << row.closed.size();
+    EXPECT_TRUE(get("1") == input);
+    EXPECT_EQ(get("out.wth"), "exists");
+  }
+  EXPECT_FALSE(fileExists(at("new1.wth")));
+  EXPECT_TRUE(get("new0.wth") == frameFile(2, bodies));
+}
+
 // The blank-name prompt on a pseudo-terminal, answered and at end of input.
 struct TerminalRun {
   std::string screen;

@@ -105,6 +105,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    for (const int fd : options.closedDescriptors) ::close(fd);
     std::signal(SIGPIPE, SIG_DFL);  // as from a shell: the program must guard itself
     ::execv(program.c_str(), argv.data());
     ::_exit(127);

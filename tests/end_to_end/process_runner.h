@@ -16,6 +16,7 @@ struct RunOptions {
   // Standard output into a pipe whose reader closes it once this text has arrived; standard input
   // is then fed through a pipe only after the close.
   std::optional<std::string> closeOutputAfter;
+  std::vector<int> closedDescriptors;  // standard descriptors closed before the program starts
 };
 
 struct RunResult {
