@@ -28,7 +28,7 @@ constexpr std::array<ErrorConditionEntry, 23> table{{
     {notUnformattedLayout, "the file is not in the Microsoft unformatted layout"},
     {writeRefused, "the system refused the write"},
     {deviceFull, "not every byte could be written: the device is full or the output is closed"},
-    {readFailed, "the system could not read the file"},
+    {readFailed, "the system could not read or position the file"},
     {endOfFile, "end of file"},
     {recordTooShort, "the record is shorter than the items read from it"},
     {outOfMemory, "not enough memory for the unit"},

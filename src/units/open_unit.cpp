@@ -122,6 +122,7 @@ int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm fo
   unit.form = form;
   unit.status = status;
   unit.exempt = exempt;
+  unit.device = device.has_value();
   unit.writingState = status == UnitStatus::NEW;
   unit.leadBytePending = form == UnitForm::UNFORMATTED;
   slots_[slot] = std::move(unit);

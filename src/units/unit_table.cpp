@@ -107,8 +107,9 @@ int UnitTable::rewind(std::int16_t number, bool wantsIostat) {
   unit.fill = unit.position = 0;  // read-ahead is dropped
   unit.leadBytePending = unit.form == UnitForm::UNFORMATTED;
   const SystemResult moved = fs_.rewind(unit.fd);
-  // A stream that cannot be positioned (a terminal, a pipe) has no start to go back to.
-  if (!moved.ok() && moved.error != ESPIPE && failure == ErrorCondition::none)
+  // A device stream (a terminal, a line) has no start to go back to. A file that cannot be
+  // positioned, such as a pipe named as input, has lost its read-ahead: that is an error.
+  if (!moved.ok() && !(unit.device && moved.error == ESPIPE) && failure == ErrorCondition::none)
     failure = readFailureCondition(moved.error);
   if (failure == ErrorCondition::none) return succeed();
   return raiseRunTimeError(failure, {StatementKind::rewind, number, unit.name, wantsIostat});

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <csignal>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -208,6 +210,23 @@ TEST_F(Faults, ClosedStandardDescriptorsNeverLeadIntoFiles) {
   }
   EXPECT_FALSE(fileExists(at("new1.wth")));
   EXPECT_TRUE(get("new0.wth") == frameFile(2, bodies));
+}
+
+// A pipe named as input cannot go back to its start after the lead bytes are tested.
+TEST_F(Faults, InputThatCannotBeRewoundIsReported) {
+  ASSERT_EQ(::mkfifo(at("pipe.wth").c_str(), 0644), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open(at("pipe.wth").c_str(), O_WRONLY);
+    const ssize_t n = ::write(fd, input.data(), input.size());
+    ::_exit(n == static_cast<ssize_t>(input.size()) ? 0 : 1);
+  }
+  const RunResult r = kelbar({"1", "pipe.wth", "2", "out.wth"});
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_EQ(r.err, report("6500", "REWIND", "pipe.wth"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fileExists(at("out.wth")));
 }
 
 // The blank-name prompt on a pseudo-terminal, answered and at end of input.

@@ -129,7 +129,7 @@ std::string report(const std::string& number, const std::string& kind, const std
       {"6415", "the file already exists"},
       {"6416", "the file or its directory does not exist"},
       {"6422", "not every byte could be written: the device is full or the output is closed"},
-      {"6500", "the system could not read the file"},
+      {"6500", "the system could not read or position the file"},
       {"6501", "end of file"},
   };
   return "\r\nrun-time error F" + number + ": " + kind + "(" + name + ")\r\n- " + texts.at(number) + "\r\n";
