@@ -7,9 +7,11 @@
 #include "console/console.h"
 #include "convert/layouts.h"
 #include "convert/messages.h"
+#include "convert/weather_input.h"
 #include "frame/arguments.h"
 #include "frame/program_exit.h"
 #include "units/unit_statements.h"
+#include "units/unit_table.h"
 
 namespace kelbar {
 namespace {
@@ -66,41 +68,6 @@ void printHeaderSummary(const WeatherRecord& first) {
   writeFormatted(headerSummary, items);
 }
 
-// Opens the input, tests its lead bytes and leaves it positioned before its first record.
-void openInput(LayoutType input, const std::string& name) {
-  openUnit(inputUnit, name, UnitForm::BINARY, UnitStatus::OLD);
-  std::array<std::byte, 4> lead{};
-  const TransferItem leadItem[] = {{lead.data(), lead.size()}};
-  readUnit(inputUnit, leadItem, false);
-  if (!leadBytesMatch(input, lead)) headerError(input, leadValueOf(lead));
-  if (input == LayoutType::microsoft) {
-    // The unformatted reader checks the lead byte itself, from the start of the file.
-    closeUnit(inputUnit);
-    openUnit(inputUnit, name, UnitForm::UNFORMATTED, UnitStatus::OLD);
-    return;
-  }
-  rewindUnit(inputUnit);
-  if (input == LayoutType::lahey) {
-    std::byte leadByte{};
-    const TransferItem skip[] = {{&leadByte, 1}};
-    readUnit(inputUnit, skip, false);
-  }
-}
-
-// One record read in one READ; false when it fails any of its layout's checks.
-bool readRecord(LayoutType input, WeatherRecord& record) {
-  if (input == LayoutType::microsoft) {
-    const TransferItem items[] = {{record.bytes.data(), record.bytes.size()}};
-    return readUnit(inputUnit, items, true) == 0;
-  }
-  const std::size_t markerSize = recordMarkersOf(input).size;
-  std::array<std::byte, 4> leading{}, trailing{};
-  const TransferItem items[] = {{leading.data(), markerSize}, {record.bytes.data(), record.bytes.size()},
-                                {trailing.data(), markerSize}};
-  if (readUnit(inputUnit, items, true) != 0) return false;
-  return recordMarkersValid(input, std::span(leading).first(markerSize), std::span(trailing).first(markerSize));
-}
-
 // One record written in one WRITE, framed with the output layout's constant markers.
 void writeRecord(LayoutType output, WeatherRecord& record) {
   if (output == LayoutType::microsoft) {
@@ -121,7 +88,10 @@ void runConversion() {
   if (argumentCount() < 4) usage();
   const LayoutType input = typeArgument(1, 1);
   const std::string inputName = nameArgument(2);
-  openInput(input, inputName);
+  // Opening statements without a status: their failures end the run with a report.
+  WeatherInput reader(theUnitTable(), inputUnit, input, false);
+  const InputOpening opening = reader.open(inputName);
+  if (!opening.leadMatched) headerError(input, opening.leadValue);
 
   const LayoutType output = typeArgument(3, 2);
   const std::string outputName = nameArgument(4);
@@ -135,7 +105,7 @@ void runConversion() {
 
   WeatherRecord record;
   for (std::int32_t recordNumber = 1; recordNumber <= weatherRecordsPerFile; ++recordNumber) {
-    if (!readRecord(input, record)) recordError(recordNumber, input);
+    if (reader.read(record) != RecordFault::none) recordError(recordNumber, input);
     if (recordNumber == 1) printHeaderSummary(record);
     writeRecord(output, record);
   }

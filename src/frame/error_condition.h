@@ -45,6 +45,6 @@ std::span<const ErrorConditionEntry> errorConditionTable();
 // The message text shown after "- " in a report.
 std::string_view errorMessage(ErrorCondition condition);
 
-inline int errorNumber(ErrorCondition condition) { return static_cast<int>(condition); }
+constexpr int errorNumber(ErrorCondition condition) { return static_cast<int>(condition); }
 
 }  // namespace kelbar

@@ -68,7 +68,8 @@ TEST_F(ConsoleTest, RecordsOfAnyLengthShowAsOneLine) {
   for (std::size_t length : {0u, 1u, 132u, 133u, 300u}) {
     StringSink s;
     ConsoleOutput c{s};
-    std::string text = length == 0 ? "" : " " + std::string(length - 1, 'a');
+    std::string text(length, 'a');
+    if (length > 0) text[0] = ' ';  // the carriage-control blank
     const FormatItem first[] = {literal(" first")};
     walkFormat(c, first, {});
     c.beginRecord();

@@ -1,0 +1,72 @@
+// Reading weather files.
+#include "convert/weather_input.h"
+
+#include <array>
+
+#include "frame/error_condition.h"
+
+namespace kelbar {
+namespace {
+
+RecordFault faultOf(int iostat) {
+  switch (iostat) {
+    case 0: return RecordFault::none;
+    case -1: return RecordFault::endOfFile;
+    case errorNumber(ErrorCondition::recordTooShort): return RecordFault::shortRecord;
+    case errorNumber(ErrorCondition::notUnformattedLayout): return RecordFault::damagedBlock;
+    default: return RecordFault::readFailed;
+  }
+}
+
+}  // namespace
+
+InputOpening WeatherInput::open(const std::string& name) {
+  InputOpening result;
+  result.iostat = table_.open(unit_, name, UnitForm::BINARY, UnitStatus::OLD, statusWanted_);
+  if (result.iostat != 0) return result;
+  std::array<std::byte, 4> lead{};
+  const TransferItem leadItem[] = {{lead.data(), lead.size()}};
+  result.iostat = table_.read(unit_, leadItem, statusWanted_);
+  if (result.iostat != 0) return result;
+  result.leadValue = leadValueOf(lead);
+  result.leadMatched = leadBytesMatch(layout_, lead);
+  if (!result.leadMatched) return result;
+  if (layout_ == LayoutType::microsoft) {
+    // The unformatted reader checks the lead byte itself, from the start of the file.
+    result.iostat = table_.close(unit_, statusWanted_);
+    if (result.iostat == 0) result.iostat = table_.open(unit_, name, UnitForm::UNFORMATTED, UnitStatus::OLD, statusWanted_);
+    return result;
+  }
+  result.iostat = table_.rewind(unit_, statusWanted_);
+  if (result.iostat == 0 && layout_ == LayoutType::lahey) {
+    std::byte leadByte{};
+    const TransferItem skip[] = {{&leadByte, 1}};
+    result.iostat = table_.read(unit_, skip, statusWanted_);
+  }
+  return result;
+}
+
+RecordFault WeatherInput::read(WeatherRecord& record) {
+  if (layout_ == LayoutType::microsoft) {
+    const TransferItem items[] = {{record.bytes.data(), record.bytes.size()}};
+    return faultOf(table_.read(unit_, items, true));
+  }
+  const std::size_t markerSize = recordMarkersOf(layout_).size;
+  std::array<std::byte, 4> leading{}, trailing{};
+  const TransferItem items[] = {{leading.data(), markerSize}, {record.bytes.data(), record.bytes.size()},
+                                {trailing.data(), markerSize}};
+  if (const RecordFault fault = faultOf(table_.read(unit_, items, true)); fault != RecordFault::none) return fault;
+  if (!recordMarkersValid(layout_, std::span(leading).first(markerSize), std::span(trailing).first(markerSize)))
+    return RecordFault::markerMismatch;
+  return RecordFault::none;
+}
+
+bool WeatherInput::goesOn() {
+  std::byte next{};
+  const TransferItem one[] = {{&next, 1}};
+  // An unformatted READ with no items skips a record: anything but the end shows the file goes on.
+  if (layout_ == LayoutType::microsoft) return table_.read(unit_, {}, true) != -1;
+  return table_.read(unit_, one, true) == 0;
+}
+
+}  // namespace kelbar

@@ -1,0 +1,44 @@
+// The input side of a conversion: open the weather file on a unit, test its lead bytes against the
+// declared layout, position it before its first record, and read records one READ at a time with
+// the layout's checks. kelbar and kelbar-inspect both read weather files through this.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "convert/layouts.h"
+#include "convert/weather_record.h"
+#include "units/unit_table.h"
+
+namespace kelbar {
+
+// Why a record failed its checks.
+enum class RecordFault { none, endOfFile, markerMismatch, shortRecord, damagedBlock, readFailed };
+
+struct InputOpening {
+  int iostat = 0;  // of the statement that failed (only when the statements were asked for one)
+  bool leadMatched = false;
+  std::int32_t leadValue = 0;  // the first four bytes, little-endian
+};
+
+class WeatherInput {
+ public:
+  // Without statusWanted the opening statements end the run on failure, as kelbar's do.
+  WeatherInput(UnitTable& table, std::int16_t unit, LayoutType layout, bool statusWanted)
+      : table_(table), unit_(unit), layout_(layout), statusWanted_(statusWanted) {}
+
+  InputOpening open(const std::string& name);
+  // One READ with a status, then the checks of the layout.
+  RecordFault read(WeatherRecord& record);
+  // After the last record read: whether the file goes on (for layout 3, with another record or
+  // with bytes that are not the end marker).
+  bool goesOn();
+
+ private:
+  UnitTable& table_;
+  std::int16_t unit_;
+  LayoutType layout_;
+  bool statusWanted_;
+};
+
+}  // namespace kelbar
