@@ -1,7 +1,7 @@
 // OPEN, CLOSE and REWIND on the unit table, through the in-memory file system.
 #include <gtest/gtest.h>
 
-#include "fake_file_system.h"
+#include "units/fake_file_system.h"
 #include "frame/arguments.h"
 #include "units/unit_table.h"
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fake_file_system.h"
+#include "units/fake_file_system.h"
 #include "units/unit_table.h"
 
 namespace kelbar {

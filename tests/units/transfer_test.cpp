@@ -1,7 +1,7 @@
 // READ and WRITE through the transfer buffer: file system call pattern, IOSTAT values, finishing.
 #include <gtest/gtest.h>
 
-#include "fake_file_system.h"
+#include "units/fake_file_system.h"
 #include "frame/program_exit.h"
 #include "units/unit_table.h"
 

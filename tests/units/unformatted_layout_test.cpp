@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_file_system.h"
+#include "units/fake_file_system.h"
 
 namespace kelbar {
 namespace {

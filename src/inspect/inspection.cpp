@@ -1,0 +1,52 @@
+// Inspection: the same opening, lead test and record checks as a conversion, for every layout.
+#include "inspect/inspection.h"
+
+namespace kelbar {
+namespace {
+
+constexpr std::int16_t unit = 10;
+
+ErrorCondition conditionOf(int iostat) { return static_cast<ErrorCondition>(iostat); }
+
+}  // namespace
+
+Inspection inspectFile(UnitTable& table, const std::string& name) {
+  Inspection result;
+  for (const LayoutType layout : {LayoutType::liantRm, LayoutType::microway, LayoutType::microsoft, LayoutType::lahey}) {
+    WeatherInput input(table, unit, layout, true);
+    const InputOpening opening = input.open(name);
+    // A file shorter than the lead bytes has none to match; any other failure ends the inspection.
+    if (opening.iostat > 0) {
+      result.problem = conditionOf(opening.iostat);
+      break;
+    }
+    if (opening.iostat == 0) result.leadValue = opening.leadValue;
+    if (opening.iostat == 0 && opening.leadMatched) {
+      result.leadMatch = layout;
+      WeatherRecord record;
+      int r = 1;
+      for (; r <= weatherRecordsPerFile; ++r) {
+        const RecordFault fault = input.read(record);
+        if (fault == RecordFault::readFailed) {
+          result.problem = ErrorCondition::readFailed;
+          break;
+        }
+        if (fault != RecordFault::none) {
+          result.failedRecord = r;
+          result.fault = fault;
+          break;
+        }
+        if (r == 1) result.first = record;
+      }
+      if (r > weatherRecordsPerFile) {
+        result.whole = layout;
+        result.goesOn = input.goesOn();
+      }
+    }
+    table.close(unit, true);
+    if (result.problem != ErrorCondition::none || result.whole) break;
+  }
+  return result;
+}
+
+}  // namespace kelbar

@@ -1,0 +1,79 @@
+// Inspection reports, with the field editing of the header summary.
+#include "inspect/inspection_report.h"
+
+#include <cstdio>
+
+#include "console/field_editing.h"
+#include "convert/messages.h"
+#include "units/file_names.h"
+
+namespace kelbar {
+namespace {
+
+std::string layoutText(LayoutType layout) {
+  return "layout " + std::to_string(static_cast<int>(layout)) + " (" + std::string(trimBlanks(layoutName(layout))) + ")";
+}
+
+std::string faultText(RecordFault fault) {
+  switch (fault) {
+    case RecordFault::endOfFile: return "end of file";
+    case RecordFault::markerMismatch: return "a marker that differs";
+    case RecordFault::shortRecord: return "a short record";
+    case RecordFault::damagedBlock: return "a damaged block";
+    default: return "a read failure";
+  }
+}
+
+std::string hexBytes(std::int32_t value) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%s%02X", i ? " " : "", (static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
+    text += hex;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string escapedText(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (u >= 0x20 && u < 0x7F) {
+      text += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      text += hex;
+    }
+  }
+  return text;
+}
+
+std::string inspectionReport(const std::string& name, const Inspection& in) {
+  if (in.whole) {
+    const HeaderSummaryValues v = headerSummaryValues(in.first);
+    std::string nameBytes;
+    for (const std::int32_t word : std::span(v.nameAndYear).first(5)) nameBytes += integerBytes(word);
+    std::string report = name + ": " + layoutText(*in.whole) + ", 24 whole records\n";
+    report += "  weather name: \"" + escapedText(nameBytes) + "\"\n";
+    report += "  year:         " + std::string(trimBlanks(editInteger(v.nameAndYear[5], 7))) + "\n";
+    report += "  latitude:     " + std::string(trimBlanks(editReal(v.latitude, 7, 2))) + "\n";
+    report += "  longitude:    " + std::string(trimBlanks(editReal(v.longitude, 7, 2))) + "\n";
+    report += "  time zone:    " + std::string(trimBlanks(editInteger(v.timeZone, 7))) + "\n";
+    report += "  file type:    " + std::string(trimBlanks(v.fileType)) + "\n";
+    report += in.goesOn ? "  after the 24th record: more bytes, which a conversion leaves out\n"
+                        : "  after the 24th record: nothing\n";
+    return report;
+  }
+  if (in.leadMatch)
+    return name + ": not whole: it starts as " + layoutText(*in.leadMatch) + ", and record " +
+           std::to_string(in.failedRecord) + " fails there: " + faultText(in.fault) + "\n";
+  if (in.leadValue) return name + ": matches no layout: its first bytes are " + hexBytes(*in.leadValue) + "\n";
+  return name + ": matches no layout: it is shorter than the 4 lead bytes\n";
+}
+
+}  // namespace kelbar

@@ -1,0 +1,16 @@
+// The plain-text block that kelbar-inspect prints for one file.
+#pragma once
+
+#include <string>
+
+#include "inspect/inspection.h"
+
+namespace kelbar {
+
+// Lines end with LF; the block has no trailing empty line.
+std::string inspectionReport(const std::string& name, const Inspection& inspection);
+
+// Bytes that are not printable ASCII shown as \xHH, and the backslash as \\.
+std::string escapedText(std::string_view bytes);
+
+}  // namespace kelbar

@@ -1,0 +1,18 @@
+// Read-only file system.
+#include "inspect/read_only_file_system.h"
+
+#include <cerrno>
+
+namespace kelbar {
+
+SystemResult ReadOnlyFileSystem::open(const std::string& path, Access access, bool createNew) {
+  if (createNew) return {0, EROFS};
+  const SystemResult opened = fs_.open(path, Access::readOnly, false);
+  if (access == Access::readOnly || !opened.ok()) return opened;
+  fs_.close(static_cast<int>(opened.value));
+  return {0, EACCES};
+}
+
+SystemResult ReadOnlyFileSystem::write(int, const std::byte*, std::size_t) { return {0, EBADF}; }
+
+}  // namespace kelbar

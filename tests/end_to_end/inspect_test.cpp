@@ -1,0 +1,141 @@
+// kelbar-inspect on real files: each layout identified, damaged and foreign files explained, several
+// files at once, options, and no file ever written.
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "end_to_end/e2e.h"
+
+namespace kelbar::testing {
+namespace {
+
+namespace fsys = std::filesystem;
+
+class Inspect : public EndToEnd {
+ protected:
+  RunResult inspect(const std::vector<std::string>& args, RunOptions options = {}) {
+    if (options.directory.empty()) options.directory = dir.path();
+    return runProgram(KELBAR_INSPECT_BINARY, args, options);
+  }
+  static std::string wholeBlock(const std::string& name, const std::string& layout, const std::string& after = "nothing") {
+    return name + ": " + layout + ", 24 whole records\n"
+           "  weather name: \"TEST SITE 01        \"\n"
+           "  year:         1987\n"
+           "  latitude:     37.77\n"
+           "  longitude:    122.22\n"
+           "  time zone:    8\n"
+           "  file type:    60-bit, Solar Data on File\n"
+           "  after the 24th record: " + after + "\n";
+  }
+  const std::vector<Body> bodies = makeBodies(24, 5);
+};
+
+TEST_F(Inspect, IdentifiesEachLayoutWithItsHeader) {
+  const char* names[] = {"", "layout 1 (Liant/RM)", "layout 2 (Microway)", "layout 3 (Microsoft)", "layout 4 (Lahey)"};
+  for (int layout = 1; layout <= 4; ++layout) {
+    const std::string name = std::string("w").append(std::to_string(layout)).append(".wth");
+    put(name, frameFile(layout, bodies));
+    const RunResult r = inspect({name});
+    EXPECT_EQ(r.out, wholeBlock(name, names[layout])) << layout;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+  put("extra.wth", frameFile(2, bodies) + "more");
+  EXPECT_EQ(inspect({"extra.wth"}).out,
+            wholeBlock("extra.wth", "layout 2 (Microway)", "more bytes, which a conversion leaves out"));
+  auto more = bodies;
+  more.push_back(bodies[0]);
+  put("extra3.wth", frameFile(3, more));
+  EXPECT_EQ(inspect({"extra3.wth"}).out,
+            wholeBlock("extra3.wth", "layout 3 (Microsoft)", "more bytes, which a conversion leaves out"));
+}
+
+TEST_F(Inspect, ExplainsFilesThatAreNotWhole) {
+  const std::string lahey = frameFile(4, bodies);
+  std::string marker = lahey;
+  marker[1 + 5 * 6204 + 6203] = 0x00;  // the trailing marker of record 6
+  std::string block = frameFile(3, bodies);
+  block[1 + 129] = 0x7F;  // the trailing length byte of record 1's first block
+  auto shorter = bodies;
+  shorter[9].resize(6100);
+  struct Row {
+    std::string name, file, line;
+  };
+  const Row rows[] = {
+      {"cut.wth", frameFile(1, bodies).substr(0, 23 * 6208), "it starts as layout 1 (Liant/RM), and record 24 fails there: end of file"},
+      {"marker.wth", marker, "it starts as layout 4 (Lahey), and record 6 fails there: a marker that differs"},
+      {"block.wth", block, "it starts as layout 3 (Microsoft), and record 1 fails there: a damaged block"},
+      {"short.wth", frameFile(3, shorter), "it starts as layout 3 (Microsoft), and record 10 fails there: a short record"},
+  };
+  for (const Row& row : rows) {
+    put(row.name, row.file);
+    const RunResult r = inspect({row.name});
+    EXPECT_EQ(r.out, row.name + ": not whole: " + row.line + "\n");
+    EXPECT_EQ(r.status, 1);
+  }
+  put("empty.wth", "");
+  put("text.txt", "lorem ipsum\n");
+  RunResult r = inspect({"empty.wth", "text.txt"});
+  EXPECT_EQ(r.out, "empty.wth: matches no layout: it is shorter than the 4 lead bytes\n\n"
+                   "text.txt: matches no layout: its first bytes are 6C 6F 72 65\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Inspect, SeveralFilesWithProblemsOnStandardError) {
+  put("good.wth", frameFile(1, bodies));
+  put("cut.wth", frameFile(2, bodies).substr(0, 6208));
+  fsys::create_directory(at("adir"));
+  put("CON", frameFile(4, bodies));  // a file here, not a device
+  const RunResult r = inspect({"good.wth", "missing.wth", "cut.wth", "adir", "", "CON"});
+  EXPECT_EQ(r.out, wholeBlock("good.wth", "layout 1 (Liant/RM)") + "\n" +
+                       "cut.wth: not whole: it starts as layout 2 (Microway), and record 2 fails there: end of file\n\n" +
+                       wholeBlock("CON", "layout 4 (Lahey)"));
+  EXPECT_EQ(r.err, "kelbar-inspect: missing.wth: the file or its directory does not exist\n"
+                   "kelbar-inspect: adir: the system could not read or position the file\n"
+                   "kelbar-inspect: : an empty file name\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(inspect({"good.wth", "CON"}).status, 0);
+}
+
+TEST_F(Inspect, Options) {
+  RunResult r = inspect({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("usage: kelbar-inspect [--help] [--version] [--] FILE...\n"));
+  r = inspect({"--version"});
+  EXPECT_EQ(r.out, "kelbar-inspect 1.0.0\n");
+  r = inspect({});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.starts_with("usage: "));
+  r = inspect({"-x", "file"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.starts_with("kelbar-inspect: unknown option -x\nusage: "));
+  put("-odd.wth", frameFile(1, bodies));
+  r = inspect({"--", "-odd.wth"});
+  EXPECT_EQ(r.out, wholeBlock("-odd.wth", "layout 1 (Liant/RM)"));
+}
+
+TEST_F(Inspect, NeverWritesAndReadsFilesItCannotWrite) {
+  const std::string file = frameFile(3, bodies);
+  put("ro.wth", file);
+  fsys::permissions(at("ro.wth"), fsys::perms::owner_read | fsys::perms::group_read | fsys::perms::others_read);
+  struct stat before {};
+  ::stat(at("ro.wth").c_str(), &before);
+  fsys::permissions(dir.path(), fsys::perms::all);
+  RunOptions options;
+  if (canSwitchUser()) options.userId = 65534;  // permission checks apply to this user
+  const std::string copy = at("kelbar-inspect");
+  fsys::copy_file(KELBAR_INSPECT_BINARY, copy);
+  fsys::permissions(copy, fsys::perms::owner_all | fsys::perms::others_read | fsys::perms::others_exec |
+                              fsys::perms::group_read | fsys::perms::group_exec);
+  options.directory = dir.path();
+  const RunResult r = runProgram(copy, {"ro.wth"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat after {};
+  ::stat(at("ro.wth").c_str(), &after);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_TRUE(get("ro.wth") == file);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"kelbar-inspect", "ro.wth"}));
+}
+
+}  // namespace
+}  // namespace kelbar::testing
