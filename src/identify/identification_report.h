@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "inspect/inspection.h"
+#include "identify/identification.h"
 
 namespace kelbar {
 
 // Lines end with LF; the block has no trailing empty line.
-std::string inspectionReport(const std::string& name, const Inspection& inspection);
+std::string identificationReport(const std::string& name, const Identification& identification);
 
 // Bytes that are not printable ASCII shown as \xHH, and the backslash as \\.
 std::string escapedText(std::string_view bytes);

@@ -9,7 +9,7 @@
 
 namespace kelbar {
 
-struct Inspection {
+struct Identification {
   ErrorCondition problem = ErrorCondition::none;  // the file could not be opened or read
   std::optional<LayoutType> leadMatch;            // the layout whose lead bytes the file has
   std::optional<LayoutType> whole;                // the layout in which all 24 records are whole
@@ -21,6 +21,6 @@ struct Inspection {
 };
 
 // Reads the file against each of the four layouts, on unit 10 of the table.
-Inspection inspectFile(UnitTable& table, const std::string& name);
+Identification identifyFile(UnitTable& table, const std::string& name);
 
 }  // namespace kelbar

@@ -1,5 +1,5 @@
 // Read-only file system.
-#include "inspect/read_only_file_system.h"
+#include "identify/read_only_file_system.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 // The read-only file system never hands a writing open or a write to the system below it.
-#include "inspect/read_only_file_system.h"
+#include "identify/read_only_file_system.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "frame/error_condition.h"
-#include "inspect/inspection.h"
-#include "inspect/inspection_report.h"
-#include "inspect/read_only_file_system.h"
+#include "identify/identification.h"
+#include "identify/identification_report.h"
+#include "identify/read_only_file_system.h"
 
 namespace {
 
@@ -75,16 +75,16 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    const kelbar::Inspection inspection = kelbar::inspectFile(table, pathFor(name));
-    if (inspection.problem != kelbar::ErrorCondition::none) {
-      problem(name, kelbar::errorMessage(inspection.problem));
+    const kelbar::Identification identification = kelbar::identifyFile(table, pathFor(name));
+    if (identification.problem != kelbar::ErrorCondition::none) {
+      problem(name, kelbar::errorMessage(identification.problem));
       status = 1;
       continue;
     }
     if (!first) put(stdout, "\n");
     first = false;
-    put(stdout, kelbar::inspectionReport(name, inspection));
-    if (!inspection.whole) status = 1;
+    put(stdout, kelbar::identificationReport(name, identification));
+    if (!identification.whole) status = 1;
     std::fflush(stdout);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

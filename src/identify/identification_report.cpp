@@ -1,5 +1,5 @@
-// Inspection reports, with the field editing of the header summary.
-#include "inspect/inspection_report.h"
+// Identification reports, with the field editing of the header summary.
+#include "identify/identification_report.h"
 
 #include <cstdio>
 
@@ -53,7 +53,7 @@ std::string escapedText(std::string_view bytes) {
   return text;
 }
 
-std::string inspectionReport(const std::string& name, const Inspection& in) {
+std::string identificationReport(const std::string& name, const Identification& in) {
   if (in.whole) {
     const HeaderSummaryValues v = headerSummaryValues(in.first);
     std::string nameBytes;

@@ -1,5 +1,5 @@
-// Inspection: the same opening, lead test and record checks as a conversion, for every layout.
-#include "inspect/inspection.h"
+// Identifying a file: the same opening, lead test and record checks as a conversion, for every layout.
+#include "identify/identification.h"
 
 namespace kelbar {
 namespace {
@@ -10,12 +10,12 @@ ErrorCondition conditionOf(int iostat) { return static_cast<ErrorCondition>(iost
 
 }  // namespace
 
-Inspection inspectFile(UnitTable& table, const std::string& name) {
-  Inspection result;
+Identification identifyFile(UnitTable& table, const std::string& name) {
+  Identification result;
   for (const LayoutType layout : {LayoutType::liantRm, LayoutType::microway, LayoutType::microsoft, LayoutType::lahey}) {
     WeatherInput input(table, unit, layout, true);
     const InputOpening opening = input.open(name);
-    // A file shorter than the lead bytes has none to match; any other failure ends the inspection.
+    // A file shorter than the lead bytes has none to match; any other failure ends the identification.
     if (opening.iostat > 0) {
       result.problem = conditionOf(opening.iostat);
       break;
