@@ -10,12 +10,15 @@
 #include "frame/run_time_error.h"
 
 namespace kelbar {
+namespace {
 
 ConsoleOutput& theConsole() {
   static FdSink standardOutput{STDOUT_FILENO};
   static ConsoleOutput console{standardOutput};
   return console;
 }
+
+}  // namespace
 
 void resetConsole() { theConsole().reset(); }
 

@@ -7,8 +7,6 @@
 
 namespace kelbar {
 
-class ConsoleOutput;
-
 // Creates the console on standard output; hands its pending-line-end action to the stop path and
 // registers closeConsole as an end-of-run action.
 void createConsole();
@@ -24,8 +22,5 @@ void closeConsole();
 
 // Back to the console of a new run, for tests and fuzzers that run the program more than once.
 void resetConsole();
-
-// The console for other parts that write to standard output around its records (the prompt).
-ConsoleOutput& theConsole();
 
 }  // namespace kelbar

@@ -120,7 +120,6 @@ int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm fo
   unit.number = number;
   unit.name = std::move(name);
   unit.form = form;
-  unit.status = status;
   unit.exempt = exempt;
   unit.device = device.has_value();
   unit.writingState = status == UnitStatus::NEW;

@@ -30,7 +30,6 @@ struct Unit {
   std::int16_t number = 0;
   std::string name;  // as opened: trimmed, never cut
   UnitForm form = UnitForm::BINARY;
-  UnitStatus status = UnitStatus::OLD;
   Access access = Access::readWrite;
   int fd = -1;
   bool ownsFd = true;   // false for the standard streams, which closing leaves open

@@ -12,8 +12,6 @@
 namespace kelbar {
 namespace {
 
-int succeed() { return 0; }
-
 ErrorCondition readBinary(RecordSource& in, std::span<const TransferItem> items) {
   for (const TransferItem& item : items)
     if (const auto failure = in.take(static_cast<std::byte*>(item.start), item.length); failure != ErrorCondition::none)
@@ -81,10 +79,10 @@ ErrorCondition UnitTable::disconnect(std::optional<Unit>& slot) {
 
 int UnitTable::close(std::int16_t number, bool wantsIostat) {
   std::optional<Unit>* slot = slotFor(number);
-  if (slot == nullptr) return succeed();
+  if (slot == nullptr) return 0;
   const std::string name = (*slot)->name;
   const ErrorCondition failure = disconnect(*slot);
-  if (failure == ErrorCondition::none) return succeed();
+  if (failure == ErrorCondition::none) return 0;
   return raiseRunTimeError(failure, {StatementKind::close, number, name, wantsIostat});
 }
 
@@ -100,7 +98,7 @@ void UnitTable::closeAll() {
 
 int UnitTable::rewind(std::int16_t number, bool wantsIostat) {
   std::optional<Unit>* slot = slotFor(number);
-  if (slot == nullptr) return succeed();
+  if (slot == nullptr) return 0;
   Unit& unit = **slot;
   unit.atEndState = false;
   ErrorCondition failure = finish(unit);
@@ -111,33 +109,41 @@ int UnitTable::rewind(std::int16_t number, bool wantsIostat) {
   // positioned, such as a pipe named as input, has lost its read-ahead: that is an error.
   if (!moved.ok() && !(unit.device && moved.error == ESPIPE) && failure == ErrorCondition::none)
     failure = readFailureCondition(moved.error);
-  if (failure == ErrorCondition::none) return succeed();
+  if (failure == ErrorCondition::none) return 0;
   return raiseRunTimeError(failure, {StatementKind::rewind, number, unit.name, wantsIostat});
 }
 
-int UnitTable::read(std::int16_t number, std::span<const TransferItem> items, bool wantsIostat) {
+Unit* UnitTable::transferUnit(std::int16_t number, ErrorCondition& refusal) {
   std::optional<Unit>* slot = slotFor(number);
-  if (slot == nullptr)
-    return raiseRunTimeError(ErrorCondition::unitNotConnected, {StatementKind::read, number, "", wantsIostat});
-  Unit& unit = **slot;
-  const StatementContext context{StatementKind::read, number, unit.name, wantsIostat};
-  if (unit.atEndState) return raiseRunTimeError(ErrorCondition::afterEndOfFile, context);
+  refusal = slot == nullptr        ? ErrorCondition::unitNotConnected
+            : (*slot)->atEndState ? ErrorCondition::afterEndOfFile
+                                  : ErrorCondition::none;
+  return slot == nullptr ? nullptr : &**slot;
+}
+
+int UnitTable::read(std::int16_t number, std::span<const TransferItem> items, bool wantsIostat) {
+  ErrorCondition refusal;
+  Unit* const connected = transferUnit(number, refusal);
+  const StatementContext context{StatementKind::read, number, connected ? std::string_view(connected->name) : "",
+                                 wantsIostat};
+  if (refusal != ErrorCondition::none) return raiseRunTimeError(refusal, context);
+  Unit& unit = *connected;
   if (const auto failure = finish(unit); failure != ErrorCondition::none) return raiseRunTimeError(failure, context);
   UnitStream stream(fs_, unit);
   const ErrorCondition failure = unit.form == UnitForm::BINARY ? readBinary(stream, items)
                                                                : readUnformattedRecord(stream, items, unit.leadBytePending);
-  if (failure == ErrorCondition::none) return succeed();
+  if (failure == ErrorCondition::none) return 0;
   if (failure == ErrorCondition::endOfFile) unit.atEndState = true;
   return raiseRunTimeError(failure, context);
 }
 
 int UnitTable::write(std::int16_t number, std::span<const TransferItem> items, std::size_t total, bool wantsIostat) {
-  std::optional<Unit>* slot = slotFor(number);
-  if (slot == nullptr)
-    return raiseRunTimeError(ErrorCondition::unitNotConnected, {StatementKind::write, number, "", wantsIostat});
-  Unit& unit = **slot;
-  const StatementContext context{StatementKind::write, number, unit.name, wantsIostat};
-  if (unit.atEndState) return raiseRunTimeError(ErrorCondition::afterEndOfFile, context);
+  ErrorCondition refusal;
+  Unit* const connected = transferUnit(number, refusal);
+  const StatementContext context{StatementKind::write, number, connected ? std::string_view(connected->name) : "",
+                                 wantsIostat};
+  if (refusal != ErrorCondition::none) return raiseRunTimeError(refusal, context);
+  Unit& unit = *connected;
   if (!unit.writingState) {
     unit.fill = unit.position = 0;
     unit.writingState = true;
@@ -146,7 +152,7 @@ int UnitTable::write(std::int16_t number, std::span<const TransferItem> items, s
   const ErrorCondition failure = unit.form == UnitForm::BINARY
                                      ? writeBinary(stream, items)
                                      : writeUnformattedRecord(stream, items, total, unit.leadBytePending);
-  if (failure == ErrorCondition::none) return succeed();
+  if (failure == ErrorCondition::none) return 0;
   return raiseRunTimeError(failure, context);
 }
 

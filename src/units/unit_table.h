@@ -42,6 +42,8 @@ class UnitTable {
 
  private:
   std::optional<Unit>* slotFor(std::int16_t number);
+  // The unit a READ or WRITE names, and why it cannot transfer (not connected, past its end).
+  Unit* transferUnit(std::int16_t number, ErrorCondition& refusal);
   std::optional<std::string> replaceBlankName(std::int16_t number);
   bool connectedElsewhere(std::int16_t number, std::string_view name);
   ErrorCondition finish(Unit& unit);

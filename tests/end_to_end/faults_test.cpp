@@ -97,6 +97,19 @@ class RefusedFiles : public Faults {
     options.directory = dir.path();
   }
   RunResult run(const std::vector<std::string>& args) { return runProgram(at("kelbar"), args, options); }
+
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string number, kind, name;
+  };
+  // Each run ends with exactly this report and status 1.
+  void expectRefused(std::initializer_list<Refusal> refusals) {
+    for (const Refusal& refusal : refusals) {
+      const RunResult r = run(refusal.args);
+      EXPECT_EQ(r.err, report(refusal.number, refusal.kind, refusal.name)) << refusal.name;
+      EXPECT_EQ(r.status, 1) << refusal.name;
+    }
+  }
   RunOptions options;
 };
 
@@ -108,23 +121,15 @@ TEST_F(RefusedFiles, PermissionsAndMissingDirectories) {
                                   fsys::perms::others_exec | fsys::perms::group_read | fsys::perms::group_exec);
   if (!canSwitchUser() && ::access(at("secret.wth").c_str(), R_OK) == 0)
     GTEST_SKIP() << "permission checks do not apply to this user";
-  struct Row {
-    std::vector<std::string> args;
-    std::string number, kind, name;
-  };
-  const Row rows[] = {
+  expectRefused({
       {{"1", "secret.wth", "2", "out.wth"}, "6414", "OPEN", "secret.wth"},
       {{"1", "in.wth", "2", "ro/out.wth"}, "6414", "OPEN", "ro/out.wth"},
       {{"1", "in.wth", "2", "missing/out.wth"}, "6416", "OPEN", "missing/out.wth"},
       {{"1", "missing/in.wth", "2", "out.wth"}, "6416", "OPEN", "missing/in.wth"},
-  };
-  for (const Row& row : rows) {
-    const RunResult r = run(row.args);
-    EXPECT_EQ(r.err, report(row.number, row.kind, row.name)) << row.name;
-    EXPECT_EQ(r.status, 1) << row.name;
-    EXPECT_FALSE(fileExists(at("out.wth"))) << row.name;
-    EXPECT_TRUE(fsys::is_empty(at("ro")));
-  }
+  });
+  // Nothing is ever removed here, so these hold after every one of the runs.
+  EXPECT_FALSE(fileExists(at("out.wth")));
+  EXPECT_TRUE(fsys::is_empty(at("ro")));
 }
 
 TEST_F(RefusedFiles, ReadOnlyInputConverts) {
@@ -141,11 +146,7 @@ TEST_F(RefusedFiles, DirectoriesLinksAndOtherNamesForTheInput) {
   fsys::create_symlink("nowhere.wth", at("dangling.wth"));
   put("old.wth", "old contents");
   fsys::create_directory(at("sub"));
-  struct Row {
-    std::vector<std::string> args;
-    std::string number, kind, name;
-  };
-  const Row rows[] = {
+  expectRefused({
       {{"1", "adir", "2", "out.wth"}, "6500", "READ", "adir"},
       {{"1", "in.wth", "2", "old.wth"}, "6415", "OPEN", "old.wth"},
       {{"1", "in.wth", "2", "link.wth"}, "6415", "OPEN", "link.wth"},
@@ -154,12 +155,7 @@ TEST_F(RefusedFiles, DirectoriesLinksAndOtherNamesForTheInput) {
       {{"1", "in.wth", "2", "./in.wth"}, "6413", "OPEN", "./in.wth"},
       {{"1", "in.wth", "2", "sub/../in.wth"}, "6413", "OPEN", "sub/../in.wth"},
       {{"1", "sub/../in.wth", "2", "IN.WTH"}, "6413", "OPEN", "IN.WTH"},
-  };
-  for (const Row& row : rows) {
-    const RunResult r = run(row.args);
-    EXPECT_EQ(r.err, report(row.number, row.kind, row.name)) << row.name;
-    EXPECT_EQ(r.status, 1) << row.name;
-  }
+  });
   EXPECT_TRUE(get("in.wth") == input) << "nothing was written through a link";
   EXPECT_EQ(get("old.wth"), "old contents");
   EXPECT_FALSE(fileExists(at("nowhere.wth")));
