@@ -31,14 +31,17 @@ InputOpening WeatherInput::open(const std::string& name) {
   result.leadValue = leadValueOf(lead);
   result.leadMatched = leadBytesMatch(layout_, lead);
   if (!result.leadMatched) return result;
+  // Back to the start: an input that cannot go there (a pipe) has lost the bytes read so far.
+  result.iostat = table_.rewind(unit_, statusWanted_);
+  if (result.iostat != 0) return result;
   if (layout_ == LayoutType::microsoft) {
-    // The unformatted reader checks the lead byte itself, from the start of the file.
+    // The unformatted reader checks the lead byte itself, from the start of the file; reopened,
+    // the file starts there only because the rewind has shown it can.
     result.iostat = table_.close(unit_, statusWanted_);
     if (result.iostat == 0) result.iostat = table_.open(unit_, name, UnitForm::UNFORMATTED, UnitStatus::OLD, statusWanted_);
     return result;
   }
-  result.iostat = table_.rewind(unit_, statusWanted_);
-  if (result.iostat == 0 && layout_ == LayoutType::lahey) {
+  if (layout_ == LayoutType::lahey) {
     std::byte leadByte{};
     const TransferItem skip[] = {{&leadByte, 1}};
     result.iostat = table_.read(unit_, skip, statusWanted_);
@@ -64,8 +67,9 @@ RecordFault WeatherInput::read(WeatherRecord& record) {
 bool WeatherInput::goesOn() {
   std::byte next{};
   const TransferItem one[] = {{&next, 1}};
-  // An unformatted READ with no items skips a record: anything but the end shows the file goes on.
-  if (layout_ == LayoutType::microsoft) return table_.read(unit_, {}, true) != -1;
+  // An unformatted READ with no items skips a record: anything but the end shows the file goes on,
+  // and so does a byte after the end marker.
+  if (layout_ == LayoutType::microsoft) return table_.read(unit_, {}, true) != -1 || table_.bytesFollow(unit_);
   return table_.read(unit_, one, true) == 0;
 }
 

@@ -39,4 +39,15 @@ ErrorCondition writeFailureCondition(int error) {
 
 ErrorCondition readFailureCondition(int) { return ErrorCondition::readFailed; }
 
+int systemError(SystemErrorKind kind) {
+  switch (kind) {
+    case SystemErrorKind::notFound: return ENOENT;
+    case SystemErrorKind::exists: return EEXIST;
+    case SystemErrorKind::accessDenied: return EACCES;
+    case SystemErrorKind::badHandle: return EBADF;
+    case SystemErrorKind::notPositionable: return ESPIPE;
+  }
+  return EINVAL;
+}
+
 }  // namespace kelbar

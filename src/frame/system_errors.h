@@ -14,4 +14,8 @@ ErrorCondition writeFailureCondition(int error);
 // Why a read failed.
 ErrorCondition readFailureCondition(int error);
 
+// The few system error values that shared code produces or tells apart itself.
+enum class SystemErrorKind { notFound, exists, accessDenied, badHandle, notPositionable };
+int systemError(SystemErrorKind kind);
+
 }  // namespace kelbar

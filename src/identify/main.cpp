@@ -5,25 +5,18 @@
 #include <vector>
 
 #include "frame/error_condition.h"
-#include "identify/identification.h"
 #include "identify/identification_report.h"
-#include "identify/read_only_file_system.h"
+#include "identify/inspected_file.h"
 
 namespace {
 
 constexpr std::string_view usage =
     "usage: kelbar-inspect [--help] [--version] [--] FILE...\n"
+    "       kelbar-inspect --layout [--] FILE\n"
     "Tells which of the four QEB-2 weather file layouts each FILE is in (1 Liant/RM, 2 Microway,\n"
     "3 Microsoft, 4 Lahey) and whether all 24 records are whole; shows the header of a whole file.\n"
+    "With --layout, prints only the layout number of a whole FILE, and nothing when it is not whole.\n"
     "Exit status: 0 when every FILE is a whole weather file, 1 when any is not, 2 for a usage error.\n";
-
-// No file is asked for from the console: a blank name is refused before any unit sees it.
-class NoPrompt final : public kelbar::FileNamePrompt {
- public:
-  void endPendingLine() override {}
-  void show(std::string_view) override {}
-  std::optional<std::string> readLine() override { return std::nullopt; }
-};
 
 void put(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
@@ -35,11 +28,44 @@ void problem(const std::string& name, std::string_view reason) {
 // leading blanks are part of the name.
 std::string pathFor(const std::string& name) { return name.starts_with('/') ? name : "./" + name; }
 
+// What one file gives: its report on standard output (or, with --layout, its layout number),
+// reasons on standard error. Returns whether it is a whole weather file.
+bool inspectOne(kelbar::FileSystem& system, const std::string& name, bool layoutOnly, bool& first) {
+  if (name.empty()) {
+    problem(name, "an empty file name");
+    return false;
+  }
+  const kelbar::InspectedFile inspected = kelbar::inspectFile(system, pathFor(name));
+  if (inspected.streamTooLong) {
+    problem(name, "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it");
+    return false;
+  }
+  const kelbar::Identification& identification = inspected.identification;
+  if (identification.problem != kelbar::ErrorCondition::none) {
+    problem(name, kelbar::errorMessage(identification.problem));
+    return false;
+  }
+  const std::string report = kelbar::identificationReport(name, identification);
+  if (layoutOnly) {
+    if (identification.whole)
+      put(stdout, std::to_string(static_cast<int>(*identification.whole)) + "\n");
+    else
+      put(stderr, report);  // why there is no number
+    return identification.whole.has_value();
+  }
+  if (!first) put(stdout, "\n");
+  first = false;
+  put(stdout, report);
+  std::fflush(stdout);
+  return identification.whole.has_value();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool optionsEnd = false;
+  bool layoutOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (!optionsEnd && arg == "--") {
@@ -50,6 +76,8 @@ int main(int argc, char** argv) {
     } else if (!optionsEnd && arg == "--version") {
       put(stdout, "kelbar-inspect " KELBAR_VERSION "\n");
       return 0;
+    } else if (!optionsEnd && arg == "--layout") {
+      layoutOnly = true;
     } else if (!optionsEnd && arg.size() > 1 && arg.starts_with('-')) {
       put(stderr, "kelbar-inspect: unknown option " + std::string(arg) + "\n");
       put(stderr, usage);
@@ -58,35 +86,17 @@ int main(int argc, char** argv) {
       files.emplace_back(arg);
     }
   }
-  if (files.empty()) {
+  if (files.empty() || (layoutOnly && files.size() != 1)) {
+    if (layoutOnly && files.size() > 1) put(stderr, "kelbar-inspect: --layout takes exactly one FILE\n");
     put(stderr, usage);
     return 2;
   }
 
   kelbar::PosixFileSystem system;
-  kelbar::ReadOnlyFileSystem fileSystem(system);
-  NoPrompt prompt;
-  kelbar::UnitTable table(fileSystem, prompt);
   int status = 0;
   bool first = true;
-  for (const std::string& name : files) {
-    if (name.empty()) {
-      problem(name, "an empty file name");
-      status = 1;
-      continue;
-    }
-    const kelbar::Identification identification = kelbar::identifyFile(table, pathFor(name));
-    if (identification.problem != kelbar::ErrorCondition::none) {
-      problem(name, kelbar::errorMessage(identification.problem));
-      status = 1;
-      continue;
-    }
-    if (!first) put(stdout, "\n");
-    first = false;
-    put(stdout, kelbar::identificationReport(name, identification));
-    if (!identification.whole) status = 1;
-    std::fflush(stdout);
-  }
+  for (const std::string& name : files)
+    if (!inspectOne(system, name, layoutOnly, first)) status = 1;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     put(stderr, "kelbar-inspect: could not write the report\n");
     return 1;

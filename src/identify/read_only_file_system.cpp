@@ -1,18 +1,18 @@
 // Read-only file system.
 #include "identify/read_only_file_system.h"
 
-#include <cerrno>
+#include "frame/system_errors.h"
 
 namespace kelbar {
 
 SystemResult ReadOnlyFileSystem::open(const std::string& path, Access access, bool createNew) {
-  if (createNew) return {0, EROFS};
+  if (createNew) return {0, systemError(SystemErrorKind::accessDenied)};
   const SystemResult opened = fs_.open(path, Access::readOnly, false);
   if (access == Access::readOnly || !opened.ok()) return opened;
   fs_.close(static_cast<int>(opened.value));
-  return {0, EACCES};
+  return {0, systemError(SystemErrorKind::accessDenied)};
 }
 
-SystemResult ReadOnlyFileSystem::write(int, const std::byte*, std::size_t) { return {0, EBADF}; }
+SystemResult ReadOnlyFileSystem::write(int, const std::byte*, std::size_t) { return {0, systemError(SystemErrorKind::badHandle)}; }
 
 }  // namespace kelbar

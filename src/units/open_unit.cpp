@@ -80,6 +80,9 @@ int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm fo
     if (!replaced) return fail(ErrorCondition::endOfFile);
     name = std::move(*replaced);
   }
+  // Only a typed name can hold a NUL byte; the system would take it as the end of the name and
+  // open another file.
+  if (name.find('\0') != std::string::npos) return fail(ErrorCondition::invalidOpenRequest);
 
   if (equalIgnoringCase(name, "USER")) name = "CON";
   const std::optional<Device> device = deviceNamed(name);

@@ -2,8 +2,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "frame/interrupt.h"
 #include "units/file_system.h"
 
 namespace kelbar {
@@ -18,13 +20,33 @@ SystemResult retrying(Call call) {
   return {result, 0};
 }
 
+bool isFifo(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Why an existing file cannot take the place of a new one: refused access when this process may
+// not write it, else simply that it exists.
+int existingFileError(const std::string& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS))
+    return errno;
+  return EEXIST;
+}
+
 }  // namespace
 
 SystemResult PosixFileSystem::open(const std::string& path, Access access, bool createNew) {
+  // A FIFO opened for writing gives the process a write end of its own, so its reads would never
+  // meet the end of the data: it is only ever opened for reading.
+  if (!createNew && access != Access::readOnly && isFifo(path)) return {0, EACCES};
   int flags = O_CLOEXEC;
   flags |= access == Access::readWrite ? O_RDWR : access == Access::readOnly ? O_RDONLY : O_WRONLY;
   if (createNew) flags |= O_CREAT | O_EXCL;  // O_EXCL also refuses an existing or dangling link
-  return retrying([&] { return ::open(path.c_str(), flags, 0644); });
+  SystemResult opened = retrying([&] { return ::open(path.c_str(), flags, 0644); });
+  if (createNew && opened.error == EEXIST && access != Access::readOnly) opened.error = existingFileError(path);
+  if (createNew && opened.ok()) watchCreatedFile(static_cast<int>(opened.value), path);
+  return opened;
 }
 
 SystemResult PosixFileSystem::read(int fd, std::byte* buffer, std::size_t size) {
@@ -40,6 +62,8 @@ SystemResult PosixFileSystem::rewind(int fd) {
 }
 
 SystemResult PosixFileSystem::close(int fd) {
+  // Closed, the file is kept whatever happens next.
+  forgetCreatedFile(fd);
   // Not retried: on Linux the descriptor is gone even when close reports EINTR.
   if (::close(fd) < 0 && errno != EINTR) return {0, errno};
   return {};

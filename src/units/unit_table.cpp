@@ -1,7 +1,6 @@
 // CLOSE, REWIND, READ and WRITE on the unit table.
 #include "units/unit_table.h"
 
-#include <cerrno>
 #include <string>
 
 #include "frame/run_time_error.h"
@@ -107,10 +106,18 @@ int UnitTable::rewind(std::int16_t number, bool wantsIostat) {
   const SystemResult moved = fs_.rewind(unit.fd);
   // A device stream (a terminal, a line) has no start to go back to. A file that cannot be
   // positioned, such as a pipe named as input, has lost its read-ahead: that is an error.
-  if (!moved.ok() && !(unit.device && moved.error == ESPIPE) && failure == ErrorCondition::none)
+  if (!moved.ok() && !(unit.device && moved.error == systemError(SystemErrorKind::notPositionable)) && failure == ErrorCondition::none)
     failure = readFailureCondition(moved.error);
   if (failure == ErrorCondition::none) return 0;
   return raiseRunTimeError(failure, {StatementKind::rewind, number, unit.name, wantsIostat});
+}
+
+bool UnitTable::bytesFollow(std::int16_t number) {
+  std::optional<Unit>* slot = slotFor(number);
+  if (slot == nullptr) return false;
+  UnitStream stream(fs_, **slot);
+  std::byte next{};
+  return stream.take(&next, 1) == ErrorCondition::none;
 }
 
 Unit* UnitTable::transferUnit(std::int16_t number, ErrorCondition& refusal) {

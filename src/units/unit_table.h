@@ -34,6 +34,9 @@ class UnitTable {
   // Finishes and disconnects every unit in slot order; a failure is reported (during the exit the
   // report returns) and the other units are still closed.
   void closeAll();
+  // Whether a byte of the unit's file follows its position, also past an end of file met by a READ.
+  // The byte is taken, so only a unit that is closed next is asked.
+  bool bytesFollow(std::int16_t number);
   // Disconnects everything without writing and starts the blank-name rule again at argument 1.
   void reset();
 

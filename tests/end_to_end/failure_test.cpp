@@ -229,6 +229,18 @@ TEST_F(Failures, BlankNamesTakeTheNextArgumentThenPrompt) {
   EXPECT_EQ(r.status, 1);
 }
 
+// The system would take a NUL byte as the end of the name and create another file.
+TEST_F(Failures, TypedNameHoldingANulByteIsRefused) {
+  put("1", input);
+  RunOptions typed;
+  typed.input = std::string("B\0x.wth\n", 8);
+  const RunResult r = kelbar({"1", "", "2", ""}, typed);
+  EXPECT_EQ(r.out, consoleText(bannerLines()) + "File name missing or blank - please enter file name\r\nUNIT 11? \r\n");
+  EXPECT_EQ(r.err, report("6412", "OPEN", std::string("B\0x.wth", 7)));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"1", "in.wth"}));
+}
+
 TEST_F(Failures, OutputOnAFullStandardOutput) {
   RunOptions full;
   full.outputPath = "/dev/full";

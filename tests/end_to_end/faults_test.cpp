@@ -132,6 +132,20 @@ TEST_F(RefusedFiles, PermissionsAndMissingDirectories) {
   EXPECT_TRUE(fsys::is_empty(at("ro")));
 }
 
+// An existing output that may not be written is refused access, not merely "exists".
+TEST_F(RefusedFiles, ExistingOutputThatCannotBeWritten) {
+  put("ro.wth", "kept");
+  fsys::permissions(at("ro.wth"), fsys::perms::owner_read | fsys::perms::group_read | fsys::perms::others_read);
+  if (!canSwitchUser() && ::access(at("ro.wth").c_str(), W_OK) == 0)
+    GTEST_SKIP() << "permission checks do not apply to this user";
+  fsys::create_symlink("ro.wth", at("ro-link.wth"));
+  expectRefused({
+      {{"1", "in.wth", "3", "ro.wth"}, "6414", "OPEN", "ro.wth"},
+      {{"1", "in.wth", "2", "ro-link.wth"}, "6414", "OPEN", "ro-link.wth"},
+  });
+  EXPECT_EQ(get("ro.wth"), "kept");
+}
+
 TEST_F(RefusedFiles, ReadOnlyInputConverts) {
   fsys::permissions(at("in.wth"), fsys::perms::owner_read | fsys::perms::group_read | fsys::perms::others_read);
   const RunResult r = run({"1", "in.wth", "4", "out.wth"});
@@ -142,9 +156,10 @@ TEST_F(RefusedFiles, ReadOnlyInputConverts) {
 
 TEST_F(RefusedFiles, DirectoriesLinksAndOtherNamesForTheInput) {
   fsys::create_directory(at("adir"));
-  fsys::create_symlink("in.wth", at("link.wth"));
-  fsys::create_symlink("nowhere.wth", at("dangling.wth"));
   put("old.wth", "old contents");
+  fsys::permissions(at("old.wth"), fsys::perms::all);  // an existing file that could be written
+  fsys::create_symlink("old.wth", at("link.wth"));
+  fsys::create_symlink("nowhere.wth", at("dangling.wth"));
   fsys::create_directory(at("sub"));
   expectRefused({
       {{"1", "adir", "2", "out.wth"}, "6500", "READ", "adir"},

@@ -47,6 +47,14 @@ TEST_F(Inspect, IdentifiesEachLayoutWithItsHeader) {
   put("extra3.wth", frameFile(3, more));
   EXPECT_EQ(inspect({"extra3.wth"}).out,
             wholeBlock("extra3.wth", "layout 3 (Microsoft)", "more bytes, which a conversion leaves out"));
+  // Bytes after the end marker follow the 24th record too; without the marker nothing follows.
+  const std::string three = frameFile(3, bodies);
+  const std::string after = "more bytes, which a conversion leaves out";
+  for (const auto& [file, rest] : {std::pair{three + three, after}, std::pair{three + "x", after},
+                                   std::pair{frameFile(3, bodies, false), std::string("nothing")}}) {
+    put("d3.wth", file);
+    EXPECT_EQ(inspect({"d3.wth"}).out, wholeBlock("d3.wth", "layout 3 (Microsoft)", rest)) << file.size();
+  }
 }
 
 TEST_F(Inspect, ExplainsFilesThatAreNotWhole) {
@@ -111,6 +119,29 @@ TEST_F(Inspect, Options) {
   put("-odd.wth", frameFile(1, bodies));
   r = inspect({"--", "-odd.wth"});
   EXPECT_EQ(r.out, wholeBlock("-odd.wth", "layout 1 (Liant/RM)"));
+}
+
+// For scripts: only the number of a whole file, else nothing on standard output.
+TEST_F(Inspect, LayoutNumberOnly) {
+  for (int layout = 1; layout <= 4; ++layout) {
+    put("w.wth", frameFile(layout, bodies));
+    const RunResult r = inspect({"--layout", "w.wth"});
+    EXPECT_EQ(r.out, std::to_string(layout) + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+  put("cut.wth", frameFile(2, bodies).substr(0, 6208));
+  RunResult r = inspect({"--layout", "cut.wth"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "cut.wth: not whole: it starts as layout 2 (Microway), and record 2 fails there: end of file\n");
+  EXPECT_EQ(r.status, 1);
+  r = inspect({"--layout", "missing.wth"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  r = inspect({"--layout", "w.wth", "cut.wth"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.starts_with("kelbar-inspect: --layout takes exactly one FILE\nusage: "));
+  EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(Inspect, NeverWritesAndReadsFilesItCannotWrite) {

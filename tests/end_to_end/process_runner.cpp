@@ -2,6 +2,8 @@
 #include "end_to_end/process_runner.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -68,14 +70,76 @@ std::string readUntil(int fd, const std::string& text) {
   return seen;
 }
 
+// Writes the bytes to the descriptor in a process of its own, so that a reader that stops early
+// never blocks the test.
+int feedDescriptor(int fd, const std::string& bytes) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  return pid;
+}
+
 }  // namespace
+
+int waitBounded(int pid, int seconds, bool& timedOut) {
+  timedOut = false;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      timedOut = true;
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    ::usleep(1000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int feedFifo(const std::string& path, const std::string& bytes) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd < 0) ::_exit(1);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  return pid;
+}
+
+void stopWriter(int pid) {
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options) {
   TemporaryDirectory capture;
   const std::string outPath = options.outputPath.value_or(capture / "stdout");
   const std::string errPath = capture / "stderr";
-  const std::string inPath = options.input ? capture / "stdin" : "/dev/null";
-  if (options.input) writeFile(inPath, *options.input);
+  const std::string inPath = options.input && !options.inputThroughPipe ? capture / "stdin" : "/dev/null";
+  if (options.input && !options.inputThroughPipe) writeFile(inPath, *options.input);
+  int feedPipe[2] = {-1, -1};
+  if (options.inputThroughPipe && ::pipe(feedPipe) != 0) throw std::runtime_error("pipe failed");
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -89,7 +153,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const bool piped = options.closeOutputAfter.has_value();
-    const int in = piped ? inPipe[0] : ::open(inPath.c_str(), O_RDONLY);
+    const int in = piped ? inPipe[0] : options.inputThroughPipe ? feedPipe[0] : ::open(inPath.c_str(), O_RDONLY);
+    if (options.inputThroughPipe) ::close(feedPipe[1]);
     const int out = piped ? outPipe[1] : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (piped) {
@@ -101,16 +166,22 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     if (options.userId && (::setgroups(0, nullptr) != 0 || ::setgid(*options.userId) != 0 || ::setuid(*options.userId) != 0))
       ::_exit(125);
     if (options.fileSizeLimit) {
-      std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     for (const int fd : options.closedDescriptors) ::close(fd);
-    std::signal(SIGPIPE, SIG_DFL);  // as from a shell: the program must guard itself
+    // As from a shell: the program must guard itself.
+    for (const int s : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   RunResult result;
+  int feeder = -1;
+  if (options.inputThroughPipe) {
+    ::close(feedPipe[0]);
+    feeder = feedDescriptor(feedPipe[1], options.input.value_or(""));
+    ::close(feedPipe[1]);
+  }
   if (options.closeOutputAfter) {
     std::signal(SIGPIPE, SIG_IGN);  // the child may be gone before its input is written
     ::close(outPipe[1]);
@@ -121,10 +192,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     if (!input.empty() && ::write(inPipe[1], input.data(), input.size()) < 0) throw std::runtime_error("stdin write failed");
     ::close(inPipe[1]);
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = waitBounded(pid, options.timeoutSeconds, result.timedOut);
+  if (feeder > 0) stopWriter(feeder);
   if (!options.outputPath && !options.closeOutputAfter) result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;

@@ -11,19 +11,30 @@ struct RunOptions {
   std::string directory;                  // working directory of the child
   std::optional<std::string> input;       // standard input's bytes; /dev/null when absent
   std::optional<std::string> outputPath;  // standard output sent to this path instead of being captured
-  std::optional<long> fileSizeLimit;      // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  bool inputThroughPipe = false;          // standard input is a pipe fed with `input` by another process
+  std::optional<long> fileSizeLimit;      // RLIMIT_FSIZE in bytes; SIGXFSZ keeps its default action
   std::optional<unsigned> userId;         // run as this user and group (needs root)
   // Standard output into a pipe whose reader closes it once this text has arrived; standard input
   // is then fed through a pipe only after the close.
   std::optional<std::string> closeOutputAfter;
   std::vector<int> closedDescriptors;  // standard descriptors closed before the program starts
+  int timeoutSeconds = 60;             // a run still going then is killed: a hang fails its test
 };
 
 struct RunResult {
   std::string out;
   std::string err;
   int status = -1;  // exit status, or 128 + signal number
+  bool timedOut = false;
 };
+
+// Waits for the child, killing it with SIGKILL once the seconds have passed; the status as above.
+int waitBounded(int pid, int seconds, bool& timedOut);
+
+// A process that opens the named FIFO for writing, writes the bytes and exits; give its pid to
+// stopWriter once the reader is done.
+int feedFifo(const std::string& path, const std::string& bytes);
+void stopWriter(int pid);
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options);
 

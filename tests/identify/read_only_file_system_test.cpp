@@ -18,7 +18,7 @@ TEST(ReadOnlyFileSystem, OpensEverythingReadOnly) {
   EXPECT_EQ(fs.open("IN", Access::readWrite, false).error, EACCES);
   EXPECT_EQ(fs.open("IN", Access::writeOnly, false).error, EACCES);
   EXPECT_EQ(fs.open("MISSING", Access::readWrite, false).error, ENOENT) << "a missing file still reads as missing";
-  EXPECT_EQ(fs.open("NEW", Access::readWrite, true).error, EROFS);
+  EXPECT_EQ(fs.open("NEW", Access::readWrite, true).error, EACCES);
   EXPECT_FALSE(below.files.count("NEW"));
   const SystemResult opened = fs.open("IN", Access::readOnly, false);
   ASSERT_TRUE(opened.ok());

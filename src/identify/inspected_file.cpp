@@ -1,0 +1,68 @@
+// Inspection of a file or a stream.
+#include "identify/inspected_file.h"
+
+#include <vector>
+
+#include "frame/system_errors.h"
+#include "identify/read_only_file_system.h"
+#include "units/memory_file_system.h"
+#include "units/unit_table.h"
+
+namespace kelbar {
+namespace {
+
+// No file is asked for from the console: a blank name is refused before any unit sees it.
+class NoPrompt final : public FileNamePrompt {
+ public:
+  void endPendingLine() override {}
+  void show(std::string_view) override {}
+  std::optional<std::string> readLine() override { return std::nullopt; }
+};
+
+// The whole stream, or nothing when it fails or runs past the limit.
+InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path) {
+  InspectedFile result;
+  MemoryFileSystem copy;
+  MemoryFileSystem::Bytes& bytes = copy.files[path];
+  std::vector<std::byte> chunk(65536);
+  for (;;) {
+    const SystemResult r = fs.read(fd, chunk.data(), chunk.size());
+    if (!r.ok()) {
+      result.identification.problem = readFailureCondition(r.error);
+      return result;
+    }
+    if (r.value == 0) break;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + r.value);
+    if (bytes.size() > streamLimit) {
+      result.streamTooLong = true;
+      return result;
+    }
+  }
+  NoPrompt prompt;
+  UnitTable table(copy, prompt);
+  result.identification = identifyFile(table, path);
+  return result;
+}
+
+}  // namespace
+
+InspectedFile inspectFile(FileSystem& system, const std::string& path) {
+  ReadOnlyFileSystem fs(system);
+  const SystemResult opened = fs.open(path, Access::readOnly, false);
+  if (opened.ok()) {
+    const int fd = static_cast<int>(opened.value);
+    const SystemResult moved = fs.rewind(fd);
+    if (!moved.ok() && moved.error == systemError(SystemErrorKind::notPositionable)) {
+      InspectedFile result = inspectStream(fs, fd, path);
+      fs.close(fd);
+      return result;
+    }
+    fs.close(fd);
+  }
+  // A file that does not open is left to the identification, which names the reason.
+  NoPrompt prompt;
+  UnitTable table(fs, prompt);
+  return {identifyFile(table, path)};
+}
+
+}  // namespace kelbar

@@ -1,0 +1,25 @@
+// The file kelbar-inspect looks at: a file that can be positioned is read where it is, as often as
+// the four layouts need; a stream (a pipe, a terminal) is read once into memory and that copy is
+// inspected, so every layout sees the stream from its first byte.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "identify/identification.h"
+#include "units/file_system.h"
+
+namespace kelbar {
+
+// Far more than any weather file (151154 bytes whole); a longer stream is refused, not guessed at.
+inline constexpr std::size_t streamLimit = std::size_t{16} << 20;
+
+struct InspectedFile {
+  Identification identification;
+  bool streamTooLong = false;  // a stream of more than streamLimit bytes: nothing was judged
+};
+
+// Inspects the file at path, opened read-only through the system; nothing is ever written.
+InspectedFile inspectFile(FileSystem& system, const std::string& path);
+
+}  // namespace kelbar

@@ -1,0 +1,54 @@
+// Memory file system: every call answers as the disk would, with the same error values.
+#include "units/memory_file_system.h"
+
+#include <algorithm>
+
+#include "frame/system_errors.h"
+
+namespace kelbar {
+
+SystemResult MemoryFileSystem::open(const std::string& path, Access access, bool createNew) {
+  const bool exists = files.count(path) != 0;
+  if (createNew && exists) return {0, systemError(SystemErrorKind::exists)};
+  if (!createNew && !exists) return {0, systemError(SystemErrorKind::notFound)};
+  if (createNew) files[path];
+  const int handle = nextHandle_++;
+  open_[handle] = {path, 0, access};
+  return {handle, 0};
+}
+
+SystemResult MemoryFileSystem::read(int fd, std::byte* buffer, std::size_t size) {
+  const auto it = open_.find(fd);
+  if (it == open_.end() || it->second.access == Access::writeOnly) return {0, systemError(SystemErrorKind::badHandle)};
+  OpenFile& f = it->second;
+  const Bytes& data = files.at(f.path);
+  const std::size_t n = std::min(size, data.size() - std::min(f.position, data.size()));
+  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(f.position), n, buffer);
+  f.position += n;
+  return {static_cast<long>(n), 0};
+}
+
+SystemResult MemoryFileSystem::write(int fd, const std::byte* buffer, std::size_t size) {
+  const auto it = open_.find(fd);
+  if (it == open_.end() || it->second.access == Access::readOnly) return {0, systemError(SystemErrorKind::badHandle)};
+  OpenFile& f = it->second;
+  Bytes& data = files.at(f.path);
+  if (data.size() < f.position + size) data.resize(f.position + size);
+  std::copy_n(buffer, size, data.begin() + static_cast<std::ptrdiff_t>(f.position));
+  f.position += size;
+  return {static_cast<long>(size), 0};
+}
+
+SystemResult MemoryFileSystem::rewind(int fd) {
+  const auto it = open_.find(fd);
+  if (it == open_.end()) return {0, systemError(SystemErrorKind::badHandle)};
+  it->second.position = 0;
+  return {};
+}
+
+SystemResult MemoryFileSystem::close(int fd) {
+  if (open_.erase(fd) == 0) return {0, systemError(SystemErrorKind::badHandle)};
+  return {};
+}
+
+}  // namespace kelbar

@@ -1,0 +1,38 @@
+// A file system held in memory: named byte strings, for input that cannot be read from its start
+// twice (a stream read once) and for programs that have no disk of their own.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "units/file_system.h"
+
+namespace kelbar {
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  using Bytes = std::vector<std::byte>;
+
+  // Files by the exact name a unit opens them under.
+  std::map<std::string, Bytes> files;
+
+  SystemResult open(const std::string& path, Access access, bool createNew) override;
+  SystemResult read(int fd, std::byte* buffer, std::size_t size) override;
+  SystemResult write(int fd, const std::byte* buffer, std::size_t size) override;
+  SystemResult rewind(int fd) override;
+  SystemResult close(int fd) override;
+  // Names are taken as they stand: no directory is current.
+  std::string currentDirectory() override { return {}; }
+
+ private:
+  struct OpenFile {
+    std::string path;
+    std::size_t position = 0;
+    Access access = Access::readOnly;
+  };
+  std::map<int, OpenFile> open_;
+  int nextHandle_ = 3;
+};
+
+}  // namespace kelbar
