@@ -1,7 +1,7 @@
 // The program's console on standard output.
 #include "console/console.h"
 
-#include <unistd.h>
+#include "frame/platform.h"
 
 #include "console/console_output.h"
 #include "console/fd_sink.h"
@@ -13,7 +13,7 @@ namespace kelbar {
 namespace {
 
 ConsoleOutput& theConsole() {
-  static FdSink standardOutput{STDOUT_FILENO};
+  static FdSink standardOutput{platform::standardOutput};
   static ConsoleOutput console{standardOutput};
   return console;
 }

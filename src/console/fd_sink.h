@@ -1,4 +1,5 @@
-// A byte sink on a file descriptor: one write per put, a short write counts as failed.
+// A byte sink on a descriptor (the standard streams by their platform numbers): one write per put,
+// a short write counts as failed.
 #pragma once
 
 #include "console/byte_sink.h"

@@ -1,4 +1,4 @@
-// The argument vector: kept as views on the strings the system handed to main.
+// The argument vector: its own copy of the entries, however they were obtained.
 #include "frame/arguments.h"
 
 #include <algorithm>
@@ -8,8 +8,8 @@
 namespace kelbar {
 namespace {
 
-std::vector<std::string_view>& vector() {
-  static std::vector<std::string_view> entries{std::string_view{}};
+std::vector<std::string>& vector() {
+  static std::vector<std::string> entries{std::string{}};
   return entries;
 }
 
@@ -20,12 +20,16 @@ std::int16_t statusFor(std::size_t length) {
 
 }  // namespace
 
-void setArgumentVector(int argc, const char* const* argv) {
-  auto& entries = vector();
-  entries.clear();
-  for (int i = 0; i < argc; ++i) entries.emplace_back(argv[i] != nullptr ? argv[i] : "");
+void setArgumentVector(std::vector<std::string> entries) {
   // A system that reports no program name still leaves entry 0 in place, empty.
   if (entries.empty()) entries.emplace_back();
+  vector() = std::move(entries);
+}
+
+void setArgumentVector(int argc, const char* const* argv) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < argc; ++i) entries.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  setArgumentVector(std::move(entries));
 }
 
 std::int32_t argumentCount() { return static_cast<std::int32_t>(vector().size()); }

@@ -6,11 +6,17 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelbar {
 
-// Takes the vector the system handed to main; entry 0 is the program's name.
+// Builds the vector at start-up the way the system hands it over (main's own vector, or the
+// command line); argc and argv are main's.
+void loadArgumentVector(int argc, const char* const* argv);
+
+// Takes a vector as it stands; entry 0 is the program's name.
 void setArgumentVector(int argc, const char* const* argv);
+void setArgumentVector(std::vector<std::string> entries);
 
 // Number of entries, entry 0 included; at least 1.
 std::int32_t argumentCount();

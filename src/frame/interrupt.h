@@ -17,4 +17,7 @@ void watchCreatedFile(long handle, const std::string& path);
 // The file is closed and kept.
 void forgetCreatedFile(long handle);
 
+// What an interrupt does before the process ends: removes every watched file.
+void removeCreatedFiles();
+
 }  // namespace kelbar

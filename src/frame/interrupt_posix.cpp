@@ -24,7 +24,7 @@ std::array<Watched, 32> watched;
 
 constexpr std::array interrupting{SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void onInterrupt(int signal) {
+void removeWatched() {
   for (Watched& entry : watched) {
     const char* path = entry.path.load();
     if (path == nullptr) continue;
@@ -32,6 +32,10 @@ extern "C" void onInterrupt(int signal) {
     struct stat st {};
     if (::lstat(path, &st) == 0 && st.st_dev == entry.device && st.st_ino == entry.inode) ::unlink(path);
   }
+}
+
+extern "C" void onInterrupt(int signal) {
+  removeWatched();
   std::signal(signal, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
@@ -54,6 +58,8 @@ void installInterruptHandlers() {
     ::sigaction(s, &action, nullptr);
   }
 }
+
+void removeCreatedFiles() { removeWatched(); }
 
 void watchCreatedFile(long handle, const std::string& path) {
   struct stat st {};

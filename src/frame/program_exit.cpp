@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
+#include "frame/platform.h"
 #include "frame/raw_output.h"
 
 namespace kelbar {
@@ -62,7 +62,7 @@ void exitProgram(int status) {
 
 void stopProgram() {
   if (state().preStop) state().preStop();
-  writeIgnoringResult(STDOUT_FILENO, "Stop - Program terminated.\r\n");
+  writeIgnoringResult(platform::standardOutput, "Stop - Program terminated.\r\n");
   exitProgram(exitStopped);
 }
 

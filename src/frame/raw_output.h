@@ -5,6 +5,7 @@
 
 namespace kelbar {
 
-void writeIgnoringResult(int fd, std::string_view bytes);
+// stream is one of the platform::standard* numbers.
+void writeIgnoringResult(int stream, std::string_view bytes);
 
 }  // namespace kelbar

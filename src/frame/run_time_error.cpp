@@ -1,8 +1,7 @@
 // Run-time error reports.
 #include "frame/run_time_error.h"
 
-#include <unistd.h>
-
+#include "frame/platform.h"
 #include "frame/program_exit.h"
 #include "frame/raw_output.h"
 
@@ -43,7 +42,7 @@ std::string formatReport(ErrorCondition condition, const StatementContext& conte
 
 int raiseRunTimeError(ErrorCondition condition, const StatementContext& context) {
   if (context.wantsIostat) return iostatValue(condition);
-  writeIgnoringResult(STDERR_FILENO, formatReport(condition, context));
+  writeIgnoringResult(platform::standardError, formatReport(condition, context));
   if (!exitInProgress()) exitProgram(exitRunTimeError);
   markExitFailed();
   return iostatValue(condition);

@@ -1,4 +1,4 @@
-// The one place where the system's errno values become error conditions.
+// The one place where the system's error values (errno, Windows error codes) become error conditions.
 #pragma once
 
 #include "frame/error_condition.h"

@@ -4,7 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/arguments.h"
 #include "frame/error_condition.h"
+#include "frame/platform.h"
+#include "frame/process_start.h"
 #include "identify/identification_report.h"
 #include "identify/inspected_file.h"
 
@@ -24,9 +27,13 @@ void problem(const std::string& name, std::string_view reason) {
   put(stderr, "kelbar-inspect: " + name + ": " + std::string(reason) + "\n");
 }
 
-// Names are handed to the units as paths, so that CON or NUL mean files here, not devices, and
-// leading blanks are part of the name.
-std::string pathFor(const std::string& name) { return name.starts_with('/') ? name : "./" + name; }
+// Names are handed to the units as paths, so that where the system allows it CON or NUL mean files
+// here, not devices, and leading blanks are part of the name. On Windows they stand as given.
+std::string pathFor(const std::string& name) {
+  namespace platform = kelbar::platform;
+  if (platform::relativeNamePrefix.empty() || name.starts_with('/')) return name;
+  return std::string(platform::relativeNamePrefix) + name;
+}
 
 // What one file gives: its report on standard output (or, with --layout, its layout number),
 // reasons on standard error. Returns whether it is a whole weather file.
@@ -63,11 +70,14 @@ bool inspectOne(kelbar::FileSystem& system, const std::string& name, bool layout
 }  // namespace
 
 int main(int argc, char** argv) {
+  kelbar::prepareInspectionProcess();
+  // The same vector as kelbar's: on Windows, names in any script arrive whole, in UTF-8.
+  kelbar::loadArgumentVector(argc, argv);
   std::vector<std::string> files;
   bool optionsEnd = false;
   bool layoutOnly = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  for (std::int32_t i = 1; i < kelbar::argumentCount(); ++i) {
+    const std::string_view arg = *kelbar::argumentEntry(i);
     if (!optionsEnd && arg == "--") {
       optionsEnd = true;
     } else if (!optionsEnd && arg == "--help") {
@@ -92,7 +102,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  kelbar::PosixFileSystem system;
+  kelbar::FileSystem& system = kelbar::systemFileSystem();
   int status = 0;
   bool first = true;
   for (const std::string& name : files)

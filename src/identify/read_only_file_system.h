@@ -17,6 +17,7 @@ class ReadOnlyFileSystem final : public FileSystem {
   SystemResult rewind(int fd) override { return fs_.rewind(fd); }
   SystemResult close(int fd) override { return fs_.close(fd); }
   std::string currentDirectory() override { return fs_.currentDirectory(); }
+  std::string fullPathName(const std::string& name) override { return fs_.fullPathName(name); }
 
  private:
   FileSystem& fs_;

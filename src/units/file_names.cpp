@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "frame/platform.h"
+
 namespace kelbar {
 namespace {
 
@@ -14,15 +16,15 @@ constexpr std::array<Device, 12> devices{{
     {"CON", DeviceStream::standardOutput, nullptr},
     {"USER", DeviceStream::standardOutput, nullptr},
     {"ERR", DeviceStream::standardError, nullptr},
-    {"NUL", DeviceStream::path, "/dev/null"},
-    {"PRN", DeviceStream::path, "/dev/lp0"},
-    {"LPT1", DeviceStream::path, "/dev/lp0"},
-    {"LPT2", DeviceStream::path, "/dev/lp1"},
-    {"LPT3", DeviceStream::path, "/dev/lp2"},
-    {"LPT4", DeviceStream::path, "/dev/lp3"},
-    {"COM1", DeviceStream::path, "/dev/ttyS0"},
-    {"AUX", DeviceStream::path, "/dev/ttyS0"},
-    {"LINE", DeviceStream::path, "/dev/ttyS0"},
+    {"NUL", DeviceStream::path, platform::nullDevice},
+    {"PRN", DeviceStream::path, platform::printerDevices[0]},
+    {"LPT1", DeviceStream::path, platform::printerDevices[0]},
+    {"LPT2", DeviceStream::path, platform::printerDevices[1]},
+    {"LPT3", DeviceStream::path, platform::printerDevices[2]},
+    {"LPT4", DeviceStream::path, platform::printerDevices[3]},
+    {"COM1", DeviceStream::path, platform::serialDevice},
+    {"AUX", DeviceStream::path, platform::serialDevice},
+    {"LINE", DeviceStream::path, platform::serialDevice},
 }};
 
 }  // namespace
@@ -49,7 +51,7 @@ std::optional<Device> deviceNamed(std::string_view name) {
 }
 
 std::string_view lastComponent(std::string_view name) {
-  const auto slash = name.rfind('/');
+  const auto slash = name.find_last_of(platform::pathSeparators);
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 

@@ -17,13 +17,14 @@ enum class DeviceStream { standardOutput, standardError, path };
 struct Device {
   std::string_view name;  // as listed: CON, NUL, LPT2, ...
   DeviceStream stream;
-  const char* path;  // the device node, for DeviceStream::path
+  const char* path;  // the system's device, for DeviceStream::path
 };
 
 // The device a name denotes, apart from any extension after its last '.', letter case ignored.
 std::optional<Device> deviceNamed(std::string_view name);
 
-// The last path component.
+// The last path component (after the last separator of the system: '/', and on Windows also '\\'
+// and the colon of a drive).
 std::string_view lastComponent(std::string_view name);
 
 // The absolute path with "." and ".." and repeated slashes resolved by name; empty when the name

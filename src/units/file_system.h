@@ -8,7 +8,8 @@
 
 namespace kelbar {
 
-// value is the result (a descriptor, a byte count) when error is 0; error is an errno value.
+// value is the result (a descriptor, a byte count) when error is 0; error is the system's error
+// value (errno, or a Windows error code), told apart only in frame/system_errors.
 struct SystemResult {
   long value = 0;
   int error = 0;
@@ -26,16 +27,13 @@ class FileSystem {
   virtual SystemResult close(int fd) = 0;
   // The current directory, or an empty string when it cannot be formed.
   virtual std::string currentDirectory() = 0;
+  // The name's canonical full path, for the same-file test (compared ignoring letter case); empty
+  // when it cannot be formed. By default "." and ".." are resolved by name from the current
+  // directory.
+  virtual std::string fullPathName(const std::string& name);
 };
 
-class PosixFileSystem final : public FileSystem {
- public:
-  SystemResult open(const std::string& path, Access access, bool createNew) override;
-  SystemResult read(int fd, std::byte* buffer, std::size_t size) override;
-  SystemResult write(int fd, const std::byte* buffer, std::size_t size) override;
-  SystemResult rewind(int fd) override;
-  SystemResult close(int fd) override;
-  std::string currentDirectory() override;
-};
+// The system's own file system: descriptors 0 to 2 are the standard streams.
+FileSystem& systemFileSystem();
 
 }  // namespace kelbar

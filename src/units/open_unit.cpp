@@ -49,20 +49,14 @@ std::optional<std::string> UnitTable::replaceBlankName(std::int16_t number) {
   return name;
 }
 
-bool UnitTable::connectedElsewhere(std::int16_t number, std::string_view name) {
-  std::string currentDirectory;
-  bool directoryAsked = false;
+bool UnitTable::connectedElsewhere(std::int16_t number, const std::string& name) {
   for (std::size_t i = 1; i < slots_.size(); ++i) {
     const auto& other = slots_[i];
     if (!other || other->number == number || other->exempt) continue;
     // The last components are compared first; only when they agree are full paths formed.
     if (!equalIgnoringCase(lastComponent(other->name), lastComponent(name))) continue;
-    if (!directoryAsked) {
-      currentDirectory = fs_.currentDirectory();
-      directoryAsked = true;
-    }
-    const std::string a = fullPathName(other->name, currentDirectory);
-    const std::string b = fullPathName(name, currentDirectory);
+    const std::string a = fs_.fullPathName(other->name);
+    const std::string b = fs_.fullPathName(name);
     if (a.empty() || b.empty() ? equalIgnoringCase(other->name, name) : equalIgnoringCase(a, b)) return true;
   }
   return false;

@@ -7,9 +7,8 @@
 namespace kelbar {
 
 UnitTable& theUnitTable() {
-  static PosixFileSystem fileSystem;
   static ConsolePrompt prompt;
-  static UnitTable table{fileSystem, prompt};
+  static UnitTable table{systemFileSystem(), prompt};
   return table;
 }
 

@@ -48,7 +48,7 @@ class UnitTable {
   // The unit a READ or WRITE names, and why it cannot transfer (not connected, past its end).
   Unit* transferUnit(std::int16_t number, ErrorCondition& refusal);
   std::optional<std::string> replaceBlankName(std::int16_t number);
-  bool connectedElsewhere(std::int16_t number, std::string_view name);
+  bool connectedElsewhere(std::int16_t number, const std::string& name);
   ErrorCondition finish(Unit& unit);
   ErrorCondition disconnect(std::optional<Unit>& slot);
 

@@ -39,7 +39,7 @@ class RealFilesTest : public ::testing::Test {
   }
 
   fsys::path dir, previous;
-  PosixFileSystem fs;
+  FileSystem& fs = systemFileSystem();
   testing::ScriptedPrompt prompt;
   UnitTable table{fs, prompt};
 };

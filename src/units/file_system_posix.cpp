@@ -1,4 +1,4 @@
-// The real file system: POSIX calls, interrupted calls retried, nothing else added.
+// The system's file system on POSIX: interrupted calls retried, nothing else added.
 #include <cerrno>
 #include <fcntl.h>
 #include <limits.h>
@@ -34,7 +34,22 @@ int existingFileError(const std::string& path) {
   return EEXIST;
 }
 
+class PosixFileSystem final : public FileSystem {
+ public:
+  SystemResult open(const std::string& path, Access access, bool createNew) override;
+  SystemResult read(int fd, std::byte* buffer, std::size_t size) override;
+  SystemResult write(int fd, const std::byte* buffer, std::size_t size) override;
+  SystemResult rewind(int fd) override;
+  SystemResult close(int fd) override;
+  std::string currentDirectory() override;
+};
+
 }  // namespace
+
+FileSystem& systemFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
 
 SystemResult PosixFileSystem::open(const std::string& path, Access access, bool createNew) {
   // A FIFO opened for writing gives the process a write end of its own, so its reads would never

@@ -1,4 +1,4 @@
-// errno translation.
+// errno values translated into error numbers: the one place where they are told apart.
 #include "frame/system_errors.h"
 
 #include <cerrno>

@@ -1,0 +1,31 @@
+// The few names that differ between the systems the programs are built for. Everything else in the
+// shared code asks no question about the system; each side's calls live in files named for it.
+#pragma once
+
+#include <string_view>
+
+namespace kelbar::platform {
+
+// The standard streams, numbered as the programs name them on every system.
+inline constexpr int standardInput = 0;
+inline constexpr int standardOutput = 1;
+inline constexpr int standardError = 2;
+
+#ifdef _WIN32
+inline constexpr std::string_view pathSeparators = "\\/:";  // a drive letter ends a component too
+// The system's own devices, opened by their reserved names.
+inline constexpr const char* nullDevice = "NUL";
+inline constexpr const char* printerDevices[] = {"LPT1", "LPT2", "LPT3", "LPT4"};
+inline constexpr const char* serialDevice = "COM1";
+// Reserved names denote devices in every directory, so a name is handed over as it stands.
+inline constexpr std::string_view relativeNamePrefix = "";
+#else
+inline constexpr std::string_view pathSeparators = "/";
+inline constexpr const char* nullDevice = "/dev/null";
+inline constexpr const char* printerDevices[] = {"/dev/lp0", "/dev/lp1", "/dev/lp2", "/dev/lp3"};
+inline constexpr const char* serialDevice = "/dev/ttyS0";
+// "./CON" is the file CON, not the device.
+inline constexpr std::string_view relativeNamePrefix = "./";
+#endif
+
+}  // namespace kelbar::platform

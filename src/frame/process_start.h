@@ -1,0 +1,14 @@
+// What a program sets up about its process before anything else.
+#pragma once
+
+namespace kelbar {
+
+// For kelbar: a closed standard stream never leads into a file; a closed pipe or a file size
+// limit surfaces as a failed write with a report, not as a silent death; an interrupt removes the
+// output the run created.
+void prepareConversionProcess();
+
+// For kelbar-inspect: its reports reach standard output and standard error byte for byte.
+void prepareInspectionProcess();
+
+}  // namespace kelbar

@@ -1,0 +1,19 @@
+// Helpers of the Windows side: the standard handles, and names converted between the program's
+// UTF-8 and the UTF-16 of every Win32 call.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <windows.h>
+
+namespace kelbar {
+
+// The handle of a platform::standard* stream; null or INVALID_HANDLE_VALUE when there is none.
+HANDLE standardHandle(int stream);
+
+// Nothing when the bytes are not valid UTF-8 (or the text not valid UTF-16).
+std::optional<std::wstring> toWide(std::string_view utf8);
+std::optional<std::string> toUtf8(std::wstring_view utf16);
+
+}  // namespace kelbar
