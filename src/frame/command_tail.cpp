@@ -40,12 +40,14 @@ std::vector<std::string> parseCommandTail(std::string_view tail) {
 }
 
 std::string_view commandTailOf(std::string_view commandLine) {
+  // Backslashes are no escape in the name: it is a path. Quotes only group.
+  bool quoted = false;
   std::size_t end = 0;
-  if (commandLine.starts_with('"')) {
-    end = commandLine.find('"', 1);
-    end = end == std::string_view::npos ? commandLine.size() : end + 1;
-  } else {
-    while (end < commandLine.size() && !separator(commandLine[end])) ++end;
+  for (; end < commandLine.size(); ++end) {
+    if (commandLine[end] == '"')
+      quoted = !quoted;
+    else if (!quoted && separator(commandLine[end]))
+      break;
   }
   return commandLine.substr(end);
 }

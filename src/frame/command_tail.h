@@ -11,8 +11,8 @@ namespace kelbar {
 // Arguments 1 onward; the tail ends at its first CR or NUL byte.
 std::vector<std::string> parseCommandTail(std::string_view tail);
 
-// The part of a whole command line after the program's name: a name in double quotes ends at the
-// next double quote, any other at the first blank or tab.
+// The part of a whole command line after the program's name, which ends at the first blank or tab
+// outside double quotes (quotes group, backslashes are path separators there).
 std::string_view commandTailOf(std::string_view commandLine);
 
 }  // namespace kelbar

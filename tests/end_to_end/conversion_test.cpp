@@ -31,6 +31,29 @@ TEST_F(Conversion, EveryPairOfLayouts) {
   }
 }
 
+// The device names: NUL swallows the output, CON is standard output, where the record bytes come
+// as the transfer buffer fills, between the console's records; nothing is created on disk.
+TEST_F(Conversion, DevicesAsOutputAndInput) {
+  const auto bodies = makeBodies(24, 17);
+  put("in.wth", frameFile(1, bodies));
+  RunResult r = kelbar({"1", "in.wth", "2", "nul.wth"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, completedConsole());
+  r = kelbar({"1", "in.wth", "4", "Con"});
+  const std::string lahey = frameFile(4, bodies);
+  auto lines = bannerLines();
+  for (const auto& l : summaryLines({})) lines.push_back(l);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == consoleText(lines) + lahey.substr(0, 4 * 32256) + "\r\nProcessing completed" +
+                           lahey.substr(4 * 32256) + "\r\n");
+  r = kelbar({"1", "NUL", "2", "out.wth"});
+  EXPECT_EQ(r.err, report("6501", "READ", "NUL"));
+  EXPECT_EQ(r.status, 1);
+  r = kelbar({"1", "in.wth", "3", "nul"});
+  EXPECT_EQ(r.err, report("6202", "OPEN", "nul"));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"});
+}
+
 TEST_F(Conversion, BundledSampleIsTheGeneratorsOutputAndRoundTripsExactly) {
   const RunResult made = runProgram(KELBAR_MAKE_SAMPLE, {at("made.wth")}, {});
   ASSERT_EQ(made.status, 0) << made.err;

@@ -1,4 +1,5 @@
-// Faults on real files and real devices: full disks, refused files, closed pipes, a terminal.
+// Faults on real files and real devices, which need a Linux kernel (the suites are named Linux*):
+// full disks, refused files, closed pipes, a terminal.
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace {
 
 namespace fsys = std::filesystem;
 
-class Faults : public EndToEnd {
+class LinuxFaults : public EndToEnd {
  protected:
   void SetUp() override { put("in.wth", input); }
   std::vector<std::string> withSummary() const {
@@ -30,7 +31,7 @@ class Faults : public EndToEnd {
 };
 
 // A file size limit makes the disk full at an exact byte.
-TEST_F(Faults, DiskFillsDuringABinaryOutput) {
+TEST_F(LinuxFaults, DiskFillsDuringABinaryOutput) {
   RunOptions limited;
   limited.fileSizeLimit = 50000;
   const RunResult r = kelbar({"1", "in.wth", "2", "out.wth"}, limited);
@@ -40,7 +41,7 @@ TEST_F(Faults, DiskFillsDuringABinaryOutput) {
   EXPECT_TRUE(get("out.wth") == frameFile(2, bodies).substr(0, 50000));
 }
 
-TEST_F(Faults, DiskFillsDuringAnUnformattedOutput) {
+TEST_F(LinuxFaults, DiskFillsDuringAnUnformattedOutput) {
   RunOptions limited;
   limited.fileSizeLimit = 50000;
   const RunResult r = kelbar({"1", "in.wth", "3", "out.wth"}, limited);
@@ -50,7 +51,7 @@ TEST_F(Faults, DiskFillsDuringAnUnformattedOutput) {
   EXPECT_TRUE(get("out.wth") == frameFile(3, bodies).substr(0, 50000));
 }
 
-TEST_F(Faults, OnlyTheLastBufferedBytesDoNotFit) {
+TEST_F(LinuxFaults, OnlyTheLastBufferedBytesDoNotFit) {
   struct Row {
     int to;
     long limit;
@@ -67,7 +68,7 @@ TEST_F(Faults, OnlyTheLastBufferedBytesDoNotFit) {
   }
 }
 
-TEST_F(Faults, SmallFileSystemFillsUp) {
+TEST_F(LinuxFaults, SmallFileSystemFillsUp) {
   if (!canSwitchUser()) GTEST_SKIP() << "mounting a small tmpfs needs root";
   const std::string mountPoint = at("small");
   fsys::create_directory(mountPoint);
@@ -84,10 +85,10 @@ TEST_F(Faults, SmallFileSystemFillsUp) {
 }
 
 // Refusals need a user that permission checks apply to: as root, the tests run as nobody.
-class RefusedFiles : public Faults {
+class LinuxRefusedFiles : public LinuxFaults {
  protected:
   void SetUp() override {
-    Faults::SetUp();
+    LinuxFaults::SetUp();
     fsys::permissions(dir.path(), fsys::perms::all);
     // The binary may sit where nobody cannot reach it; a copy beside the files can be run.
     fsys::copy_file(KELBAR_BINARY, at("kelbar"));
@@ -113,7 +114,7 @@ class RefusedFiles : public Faults {
   RunOptions options;
 };
 
-TEST_F(RefusedFiles, PermissionsAndMissingDirectories) {
+TEST_F(LinuxRefusedFiles, PermissionsAndMissingDirectories) {
   put("secret.wth", input);
   fsys::permissions("" + at("secret.wth"), fsys::perms::none);
   fsys::create_directory(at("ro"));
@@ -133,7 +134,7 @@ TEST_F(RefusedFiles, PermissionsAndMissingDirectories) {
 }
 
 // An existing output that may not be written is refused access, not merely "exists".
-TEST_F(RefusedFiles, ExistingOutputThatCannotBeWritten) {
+TEST_F(LinuxRefusedFiles, ExistingOutputThatCannotBeWritten) {
   put("ro.wth", "kept");
   fsys::permissions(at("ro.wth"), fsys::perms::owner_read | fsys::perms::group_read | fsys::perms::others_read);
   if (!canSwitchUser() && ::access(at("ro.wth").c_str(), W_OK) == 0)
@@ -146,7 +147,7 @@ TEST_F(RefusedFiles, ExistingOutputThatCannotBeWritten) {
   EXPECT_EQ(get("ro.wth"), "kept");
 }
 
-TEST_F(RefusedFiles, ReadOnlyInputConverts) {
+TEST_F(LinuxRefusedFiles, ReadOnlyInputConverts) {
   fsys::permissions(at("in.wth"), fsys::perms::owner_read | fsys::perms::group_read | fsys::perms::others_read);
   const RunResult r = run({"1", "in.wth", "4", "out.wth"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -154,7 +155,7 @@ TEST_F(RefusedFiles, ReadOnlyInputConverts) {
   EXPECT_TRUE(get("in.wth") == input);
 }
 
-TEST_F(RefusedFiles, DirectoriesLinksAndOtherNamesForTheInput) {
+TEST_F(LinuxRefusedFiles, DirectoriesLinksAndOtherNamesForTheInput) {
   fsys::create_directory(at("adir"));
   put("old.wth", "old contents");
   fsys::permissions(at("old.wth"), fsys::perms::all);  // an existing file that could be written
@@ -180,7 +181,7 @@ TEST_F(RefusedFiles, DirectoriesLinksAndOtherNamesForTheInput) {
 
 // The console's reader goes away while the program waits at the file-name prompt, so the next
 // console record meets a closed pipe at a known point: after the output file exists.
-TEST_F(Faults, ClosedPipeIsReportedAndTheOutputIsFinished) {
+TEST_F(LinuxFaults, ClosedPipeIsReportedAndTheOutputIsFinished) {
   put("1", input);  // an empty input name takes argument 1 as the name
   for (const int to : {3, 2}) {
     RunOptions piped;
@@ -196,7 +197,7 @@ TEST_F(Faults, ClosedPipeIsReportedAndTheOutputIsFinished) {
 
 // Started with a standard descriptor closed, the program must not let a file take its place:
 // the report or the console text would be written into that file.
-TEST_F(Faults, ClosedStandardDescriptorsNeverLeadIntoFiles) {
+TEST_F(LinuxFaults, ClosedStandardDescriptorsNeverLeadIntoFiles) {
   put("out.wth", "exists");
   struct Row {
     std::vector<int> closed;
@@ -224,7 +225,7 @@ TEST_F(Faults, ClosedStandardDescriptorsNeverLeadIntoFiles) {
 }
 
 // A pipe named as input cannot go back to its start after the lead bytes are tested.
-TEST_F(Faults, InputThatCannotBeRewoundIsReported) {
+TEST_F(LinuxFaults, InputThatCannotBeRewoundIsReported) {
   ASSERT_EQ(::mkfifo(at("pipe.wth").c_str(), 0644), 0);
   const pid_t writer = ::fork();
   if (writer == 0) {
@@ -294,7 +295,7 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::strin
   return run;
 }
 
-TEST_F(Faults, PromptOnATerminal) {
+TEST_F(LinuxFaults, PromptOnATerminal) {
   // Input "1" comes from argument 1; the blank output name takes argument 2, blank too, so the
   // prompt asks for it, right after the banner's last record.
   put("1", input);

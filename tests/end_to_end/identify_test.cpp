@@ -91,15 +91,23 @@ TEST_F(Inspect, ExplainsFilesThatAreNotWhole) {
 TEST_F(Inspect, SeveralFilesWithProblemsOnStandardError) {
   put("good.wth", frameFile(1, bodies));
   put("cut.wth", frameFile(2, bodies).substr(0, 6208));
-  fsys::create_directory(at("adir"));
-  put("CON", frameFile(4, bodies));  // a file here, not a device
-  const RunResult r = inspect({"good.wth", "missing.wth", "cut.wth", "adir", "", "CON"});
+  const RunResult r = inspect({"good.wth", "missing.wth", "cut.wth", ""});
   EXPECT_EQ(r.out, wholeBlock("good.wth", "layout 1 (Liant/RM)") + "\n" +
-                       "cut.wth: not whole: it starts as layout 2 (Microway), and record 2 fails there: end of file\n\n" +
-                       wholeBlock("CON", "layout 4 (Lahey)"));
+                       "cut.wth: not whole: it starts as layout 2 (Microway), and record 2 fails there: end of file\n");
   EXPECT_EQ(r.err, "kelbar-inspect: missing.wth: the file or its directory does not exist\n"
-                   "kelbar-inspect: adir: the system could not read or position the file\n"
                    "kelbar-inspect: : an empty file name\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+// On Linux a device name is an ordinary file to kelbar-inspect, and a directory opens but cannot
+// be read.
+TEST_F(Inspect, LinuxDeviceNamesAreFilesAndDirectoriesFailToRead) {
+  put("good.wth", frameFile(1, bodies));
+  fsys::create_directory(at("adir"));
+  put("CON", frameFile(4, bodies));
+  const RunResult r = inspect({"adir", "CON"});
+  EXPECT_EQ(r.out, wholeBlock("CON", "layout 4 (Lahey)"));
+  EXPECT_EQ(r.err, "kelbar-inspect: adir: the system could not read or position the file\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(inspect({"good.wth", "CON"}).status, 0);
 }
@@ -144,7 +152,8 @@ TEST_F(Inspect, LayoutNumberOnly) {
   EXPECT_EQ(r.status, 2);
 }
 
-TEST_F(Inspect, NeverWritesAndReadsFilesItCannotWrite) {
+// Run as the user nobody when the tests run as root.
+TEST_F(Inspect, LinuxNeverWritesAndReadsFilesItCannotWrite) {
   const std::string file = frameFile(3, bodies);
   put("ro.wth", file);
   fsys::permissions(at("ro.wth"), fsys::perms::owner_read | fsys::perms::group_read | fsys::perms::others_read);

@@ -17,7 +17,7 @@ namespace {
 
 namespace fsys = std::filesystem;
 
-class Interrupts : public EndToEnd {
+class LinuxInterrupts : public EndToEnd {
  protected:
   pid_t start(const std::vector<std::string>& args, int ignored = 0) {
     int pair[2];
@@ -75,7 +75,7 @@ class Interrupts : public EndToEnd {
   int socket_ = -1;
 };
 
-TEST_F(Interrupts, RemoveTheOutputThisRunCreatedAndEndByTheSignal) {
+TEST_F(LinuxInterrupts, RemoveTheOutputThisRunCreatedAndEndByTheSignal) {
   struct Row {
     int signal;
     int to;
@@ -104,7 +104,7 @@ TEST_F(Interrupts, RemoveTheOutputThisRunCreatedAndEndByTheSignal) {
 }
 
 // A file that has taken the output's name since the run created it is not the run's to remove.
-TEST_F(Interrupts, LeaveAFileThatTookTheOutputsName) {
+TEST_F(LinuxInterrupts, LeaveAFileThatTookTheOutputsName) {
   const pid_t pid = start({"1", "CON", "2", "out.wth"});
   send(input.substr(0, 4));
   ASSERT_TRUE(waitForFile("out.wth", 0));
@@ -119,7 +119,7 @@ TEST_F(Interrupts, LeaveAFileThatTookTheOutputsName) {
 }
 
 // Started with the signal ignored (nohup, a background job), the run does not stop for it.
-TEST_F(Interrupts, IgnoredSignalStaysIgnored) {
+TEST_F(LinuxInterrupts, IgnoredSignalStaysIgnored) {
   const pid_t pid = start({"1", "CON", "2", "out.wth"}, SIGINT);
   send(input.substr(0, 4));
   ASSERT_TRUE(waitForFile("out.wth", 0));

@@ -56,6 +56,14 @@ std::vector<std::string> TemporaryDirectory::entries() const {
 
 bool canSwitchUser() { return ::geteuid() == 0; }
 
+std::string emulatorFor(const std::string& program) {
+#ifdef KELBAR_E2E_RUNNER
+  if (program.ends_with(".exe")) return KELBAR_E2E_RUNNER;
+#endif
+  (void)program;
+  return {};
+}
+
 namespace {
 
 // Reads the pipe until the text has arrived or the writer is gone.
@@ -142,6 +150,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   if (options.inputThroughPipe && ::pipe(feedPipe) != 0) throw std::runtime_error("pipe failed");
 
   std::vector<char*> argv;
+  // A Windows program runs under the emulator the suite was built for.
+  const std::string runner = emulatorFor(program);
+  if (!runner.empty()) argv.push_back(const_cast<char*>(runner.c_str()));
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -172,7 +183,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     for (const int fd : options.closedDescriptors) ::close(fd);
     // As from a shell: the program must guard itself.
     for (const int s : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
-    ::execv(program.c_str(), argv.data());
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   RunResult result;

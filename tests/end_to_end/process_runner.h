@@ -38,6 +38,9 @@ void stopWriter(int pid);
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options);
 
+// The program that runs a Windows program here (Wine), or nothing for a program of this system.
+std::string emulatorFor(const std::string& program);
+
 // Whether runProgram can switch to another user here.
 bool canSwitchUser();
 

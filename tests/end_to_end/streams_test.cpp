@@ -9,7 +9,7 @@
 namespace kelbar::testing {
 namespace {
 
-class Streams : public EndToEnd {
+class LinuxStreams : public EndToEnd {
  protected:
   RunResult throughPipe(const std::string& program, const std::vector<std::string>& args, const std::string& bytes) {
     RunOptions options;
@@ -35,7 +35,7 @@ class Streams : public EndToEnd {
 
 // A stream cannot go back to the start after its lead bytes are tested: a report, status 1, and
 // no output file. Too short for the lead bytes, it ends at the first READ.
-TEST_F(Streams, ConversionFromAStreamIsReportedNeverHangs) {
+TEST_F(LinuxStreams, ConversionFromAStreamIsReportedNeverHangs) {
   for (int layout = 1; layout <= 4; ++layout) {
     const std::string whole = frameFile(layout, bodies);
     for (const std::size_t size : {std::size_t{2}, std::size_t{20000}, whole.size()}) {
@@ -55,7 +55,7 @@ TEST_F(Streams, ConversionFromAStreamIsReportedNeverHangs) {
   }
 }
 
-TEST_F(Streams, InspectionOfAStreamSeesItFromItsFirstByte) {
+TEST_F(LinuxStreams, InspectionOfAStreamSeesItFromItsFirstByte) {
   for (int layout = 1; layout <= 4; ++layout) {
     const std::string whole = frameFile(layout, bodies);
     for (const bool fifo : {false, true}) {
@@ -82,7 +82,7 @@ TEST_F(Streams, InspectionOfAStreamSeesItFromItsFirstByte) {
   }
 }
 
-TEST_F(Streams, InspectionRefusesAStreamLongerThanAnyWeatherFile) {
+TEST_F(LinuxStreams, InspectionRefusesAStreamLongerThanAnyWeatherFile) {
   const RunResult r = throughPipe(KELBAR_INSPECT_BINARY, {"/dev/stdin"}, std::string((16u << 20) + 1, '\x40'));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "kelbar-inspect: /dev/stdin: a stream longer than 16 MiB, more than any weather file; save it "

@@ -124,6 +124,7 @@ std::vector<std::string> summaryLines(const Header& h) {
 
 std::string report(const std::string& number, const std::string& kind, const std::string& name) {
   static const std::map<std::string, std::string> texts{
+      {"6202", "a device cannot hold unformatted records"},
       {"6412", "the file system rejected the open request as invalid"},
       {"6413", "the file is already connected to another unit"},
       {"6414", "access to the file is denied"},

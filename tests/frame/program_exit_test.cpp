@@ -2,15 +2,15 @@
 #include "frame/program_exit.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include "frame/platform.h"
 #include "frame/raw_output.h"
 #include "frame/run_time_error.h"
 
 namespace kelbar {
 namespace {
 
-void say(std::string_view text) { writeIgnoringResult(STDERR_FILENO, text); }
+void say(std::string_view text) { writeIgnoringResult(platform::standardError, text); }
 
 class ProgramExitDeathTest : public ::testing::Test {
  protected:
@@ -39,7 +39,8 @@ TEST_F(ProgramExitDeathTest, FailingActionReportsOnceTurnsStatusToOneAndExitGoes
     raiseRunTimeError(ErrorCondition::deviceFull, {StatementKind::close, 11, "OUT.WTH", false});
     say("unit closed;");
   });
-  const std::string report = "\r\nrun-time error F6422: CLOSE\\(OUT.WTH\\)\r\n- [^\r]*\r\n";
+  // The CR of a line end is optional here: on Windows the death test reads standard error as text.
+  const std::string report = "\r?\nrun-time error F6422: CLOSE\\(OUT.WTH\\)\r?\n- .*\r?\n";
   EXPECT_EXIT(exitProgram(0), testing::ExitedWithCode(1), "^" + report + "unit closed;console;$");
   EXPECT_EXIT(stopProgram(), testing::ExitedWithCode(1), "^" + report + "unit closed;console;$");
 }

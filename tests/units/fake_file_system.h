@@ -1,15 +1,16 @@
 // An in-memory file system for unit tests: records every call, and fails on demand.
 #pragma once
 
-#include <cerrno>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "frame/system_errors.h"
 #include "units/file_name_prompt.h"
 #include "units/file_system.h"
+#include "units/system_causes.h"
 
 namespace kelbar::testing {
 
@@ -42,9 +43,9 @@ class FakeFileSystem final : public FileSystem {
     calls.push_back({"open", 0});
     if (auto it = openErrors.find(path); it != openErrors.end()) return {0, it->second};
     const bool exists = files.count(path) != 0;
-    if (createNew && exists) return {0, EEXIST};
-    if (!createNew && !exists) return {0, ENOENT};
-    if (access != Access::readOnly && readOnly.count(path)) return {0, EACCES};
+    if (createNew && exists) return {0, systemError(SystemErrorKind::exists)};
+    if (!createNew && !exists) return {0, systemError(SystemErrorKind::notFound)};
+    if (access != Access::readOnly && readOnly.count(path)) return {0, systemError(SystemErrorKind::accessDenied)};
     if (createNew) files[path];
     const int fd = nextFd_++;
     open_[fd] = {path, 0, access};
@@ -66,10 +67,10 @@ class FakeFileSystem final : public FileSystem {
     calls.push_back({"write", size});
     if (writeError) return {0, writeError};
     auto& f = open_.at(fd);
-    if (f.access == Access::readOnly) return {0, EBADF};
+    if (f.access == Access::readOnly) return {0, systemError(SystemErrorKind::badHandle)};
     std::size_t n = size;
     if (spaceLeft) {
-      if (*spaceLeft == 0) return {0, ENOSPC};
+      if (*spaceLeft == 0) return {0, fullDeviceError()};
       n = std::min(n, *spaceLeft);
       *spaceLeft -= n;
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/platform.h"
+
 namespace kelbar {
 namespace {
 
@@ -30,8 +32,8 @@ TEST(FileNames, DeviceNamesIgnoreCaseAndExtension) {
       EXPECT_EQ(device->name, row.device);
     }
   }
-  EXPECT_STREQ(deviceNamed("LPT2")->path, "/dev/lp1");
-  EXPECT_STREQ(deviceNamed("line")->path, "/dev/ttyS0");
+  EXPECT_STREQ(deviceNamed("LPT2")->path, platform::printerDevices[1]);
+  EXPECT_STREQ(deviceNamed("line")->path, platform::serialDevice);
   EXPECT_EQ(deviceNamed("ERR")->stream, DeviceStream::standardError);
 }
 

@@ -1,7 +1,9 @@
 // OPEN, CLOSE and REWIND on the unit table, through the in-memory file system.
 #include <gtest/gtest.h>
 
+#include "frame/platform.h"
 #include "units/fake_file_system.h"
+#include "units/system_causes.h"
 #include "frame/arguments.h"
 #include "units/unit_table.h"
 
@@ -21,7 +23,7 @@ class OpenUnitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs.files["IN.WTH"] = bytes({1, 2, 3, 4});
-    fs.files["/dev/null"] = {};
+    fs.files[platform::nullDevice] = {};
     useArguments({"kelbar"});
   }
   void useArguments(std::vector<const char*> entries) {
@@ -54,16 +56,9 @@ TEST_F(OpenUnitTest, TrimmedNameAndStates) {
 }
 
 TEST_F(OpenUnitTest, SystemCausesBecomeErrorNumbers) {
-  struct Row {
-    int error;
-    int expected;
-  };
-  const Row rows[] = {{ENOENT, 6416}, {ENOTDIR, 6416}, {EEXIST, 6415}, {EACCES, 6414}, {EPERM, 6414},
-                      {EROFS, 6414},  {EMFILE, 6417},  {ENFILE, 6417}, {EINVAL, 6412}, {EIO, 6410},
-                      {ENAMETOOLONG, 6410}, {ELOOP, 6410}, {ENOSPC, 6410}, {ENOMEM, 6700}};
-  for (const Row& row : rows) {
+  for (const testing::Cause& row : testing::openCauses()) {
     fs.openErrors["X"] = row.error;
-    EXPECT_EQ(open(10, "X", B, OLD), row.expected) << "errno " << row.error;
+    EXPECT_EQ(open(10, "X", B, OLD), row.expected) << "system error " << row.error;
     EXPECT_EQ(table.find(10), nullptr) << "a failed opening leaves the unit not connected";
   }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "units/fake_file_system.h"
+#include "units/system_causes.h"
 #include "frame/program_exit.h"
 #include "units/unit_table.h"
 
@@ -128,7 +129,7 @@ TEST_F(TransferTest, BinaryIostatValues) {
   EXPECT_EQ(read(10, two), 0) << "a READ of exactly the remaining bytes succeeds";
   EXPECT_EQ(read(10, two), -1) << "only the next one meets the end";
 
-  fs.readError = EIO;
+  fs.readError = testing::ioError();
   ASSERT_EQ(table.rewind(10, true), 0);
   EXPECT_EQ(read(10, two), 6500);
   fs.readError = 0;
@@ -145,8 +146,8 @@ TEST_F(TransferTest, WriteFailures) {
     std::optional<std::size_t> space;
     int expected;
   };
-  const Row rows[] = {{EACCES, {}, 6421}, {EPERM, {}, 6421}, {ENOSPC, {}, 6422}, {EDQUOT, {}, 6422},
-                      {EFBIG, {}, 6422},  {EPIPE, {}, 6422}, {EIO, {}, 6422},    {0, 1000, 6422}};
+  std::vector<Row> rows{{0, 1000, 6422}};  // a write that stores fewer bytes than it was handed
+  for (const testing::Cause& cause : testing::writeCauses()) rows.push_back({cause.error, {}, cause.expected});
   for (const Row& row : rows) {
     FakeFileSystem faulty;
     UnitTable t{faulty, prompt};
@@ -157,7 +158,7 @@ TEST_F(TransferTest, WriteFailures) {
     const TransferItem items[] = {{const_cast<std::byte*>(record.data()), record.size()}};
     int status = 0;
     for (int r = 0; r < 24 && status == 0; ++r) status = t.write(11, items, record.size(), true);
-    EXPECT_EQ(status, row.expected) << "errno " << row.error;
+    EXPECT_EQ(status, row.expected) << "system error " << row.error;
     if (row.space) {
       EXPECT_EQ(faulty.files["OUT"].size(), *row.space) << "the bytes that fitted stay";
     }
@@ -166,7 +167,7 @@ TEST_F(TransferTest, WriteFailures) {
 
 TEST_F(TransferTest, FailedWriteDropsItsBuffer) {
   ASSERT_EQ(table.open(11, "OUT", B, UnitStatus::NEW, true), 0);
-  fs.writeError = ENOSPC;
+  fs.writeError = testing::fullDeviceError();
   EXPECT_EQ(write(11, Bytes(32256, std::byte{1})), 6422);
   fs.writeError = 0;
   ASSERT_EQ(write(11, bytes({9, 9})), 0);
@@ -198,9 +199,9 @@ TEST(UnitExitDeathTest, FullDiskGivesWriteThenCloseReportForUnformattedOutput) {
         for (int r = 0; r < 24; ++r) table.write(11, items, record.size());
       },
       ::testing::ExitedWithCode(1),
-      "^\r\nrun-time error F6422: WRITE\\(OUT.WTH\\)\r\n- [^\r]+\r\n"
-      "\r\nrun-time error F6422: CLOSE\\(OUT.WTH\\)\r\n- [^\r]+\r\n"
-      "\r\nrun-time error F6422: CLOSE\\(OTHER\\)\r\n- [^\r]+\r\n$");
+      "^\r?\nrun-time error F6422: WRITE\\(OUT.WTH\\)\r?\n- .+\r?\n"
+      "\r?\nrun-time error F6422: CLOSE\\(OUT.WTH\\)\r?\n- .+\r?\n"
+      "\r?\nrun-time error F6422: CLOSE\\(OTHER\\)\r?\n- .+\r?\n$");
 }
 
 }  // namespace

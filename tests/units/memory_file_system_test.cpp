@@ -1,0 +1,52 @@
+// The memory file system answers as a disk would: missing and existing files, access, positions.
+#include "units/memory_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/system_errors.h"
+#include "units/fake_file_system.h"
+#include "units/unit_table.h"
+
+namespace kelbar {
+namespace {
+
+using testing::bytes;
+
+TEST(MemoryFileSystem, FilesAndHandles) {
+  MemoryFileSystem fs;
+  EXPECT_EQ(fs.open("A", Access::readOnly, false).error, systemError(SystemErrorKind::notFound));
+  const SystemResult created = fs.open("A", Access::writeOnly, true);
+  ASSERT_TRUE(created.ok());
+  EXPECT_EQ(fs.open("A", Access::readWrite, true).error, systemError(SystemErrorKind::exists));
+  const int out = static_cast<int>(created.value);
+  const auto data = bytes({1, 2, 3});
+  EXPECT_EQ(fs.write(out, data.data(), data.size()).value, 3);
+  std::byte b[4]{};
+  EXPECT_EQ(fs.read(out, b, 4).error, systemError(SystemErrorKind::badHandle)) << "opened write-only";
+  ASSERT_TRUE(fs.close(out).ok());
+  EXPECT_EQ(fs.close(out).error, systemError(SystemErrorKind::badHandle));
+
+  const int in = static_cast<int>(fs.open("A", Access::readOnly, false).value);
+  EXPECT_EQ(fs.read(in, b, 2).value, 2);
+  EXPECT_EQ(fs.read(in, b, 4).value, 1);
+  EXPECT_EQ(fs.read(in, b, 4).value, 0) << "the end";
+  ASSERT_TRUE(fs.rewind(in).ok());
+  EXPECT_EQ(fs.read(in, b, 4).value, 3);
+  EXPECT_EQ(b[2], std::byte{3});
+  EXPECT_EQ(fs.write(in, data.data(), 1).error, systemError(SystemErrorKind::badHandle)) << "opened read-only";
+}
+
+// Units on it behave as on a disk: an output of the unformatted layout ends with its end marker.
+TEST(MemoryFileSystem, UnitsWriteAndFinishFiles) {
+  MemoryFileSystem fs;
+  testing::ScriptedPrompt prompt;
+  UnitTable table(fs, prompt);
+  ASSERT_EQ(table.open(11, "OUT", UnitForm::UNFORMATTED, UnitStatus::NEW, true), 0);
+  EXPECT_EQ(table.open(12, "OUT", UnitForm::BINARY, UnitStatus::NEW, true), 6413);
+  table.closeAll();
+  EXPECT_EQ(fs.files.at("OUT"), bytes({0x4B, 0x82}));
+  EXPECT_EQ(table.open(11, "OUT", UnitForm::BINARY, UnitStatus::NEW, true), 6415);
+}
+
+}  // namespace
+}  // namespace kelbar
