@@ -1,8 +1,9 @@
 // Fw.d: the value's 16-digit decimal form, at most 7 significant digits kept and rounded half up.
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "frame/bits.h"
 
 #include "console/field_editing.h"
 
@@ -45,7 +46,7 @@ DecimalForm decimalForm(double magnitude) {
 }  // namespace
 
 std::string editReal(float value, int width, int decimals) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const auto bits = bitsAs<std::uint32_t>(value);
   if ((bits & 0x7F800000u) == 0x7F800000u) return specialText(bits, width);
 
   const bool negative = value < 0.0f;  // false for negative zero

@@ -2,9 +2,9 @@
 #include "console/format_walk.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "console/field_editing.h"
+#include "frame/bits.h"
 
 namespace kelbar {
 namespace {
@@ -73,7 +73,7 @@ ErrorCondition editField(const FormatItem& descriptor, const Scalar& item, std::
     case OutputItem::Kind::real:
       if (descriptor.kind == Kind::real) text = editReal(item.real, descriptor.width, descriptor.decimals);
       else if (descriptor.kind == Kind::characters)
-        text = editCharacters(integerBytes(std::bit_cast<std::int32_t>(item.real)), descriptor.width);
+        text = editCharacters(integerBytes(bitsAs<std::int32_t>(item.real)), descriptor.width);
       else return pairingError(item.kind);
       return ErrorCondition::none;
     default:

@@ -17,7 +17,7 @@ constexpr std::array<RecordMarkers, 4> markers{{
 
 std::size_t indexOf(LayoutType layout) { return static_cast<std::size_t>(layout) - 1; }
 
-bool equal(std::span<const std::byte> a, std::span<const std::byte> b) { return std::ranges::equal(a, b); }
+bool equal(std::span<const std::byte> a, std::span<const std::byte> b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
 }  // namespace
 

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+
+#include "frame/bits.h"
 
 namespace kelbar {
 
@@ -20,7 +21,7 @@ struct WeatherRecord {
     for (std::size_t i = 0; i < 4; ++i) value |= std::to_integer<std::uint32_t>(bytes[at + i]) << (8 * i);
     return static_cast<std::int32_t>(value);
   }
-  float realWord(int k) const { return std::bit_cast<float>(word(k)); }
+  float realWord(int k) const { return bitsAs<float>(word(k)); }
 };
 
 }  // namespace kelbar

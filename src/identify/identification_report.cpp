@@ -53,18 +53,32 @@ std::string escapedText(std::string_view bytes) {
   return text;
 }
 
+HeaderTexts headerTexts(const WeatherRecord& first) {
+  const HeaderSummaryValues v = headerSummaryValues(first);
+  std::string nameBytes;
+  for (const std::int32_t word : std::span(v.nameAndYear).first(5)) nameBytes += integerBytes(word);
+  return {escapedText(nameBytes),
+          std::string(trimBlanks(editInteger(v.nameAndYear[5], 7))),
+          std::string(trimBlanks(editReal(v.latitude, 7, 2))),
+          std::string(trimBlanks(editReal(v.longitude, 7, 2))),
+          std::string(trimBlanks(editInteger(v.timeZone, 7))),
+          std::string(trimBlanks(v.fileType))};
+}
+
+std::string layoutDescription(LayoutType layout) { return layoutText(layout); }
+
+std::string faultDescription(RecordFault fault) { return faultText(fault); }
+
 std::string identificationReport(const std::string& name, const Identification& in) {
   if (in.whole) {
-    const HeaderSummaryValues v = headerSummaryValues(in.first);
-    std::string nameBytes;
-    for (const std::int32_t word : std::span(v.nameAndYear).first(5)) nameBytes += integerBytes(word);
+    const HeaderTexts h = headerTexts(in.first);
     std::string report = name + ": " + layoutText(*in.whole) + ", 24 whole records\n";
-    report += "  weather name: \"" + escapedText(nameBytes) + "\"\n";
-    report += "  year:         " + std::string(trimBlanks(editInteger(v.nameAndYear[5], 7))) + "\n";
-    report += "  latitude:     " + std::string(trimBlanks(editReal(v.latitude, 7, 2))) + "\n";
-    report += "  longitude:    " + std::string(trimBlanks(editReal(v.longitude, 7, 2))) + "\n";
-    report += "  time zone:    " + std::string(trimBlanks(editInteger(v.timeZone, 7))) + "\n";
-    report += "  file type:    " + std::string(trimBlanks(v.fileType)) + "\n";
+    report += "  weather name: \"" + h.name + "\"\n";
+    report += "  year:         " + h.year + "\n";
+    report += "  latitude:     " + h.latitude + "\n";
+    report += "  longitude:    " + h.longitude + "\n";
+    report += "  time zone:    " + h.timeZone + "\n";
+    report += "  file type:    " + h.fileType + "\n";
     report += in.goesOn ? "  after the 24th record: more bytes, which a conversion leaves out\n"
                         : "  after the 24th record: nothing\n";
     return report;

@@ -13,4 +13,15 @@ std::string identificationReport(const std::string& name, const Identification& 
 // Bytes that are not printable ASCII shown as \xHH, and the backslash as \\.
 std::string escapedText(std::string_view bytes);
 
+// The header of a first record as the report shows it: each field edited as kelbar's header
+// summary edits it, without the blanks around it; the weather name escaped as above.
+struct HeaderTexts {
+  std::string name, year, latitude, longitude, timeZone, fileType;
+};
+HeaderTexts headerTexts(const WeatherRecord& first);
+
+// "layout 3 (Microsoft)", and the reason a record fails ("end of file", ...), as the report says.
+std::string layoutDescription(LayoutType layout);
+std::string faultDescription(RecordFault fault);
+
 }  // namespace kelbar

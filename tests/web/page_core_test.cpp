@@ -1,0 +1,73 @@
+// The page's core on this system: inspection as JSON, conversions run one after another exactly as
+// fresh processes would run them, whatever the run before left.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "end_to_end/weather_files.h"
+#include "web/json_text.h"
+#include "web/page_conversion.h"
+#include "web/page_inspection.h"
+
+namespace kelbar {
+namespace {
+
+namespace fsys = std::filesystem;
+using testing::frameFile;
+using testing::makeBodies;
+
+class PageCore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fsys::temp_directory_path() / ("kelbar-page-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fsys::create_directories(dir);
+  }
+  void TearDown() override { fsys::remove_all(dir); }
+  PageConversion convert(const std::string& input, int from, int to) { return convertBytes(input, from, to, dir.string()); }
+  fsys::path dir;
+  const std::vector<testing::Body> bodies = makeBodies(24, 3);
+};
+
+TEST(JsonText, EveryByteIsOneCharacter) {
+  EXPECT_EQ(jsonString(std::string("a\"\\\r\n\x00\x7F\xFF", 8)), R"("a\"\\\u000D\u000A\u0000\u007F\u00FF")");
+}
+
+TEST(PageInspection, VerdictsAndHeader) {
+  const auto bodies = [] { return makeBodies(24, 3); };
+  const std::string whole = inspectionJson("x", frameFile(3, bodies()));
+  EXPECT_NE(whole.find(R"("whole":3,"leadMatch":3)"), std::string::npos) << whole;
+  EXPECT_NE(whole.find(R"("header":{"name":"TEST SITE 01        ","year":"1987","latitude":"37.77")"), std::string::npos);
+  const std::string cut = inspectionJson("x", frameFile(1, bodies()).substr(0, 12 * 6208 + 5));
+  EXPECT_NE(cut.find(R"("whole":null,"leadMatch":1,"failedRecord":13,"fault":"end of file")"), std::string::npos) << cut;
+  EXPECT_NE(inspectionJson("x", "ab").find(R"("leadBytes":null)"), std::string::npos);
+  EXPECT_EQ(inspectionJson("x", std::string((16u << 20) + 1, 'x')), R"({"tooLong":true})");
+}
+
+TEST_F(PageCore, RunsInARowAreFreshRuns) {
+  const std::string input = frameFile(1, bodies);
+  const PageConversion first = convert(input, 1, 3);
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.report, "");
+  EXPECT_TRUE(first.output == frameFile(3, bodies));
+  EXPECT_TRUE(first.console.ends_with("\r\nProcessing completed\r\n"));
+  // A run stopped by a bad record, one ended by a run-time error, then the first again.
+  const PageConversion stopped = convert(input.substr(0, 9000), 1, 3);
+  EXPECT_EQ(stopped.status, 2);
+  EXPECT_TRUE(stopped.console.ends_with("Error in record  2: Incorrect record length for file type Liant/RM \r\n"
+                                        "Stop - Program terminated.\r\n\r\n"));
+  EXPECT_TRUE(stopped.output == frameFile(3, {bodies[0]})) << "a layout-3 output is finished";
+  const PageConversion failed = convert("ab", 1, 3);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.report, "\r\nrun-time error F6501: READ(IN.WTH)\r\n- end of file\r\n");
+  EXPECT_FALSE(failed.outputCreated);
+  for (int to = 1; to <= 4; ++to) {
+    const PageConversion again = convert(input, 1, to);
+    EXPECT_EQ(again.status, 0) << to;
+    EXPECT_EQ(again.console, first.console) << to;
+    EXPECT_TRUE(again.output == frameFile(to, bodies)) << to;
+  }
+  EXPECT_TRUE(fsys::is_empty(dir)) << "nothing is left behind";
+  EXPECT_EQ(conversionJson(failed).substr(0, 13), R"({"status":1,")");
+}
+
+}  // namespace
+}  // namespace kelbar

@@ -1,0 +1,57 @@
+// Shared by the browser tests and the benchmark: Debian's Chromium through playwright-core (which
+// downloads no browser of its own), the page served on the loopback address, and every request
+// the page makes recorded.
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { chromium } from 'playwright-core';
+
+export const pagePath = process.env.KELBAR_PAGE ?? new URL('../../build-web/kelbar.html', import.meta.url).pathname;
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {}
+  }
+  throw new Error('no chromium on PATH; set CHROMIUM');
+}
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    // Without these Chromium reaches out to its own services at start-up.
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// Serves the page alone, on 127.0.0.1.
+export async function servePage() {
+  const html = readFileSync(pagePath);
+  const server = createServer((request, response) => {
+    if (request.url === '/' || request.url === '/kelbar.html') {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(html);
+    } else {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/kelbar.html`, close: () => server.close() };
+}
+
+// A page on the URL, ready when kelbar's core has loaded; requests lists every URL it asked for.
+export async function openPage(browser, url, viewport = { width: 1200, height: 900 }) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport });
+  const page = await context.newPage();
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
+  const started = performance.now();
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="true"]');
+  return { page, context, requests, readyMs: performance.now() - started };
+}
