@@ -24,6 +24,8 @@ std::string faultText(RecordFault fault) {
   }
 }
 
+}  // namespace
+
 std::string hexBytes(std::int32_t value) {
   std::string text;
   for (int i = 0; i < 4; ++i) {
@@ -33,8 +35,6 @@ std::string hexBytes(std::int32_t value) {
   }
   return text;
 }
-
-}  // namespace
 
 std::string escapedText(std::string_view bytes) {
   std::string text;

@@ -20,6 +20,9 @@ struct HeaderTexts {
 };
 HeaderTexts headerTexts(const WeatherRecord& first);
 
+// The four bytes of a little-endian value, as "38 18 00 00".
+std::string hexBytes(std::int32_t value);
+
 // "layout 3 (Microsoft)", and the reason a record fails ("end of file", ...), as the report says.
 std::string layoutDescription(LayoutType layout);
 std::string faultDescription(RecordFault fault);

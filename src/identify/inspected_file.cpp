@@ -11,14 +11,6 @@
 namespace kelbar {
 namespace {
 
-// No file is asked for from the console: a blank name is refused before any unit sees it.
-class NoPrompt final : public FileNamePrompt {
- public:
-  void endPendingLine() override {}
-  void show(std::string_view) override {}
-  std::optional<std::string> readLine() override { return std::nullopt; }
-};
-
 // The whole stream, or nothing when it fails or runs past the limit.
 InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path) {
   InspectedFile result;
@@ -38,7 +30,7 @@ InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path) {
       return result;
     }
   }
-  NoPrompt prompt;
+  NoFileNamePrompt prompt;
   UnitTable table(copy, prompt);
   result.identification = identifyFile(table, path);
   return result;
@@ -60,7 +52,7 @@ InspectedFile inspectFile(FileSystem& system, const std::string& path) {
     fs.close(fd);
   }
   // A file that does not open is left to the identification, which names the reason.
-  NoPrompt prompt;
+  NoFileNamePrompt prompt;
   UnitTable table(fs, prompt);
   return {identifyFile(table, path)};
 }

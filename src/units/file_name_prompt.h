@@ -21,6 +21,15 @@ class FileNamePrompt {
 // The prompt's exact text for a unit.
 std::string promptText(std::int16_t unit);
 
+// No prompt at all, for programs that never ask: every blank name stays blank and meets the end of
+// the input.
+class NoFileNamePrompt final : public FileNamePrompt {
+ public:
+  void endPendingLine() override {}
+  void show(std::string_view) override {}
+  std::optional<std::string> readLine() override { return std::nullopt; }
+};
+
 // The prompt on the program's console: standard output and standard input.
 class ConsolePrompt final : public FileNamePrompt {
  public:

@@ -10,4 +10,7 @@ namespace kelbar {
 // nothing after the line is taken from standard input. A last line without its line end counts.
 std::optional<std::string> readStandardInputLine();
 
+// The line rules over any byte source: nextByte gives the next byte, or false at the end.
+std::optional<std::string> lineOf(bool (*nextByte)(char& byte));
+
 }  // namespace kelbar

@@ -7,20 +7,12 @@
 namespace kelbar {
 
 std::optional<std::string> readStandardInputLine() {
-  std::string line;
-  for (;;) {
-    char c;
-    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (line.empty()) return std::nullopt;
-      break;
-    }
-    if (c == '\n') break;
-    line.push_back(c);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+  return lineOf([](char& c) {
+    ssize_t n;
+    do n = ::read(STDIN_FILENO, &c, 1);
+    while (n < 0 && errno == EINTR);
+    return n == 1;
+  });
 }
 
 }  // namespace kelbar

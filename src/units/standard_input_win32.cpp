@@ -29,19 +29,10 @@ std::optional<std::string> readStandardInputLine() {
   const HANDLE input = standardHandle(0);
   DWORD mode = 0;
   if (GetConsoleMode(input, &mode)) return consoleLine(input);
-  std::string line;
-  for (;;) {
-    char c;
+  return lineOf([](char& c) {
     DWORD n = 0;
-    if (!ReadFile(input, &c, 1, &n, nullptr) || n == 0) {
-      if (line.empty()) return std::nullopt;
-      break;
-    }
-    if (c == '\n') break;
-    line.push_back(c);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+    return ReadFile(standardHandle(0), &c, 1, &n, nullptr) && n == 1;
+  });
 }
 
 }  // namespace kelbar

@@ -1,8 +1,6 @@
 // Inspection for the page, over the memory file system.
 #include "web/page_inspection.h"
 
-#include <cstdio>
-
 #include "identify/identification_report.h"
 #include "identify/inspected_file.h"
 #include "units/memory_file_system.h"
@@ -12,25 +10,8 @@
 namespace kelbar {
 namespace {
 
-class NoPrompt final : public FileNamePrompt {
- public:
-  void endPendingLine() override {}
-  void show(std::string_view) override {}
-  std::optional<std::string> readLine() override { return std::nullopt; }
-};
-
 std::string layoutOrNull(const std::optional<LayoutType>& layout) {
   return layout ? std::to_string(static_cast<int>(*layout)) : "null";
-}
-
-std::string hexBytes(std::int32_t value) {
-  std::string text;
-  for (int i = 0; i < 4; ++i) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%s%02X", i ? " " : "", (static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
-    text += hex;
-  }
-  return text;
 }
 
 }  // namespace
@@ -41,7 +22,7 @@ std::string inspectionJson(std::string_view name, std::string_view bytes) {
   MemoryFileSystem fs;
   const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
   fs.files[path].assign(data, data + bytes.size());
-  NoPrompt prompt;
+  NoFileNamePrompt prompt;
   UnitTable table(fs, prompt);
   const Identification in = identifyFile(table, path);
 

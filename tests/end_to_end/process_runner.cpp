@@ -78,18 +78,23 @@ std::string readUntil(int fd, const std::string& text) {
   return seen;
 }
 
+// Writes the bytes to the descriptor, or as much as a reader takes before it goes.
+void writeWhatIsTaken(int fd, const std::string& bytes) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 // Writes the bytes to the descriptor in a process of its own, so that a reader that stops early
 // never blocks the test.
 int feedDescriptor(int fd, const std::string& bytes) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    writeWhatIsTaken(fd, bytes);
     ::_exit(0);
   }
   return pid;
@@ -122,13 +127,7 @@ int feedFifo(const std::string& path, const std::string& bytes) {
   if (pid == 0) {
     const int fd = ::open(path.c_str(), O_WRONLY);
     if (fd < 0) ::_exit(1);
-    std::signal(SIGPIPE, SIG_IGN);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    writeWhatIsTaken(fd, bytes);
     ::_exit(0);
   }
   return pid;
