@@ -24,18 +24,8 @@ std::array<Watched, 32> watched;
 
 constexpr std::array interrupting{SIGINT, SIGTERM, SIGHUP};
 
-void removeWatched() {
-  for (Watched& entry : watched) {
-    const char* path = entry.path.load();
-    if (path == nullptr) continue;
-    // Only the file this run made: never one that has taken its name since.
-    struct stat st {};
-    if (::lstat(path, &st) == 0 && st.st_dev == entry.device && st.st_ino == entry.inode) ::unlink(path);
-  }
-}
-
 extern "C" void onInterrupt(int signal) {
-  removeWatched();
+  removeCreatedFiles();
   std::signal(signal, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
@@ -59,7 +49,15 @@ void installInterruptHandlers() {
   }
 }
 
-void removeCreatedFiles() { removeWatched(); }
+void removeCreatedFiles() {
+  for (Watched& entry : watched) {
+    const char* path = entry.path.load();
+    if (path == nullptr) continue;
+    // Only the file this run made: never one that has taken its name since.
+    struct stat st {};
+    if (::lstat(path, &st) == 0 && st.st_dev == entry.device && st.st_ino == entry.inode) ::unlink(path);
+  }
+}
 
 void watchCreatedFile(long handle, const std::string& path) {
   struct stat st {};
