@@ -161,6 +161,20 @@ test('no accessibility violation, at a desktop and a phone width; a screenshot f
   }
 });
 
+test('files dropped on the page are taken like chosen ones', async () => {
+  const { page, context } = await openPage(browser, server.url);
+  await page.evaluate(async (bytes) => {
+    const transfer = new DataTransfer();
+    for (const name of ['a.wth', 'b.wth']) transfer.items.add(new File([new Uint8Array(bytes)], name));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+  }, [...sample]);
+  await page.waitForFunction(() => document.querySelectorAll('#results tbody tr').length === 2);
+  const names = await page.locator('#results tbody th').allTextContents();
+  assert.deepEqual(names, ['a.wth', 'b.wth']);
+  assert.equal(await page.locator('#status').textContent(), '2 files chosen, 2 whole.');
+  await context.close();
+});
+
 test('the page can be used from the keyboard alone', async () => {
   const { page, context } = await openPage(browser, server.url);
   await choose(page, file('sample1.wth', sample));
