@@ -7,6 +7,7 @@
 
 #include "frame/interrupt.h"
 #include "units/fake_file_system.h"
+#include "units/file_names.h"
 #include "units/unit_table.h"
 
 namespace kelbar {
@@ -79,6 +80,16 @@ TEST_F(RealFilesTest, SameFileUnderAnotherSpelling) {
   for (const std::string& name : {std::string("in.wth"), std::string(".\\IN.WTH"), std::string("sub\\..\\in.WTH"),
                                   std::string("sub/../IN.wth"), full, slashes})
     EXPECT_EQ(open(11, name, NEW), 6413) << name;
+}
+
+// Both separators, drive letters (also drive-relative) and UNC paths, as the same-file test sees them.
+TEST_F(RealFilesTest, WindowsPathNames) {
+  for (const char* name : {"C:\\dir\\IN.WTH", "C:IN.WTH", "C:rel\\IN.WTH", "dir/IN.WTH", "\\\\server\\share\\IN.WTH"})
+    EXPECT_EQ(lastComponent(name), "IN.WTH") << name;
+  FileSystem& fs = systemFileSystem();
+  EXPECT_EQ(fs.fullPathName("\\\\server\\share\\a\\..\\in.wth"), "\\\\SERVER\\SHARE\\IN.WTH");
+  EXPECT_EQ(fs.fullPathName("C:/Dir/./Sub/../x.wth"), "C:\\DIR\\X.WTH");
+  EXPECT_EQ(fs.fullPathName("in.wth"), fs.fullPathName(dir.string() + "\\IN.WTH"));
 }
 
 TEST_F(RealFilesTest, NamesInAnyScript) {
