@@ -251,11 +251,8 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::strin
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
   const std::string slaveName = ::ptsname(master);
-  std::vector<std::string> all{KELBAR_BINARY};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> all;
+  std::vector<char*> argv = execArguments(all, KELBAR_BINARY, args);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();

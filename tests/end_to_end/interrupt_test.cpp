@@ -22,11 +22,8 @@ class LinuxInterrupts : public EndToEnd {
   pid_t start(const std::vector<std::string>& args, int ignored = 0) {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) throw std::runtime_error("socketpair failed");
-    std::vector<std::string> all{KELBAR_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> all;
+    std::vector<char*> argv = execArguments(all, KELBAR_BINARY, args);
     const pid_t pid = ::fork();
     if (pid == 0) {
       const int in = ::open("/dev/null", O_RDONLY);

@@ -56,6 +56,16 @@ std::vector<std::string> TemporaryDirectory::entries() const {
 
 bool canSwitchUser() { return ::geteuid() == 0; }
 
+std::vector<char*> execArguments(std::vector<std::string>& all, const std::string& program,
+                                 const std::vector<std::string>& arguments) {
+  all.push_back(program);
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 std::string emulatorFor(const std::string& program) {
 #ifdef KELBAR_E2E_RUNNER
   if (program.ends_with(".exe")) return KELBAR_E2E_RUNNER;
@@ -148,13 +158,11 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   int feedPipe[2] = {-1, -1};
   if (options.inputThroughPipe && ::pipe(feedPipe) != 0) throw std::runtime_error("pipe failed");
 
-  std::vector<char*> argv;
   // A Windows program runs under the emulator the suite was built for.
   const std::string runner = emulatorFor(program);
-  if (!runner.empty()) argv.push_back(const_cast<char*>(runner.c_str()));
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<std::string> all;
+  if (!runner.empty()) all.push_back(runner);
+  std::vector<char*> argv = execArguments(all, program, arguments);
 
   int outPipe[2] = {-1, -1}, inPipe[2] = {-1, -1};
   if (options.closeOutputAfter && (::pipe(outPipe) != 0 || ::pipe(inPipe) != 0)) throw std::runtime_error("pipe failed");

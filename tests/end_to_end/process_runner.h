@@ -41,6 +41,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 // The program that runs a Windows program here (Wine), or nothing for a program of this system.
 std::string emulatorFor(const std::string& program);
 
+// The program and its arguments as execv takes them: pointers into `all`, which must outlive them.
+std::vector<char*> execArguments(std::vector<std::string>& all, const std::string& program,
+                                 const std::vector<std::string>& arguments);
+
 // Whether runProgram can switch to another user here.
 bool canSwitchUser();
 
