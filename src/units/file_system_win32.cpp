@@ -5,6 +5,7 @@
 #include <io.h>
 
 #include "frame/interrupt.h"
+#include "frame/standard_stream_win32.h"
 #include "frame/system_win32.h"
 #include "units/file_system.h"
 
@@ -72,6 +73,11 @@ class Win32FileSystem final : public FileSystem {
 
   SystemResult write(int fd, const std::byte* buffer, std::size_t size) override {
     DWORD n = 0;
+    if (fd == 1 || fd == 2) {  // CON, USER, ERR: the console gets text, as the program's own lines do
+      const DWORD error = writeStandardStream(fd, {reinterpret_cast<const char*>(buffer), size}, n);
+      if (error != 0) return {0, static_cast<int>(error)};
+      return {static_cast<long>(n), 0};
+    }
     if (!WriteFile(handleOf(fd), buffer, static_cast<DWORD>(size), &n, nullptr))
       return {0, static_cast<int>(GetLastError())};
     return {static_cast<long>(n), 0};
