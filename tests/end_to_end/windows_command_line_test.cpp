@@ -33,6 +33,11 @@ class Windows : public EndToEnd {
     if (options.directory.empty()) options.directory = dir.path();
     return runProgram(KELBAR_LAUNCHER, {"kelbar.exe", hex(line)}, options);
   }
+  // kelbar-inspect.exe started with exactly this command line; its lines ended by CR LF.
+  RunResult inspectLine(const std::string& line, RunOptions options = {}) {
+    if (options.directory.empty()) options.directory = dir.path();
+    return runProgram(KELBAR_LAUNCHER, {"kelbar-inspect.exe", hex(line)}, options);
+  }
   std::string getUtf8(const std::string& name) const {
     return readFile((fsys::path(dir.path()) / fsys::path(std::u8string(name.begin(), name.end()))).string());
   }
@@ -144,8 +149,33 @@ TEST_F(Windows, OpeningErrorsOfTheWindowsFileSystem) {
   EXPECT_EQ(get("ro.wth"), "kept");
   EXPECT_FALSE(fileExists(at("out.wth")));
   const RunResult inspected = runProgram(KELBAR_INSPECT_BINARY, {"adir", "in.wth"}, here());
-  EXPECT_EQ(inspected.err, "kelbar-inspect: adir: access to the file is denied\n");
-  EXPECT_TRUE(inspected.out.starts_with("in.wth: layout 1 (Liant/RM), 24 whole records\n")) << "no ./ before the name";
+  EXPECT_EQ(inspected.err, "kelbar-inspect: adir: access to the file is denied\r\n");
+  EXPECT_TRUE(inspected.out.starts_with("in.wth: layout 1 (Liant/RM), 24 whole records\r\n")) << "no ./ before the name";
+}
+
+// The Windows ways of asking kelbar-inspect for its usage; its lines end in CR LF.
+TEST_F(Windows, InspectUsageAndLineEnds) {
+  const RunResult help = inspectLine("kelbar-inspect --help");
+  ASSERT_TRUE(help.out.starts_with("usage: kelbar-inspect [-h | --help] [--version] [--] FILE...\r\n")) << help.out;
+  for (const char* line : {"kelbar-inspect /?", "kelbar-inspect -h", R"(kelbar-inspect "/?" x.wth)"}) {
+    const RunResult r = inspectLine(line);
+    EXPECT_EQ(r.out, help.out) << line;
+    EXPECT_EQ(r.status, 0) << line;
+  }
+  put("in.wth", input);
+  const RunResult r = inspectLine("kelbar-inspect in.wth missing.wth");
+  EXPECT_EQ(r.out, "in.wth: layout 1 (Liant/RM), 24 whole records\r\n"
+                   "  weather name: \"TEST SITE 01        \"\r\n"
+                   "  year:         1987\r\n"
+                   "  latitude:     37.77\r\n"
+                   "  longitude:    122.22\r\n"
+                   "  time zone:    8\r\n"
+                   "  file type:    60-bit, Solar Data on File\r\n"
+                   "  after the 24th record: nothing\r\n");
+  EXPECT_EQ(r.err, "kelbar-inspect: missing.wth: the file or its directory does not exist\r\n");
+  EXPECT_EQ(r.status, 1);
+  // After "--", "/?" is a name (a pattern of the root directory's one-character names).
+  EXPECT_EQ(inspectLine(R"(kelbar-inspect -- "/?")").err, "kelbar-inspect: /?: the file system rejected the open request as invalid\r\n");
 }
 
 }  // namespace
