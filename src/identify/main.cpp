@@ -7,6 +7,7 @@
 #include "frame/error_condition.h"
 #include "frame/platform.h"
 #include "frame/process_start.h"
+#include "identify/file_arguments.h"
 #include "identify/identification_report.h"
 #include "identify/inspected_file.h"
 #include "identify/report_output.h"
@@ -71,11 +72,15 @@ int main(int argc, char** argv) {
   kelbar::prepareInspectionProcess();
   // The same vector as kelbar's: on Windows, names in any script arrive whole, in UTF-8.
   kelbar::loadArgumentVector(argc, argv);
-  std::vector<std::string> files;
+  struct File {
+    std::string name;
+    bool unmatchedPattern = false;  // a pattern that matches no file, reported in its place
+  };
+  std::vector<File> files;
   bool optionsEnd = false;
   bool layoutOnly = false;
-  for (std::int32_t i = 1; i < kelbar::argumentCount(); ++i) {
-    const std::string_view arg = *kelbar::argumentEntry(i);
+  for (const kelbar::FileArgument& argument : kelbar::fileArguments(argc, argv)) {
+    const std::string_view arg = argument.text;
     if (!optionsEnd && arg == "--") {
       optionsEnd = true;
     } else if (!optionsEnd && (arg == "--help" || arg == "-h" || (kelbar::platform::slashQuestionAsksUsage && arg == "/?"))) {
@@ -90,8 +95,13 @@ int main(int argc, char** argv) {
       kelbar::writeProblem("kelbar-inspect: unknown option " + std::string(arg) + "\n");
       kelbar::writeProblem(usage);
       return 2;
+    } else if (argument.hasWildcard()) {
+      // Options are never patterns: "/?" asks for the usage above.
+      const auto matches = kelbar::expandWildcards(argument, kelbar::systemDirectories(), kelbar::platform::pathSeparators);
+      if (matches.empty()) files.push_back({argument.text, true});
+      for (const std::string& match : matches) files.push_back({match});
     } else {
-      files.emplace_back(arg);
+      files.push_back({argument.text});
     }
   }
   if (files.empty() || (layoutOnly && files.size() != 1)) {
@@ -103,8 +113,11 @@ int main(int argc, char** argv) {
   kelbar::FileSystem& system = kelbar::systemFileSystem();
   int status = 0;
   bool first = true;
-  for (const std::string& name : files)
-    if (!inspectOne(system, name, layoutOnly, first)) status = 1;
+  for (const File& file : files) {
+    if (file.unmatchedPattern)
+      kelbar::writeProblem("kelbar-inspect: no file matches " + file.name + "\n");
+    if (file.unmatchedPattern || !inspectOne(system, file.name, layoutOnly, first)) status = 1;
+  }
   if (kelbar::reportFailed()) {
     kelbar::writeProblem("kelbar-inspect: could not write the report\n");
     return 1;

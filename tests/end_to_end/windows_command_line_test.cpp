@@ -153,6 +153,62 @@ TEST_F(Windows, OpeningErrorsOfTheWindowsFileSystem) {
   EXPECT_TRUE(inspected.out.starts_with("in.wth: layout 1 (Liant/RM), 24 whole records\r\n")) << "no ./ before the name";
 }
 
+// The first line of each file's report, in order.
+std::vector<std::string> reportLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2)
+    if (end > at && out[at] != ' ') lines.push_back(out.substr(at, end - at));
+  return lines;
+}
+
+// Patterns are expanded by kelbar-inspect itself, as the C runtime would: the last component,
+// letter case ignored, sorted, the directory part as typed; in double quotes they stay literal.
+TEST_F(Windows, InspectExpandsWildcards) {
+  put("s1.wth", input);
+  put("S2.WTH", frameFile(3, bodies));
+  put("s10.wth", input.substr(0, 100));
+  put("notes.txt", "lorem");
+  fsys::create_directory(at("sub dir"));
+  put("sub dir/a.wth", frameFile(4, bodies));
+  const std::string whole1 = ": layout 1 (Liant/RM), 24 whole records", whole3 = ": layout 3 (Microsoft), 24 whole records";
+  const std::string cut10 = "s10.wth: not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file";
+  // The test directory as Windows names it: Wine's drive Z: is the Linux root.
+  std::string windowsDir = "Z:" + dir.path();
+  for (char& c : windowsDir)
+    if (c == '/') c = '\\';
+  struct Row {
+    std::string line;
+    std::vector<std::string> reports;
+    std::string err;
+    int status;
+  };
+  const Row rows[] = {
+      {"kelbar-inspect s?.wth", {"s1.wth" + whole1, "S2.WTH" + whole3}, "", 0},
+      {"kelbar-inspect *.WTH", {"s1.wth" + whole1, cut10, "S2.WTH" + whole3}, "", 1},
+      {"kelbar-inspect \"sub dir\"\\*.wth", {"sub dir\\a.wth: layout 4 (Lahey), 24 whole records"}, "", 0},
+      {"kelbar-inspect sub?dir/*", {}, "kelbar-inspect: no file matches sub?dir/*\r\n", 1},
+      {"kelbar-inspect " + windowsDir + "\\S1.*", {windowsDir + "\\s1.wth" + whole1}, "", 0},
+      {"kelbar-inspect *.zip s1*", {"s1.wth" + whole1, cut10}, "kelbar-inspect: no file matches *.zip\r\n", 1},
+      {"kelbar-inspect \"*.wth\"", {}, "kelbar-inspect: *.wth: the file system rejected the open request as invalid\r\n", 1},
+      {"kelbar-inspect \"s\"?.wth", {"s1.wth" + whole1, "S2.WTH" + whole3}, "", 0},
+  };
+  for (const Row& row : rows) {
+    const RunResult r = inspectLine(row.line);
+    EXPECT_EQ(reportLines(r.out), row.reports) << row.line;
+    EXPECT_EQ(r.err, row.err) << row.line;
+    EXPECT_EQ(r.status, row.status) << row.line;
+  }
+  EXPECT_EQ(inspectLine("kelbar-inspect --layout s1.*").out, "1\r\n");
+  const RunResult two = inspectLine("kelbar-inspect --layout s?.wth");
+  EXPECT_TRUE(two.err.starts_with("kelbar-inspect: --layout takes exactly one FILE\r\n")) << two.err;
+  EXPECT_EQ(two.status, 2);
+  // kelbar takes its names as they stand.
+  const RunResult k = commandLine("kelbar 1 s?.wth 3 out.wth");
+  EXPECT_EQ(k.err, report("6412", "OPEN", "s?.wth"));
+  EXPECT_EQ(k.status, 1);
+}
+
 // The Windows ways of asking kelbar-inspect for its usage; its lines end in CR LF.
 TEST_F(Windows, InspectUsageAndLineEnds) {
   const RunResult help = inspectLine("kelbar-inspect --help");
