@@ -122,6 +122,36 @@ TEST_F(Windows, EmptyArgumentsAndThePrompt) {
   EXPECT_TRUE(get("prompted.wth") == frameFile(3, bodies));
 }
 
+// A name answered from redirected input: UTF-8 as it stands (a byte-order mark at the start
+// dropped), anything else in the console's code page (here, with no console, the OEM code page:
+// 437 or 850, in both of which 0x81 is ü), through a file or a pipe.
+TEST_F(Windows, NamesFromRedirectedInput) {
+  put("1", input);
+  const std::string zurich = "p_Z\xC3\xBCrich.wth";
+  struct Row {
+    std::string typed, created;
+  };
+  const Row rows[] = {
+      {"\xEF\xBB\xBF" "bom.wth\r\n", "bom.wth"},
+      {zurich + "\r\n", zurich},
+      {"p_Z\x81rich.wth\r\n", zurich},
+      {"\xEF\xBB\xBF" "p_Z\x81rich.wth\n", zurich},
+      {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1.wth", "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1.wth"},
+  };
+  for (const bool pipe : {false, true}) {
+    for (const Row& row : rows) {
+      RunOptions typed;
+      typed.input = row.typed;
+      typed.inputThroughPipe = pipe;
+      const RunResult r = commandLine(R"(kelbar 1 "" 3 "")", typed);
+      EXPECT_EQ(r.status, 0) << row.created << " " << pipe << "\n" << r.err;
+      EXPECT_TRUE(getUtf8(row.created) == frameFile(3, bodies)) << row.created << " " << pipe;
+      fsys::remove(fsys::path(dir.path()) / fsys::path(std::u8string(row.created.begin(), row.created.end())));
+    }
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"1"}));
+}
+
 // What the Windows file system says where Linux says otherwise.
 TEST_F(Windows, OpeningErrorsOfTheWindowsFileSystem) {
   put("in.wth", input);
