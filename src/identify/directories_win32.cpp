@@ -12,7 +12,7 @@ class Win32Directories final : public DirectoryReader {
     const std::optional<std::wstring> wide = toWide(directory + "*");
     if (!wide) return std::nullopt;
     WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileExW(wide->c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+    const HANDLE search = FindFirstFileExW(systemPathName(*wide).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                            nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return std::nullopt;
     std::vector<std::string> found;

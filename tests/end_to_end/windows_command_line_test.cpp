@@ -239,6 +239,47 @@ TEST_F(Windows, InspectExpandsWildcards) {
   EXPECT_EQ(k.status, 1);
 }
 
+// A path of 400 characters, absolute and relative, in both programs (names past MAX_PATH are
+// handed to the system as \\?\ paths; Wine itself has no such limit, so this shows that such a
+// name still reaches the right file, and that reports show it whole).
+TEST_F(Windows, PathsOf400Characters) {
+  const auto withSlashes = [](std::string name, char from, char to) {
+    for (char& c : name)
+      if (c == from) c = to;
+    return name;
+  };
+  // Directories of 60 characters, the last one shorter, so that the input's full name is 400.
+  const std::string windowsDir = withSlashes("Z:" + dir.path() + "/", '/', '\\');
+  std::string relative;
+  for (std::size_t left = 400 - windowsDir.size() - 6; left > 0;) {
+    const std::size_t segment = left > 61 ? 60 : left;
+    relative += std::string(segment - 1, 'd') + "\\";
+    left -= segment;
+  }
+  fsys::create_directories(at(withSlashes(relative, '\\', '/')));
+  put(withSlashes(relative, '\\', '/') + "in.wth", input);
+  const std::string in = windowsDir + relative + "in.wth";
+  ASSERT_EQ(in.size(), 400u);
+  ASSERT_GT(relative.size(), 260u);
+  const RunResult converted = commandLine("kelbar 1 \"" + in + "\" 3 " + relative + "out.wth");
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.out, completedConsole());
+  const RunResult inspected = inspectLine("kelbar-inspect " + windowsDir + relative + "*.wth");
+  EXPECT_EQ(reportLines(inspected.out),
+            (std::vector<std::string>{in + ": layout 1 (Liant/RM), 24 whole records",
+                                      windowsDir + relative + "out.wth: layout 3 (Microsoft), 24 whole records"}));
+  EXPECT_EQ(inspected.status, 0) << inspected.err;
+  const RunResult layout = inspectLine("kelbar-inspect --layout " + relative + "out.wth");
+  EXPECT_EQ(layout.out, "3\r\n");
+  // Refusals name the whole path; the same-file check sees through the two forms of one name.
+  const RunResult same = commandLine("kelbar 1 " + in + " 2 " + relative + "IN.WTH");
+  EXPECT_EQ(same.err, report("6413", "OPEN", relative + "IN.WTH"));
+  const RunResult exists = commandLine("kelbar 1 " + in + " 2 " + windowsDir + relative + "out.wth");
+  EXPECT_EQ(exists.err, report("6415", "OPEN", windowsDir + relative + "out.wth"));
+  const RunResult missing = commandLine("kelbar 1 " + relative + "missing.wth 2 x.wth");
+  EXPECT_EQ(missing.err, report("6416", "OPEN", relative + "missing.wth"));
+}
+
 // The Windows ways of asking kelbar-inspect for its usage; its lines end in CR LF.
 TEST_F(Windows, InspectUsageAndLineEnds) {
   const RunResult help = inspectLine("kelbar-inspect --help");
