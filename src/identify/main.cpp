@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
       kelbar::writeProblem("kelbar-inspect: unknown option " + std::string(arg) + "\n");
       kelbar::writeProblem(usage);
       return 2;
-    } else if (argument.hasWildcard()) {
+    } else if (argument.hasWildcard(kelbar::platform::pathSeparators)) {
       // Options are never patterns: "/?" asks for the usage above.
       const auto matches = kelbar::expandWildcards(argument, kelbar::systemDirectories(), kelbar::platform::pathSeparators);
       if (matches.empty()) files.push_back({argument.text, true});

@@ -65,8 +65,9 @@ bool matches(const std::vector<PatternCharacter>& pattern, std::size_t patternEn
 
 }  // namespace
 
-bool FileArgument::hasWildcard() const {
-  for (std::size_t i = 0; i < text.size(); ++i)
+bool FileArgument::hasWildcard(std::string_view separators) const {
+  const std::size_t cut = text.find_last_of(separators);
+  for (std::size_t i = cut == std::string::npos ? 0 : cut + 1; i < text.size(); ++i)
     if (wildcard[i] && (text[i] == '*' || text[i] == '?')) return true;
   return false;
 }

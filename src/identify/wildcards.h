@@ -14,7 +14,9 @@ namespace kelbar {
 struct FileArgument {
   std::string text;
   std::vector<bool> wildcard;  // one flag per byte of text
-  bool hasWildcard() const;
+  // Whether the last component (after the last of separators) holds a wildcard: only there are
+  // they expanded, so \\?\C:\in.wth is a name.
+  bool hasWildcard(std::string_view separators) const;
 };
 
 // The names in directories, and how the system compares letters in names.

@@ -219,6 +219,7 @@ TEST_F(Windows, InspectExpandsWildcards) {
       {"kelbar-inspect \"sub dir\"\\*.wth", {"sub dir\\a.wth: layout 4 (Lahey), 24 whole records"}, "", 0},
       {"kelbar-inspect sub?dir/*", {}, "kelbar-inspect: no file matches sub?dir/*\r\n", 1},
       {"kelbar-inspect " + windowsDir + "\\S1.*", {windowsDir + "\\s1.wth" + whole1}, "", 0},
+      {"kelbar-inspect \\\\?\\" + windowsDir + "\\s1.wth", {"\\\\?\\" + windowsDir + "\\s1.wth" + whole1}, "", 0},
       {"kelbar-inspect *.zip s1*", {"s1.wth" + whole1, cut10}, "kelbar-inspect: no file matches *.zip\r\n", 1},
       {"kelbar-inspect \"*.wth\"", {}, "kelbar-inspect: *.wth: the file system rejected the open request as invalid\r\n", 1},
       {"kelbar-inspect \"s\"?.wth", {"s1.wth" + whole1, "S2.WTH" + whole3}, "", 0},

@@ -92,6 +92,12 @@ TEST(Wildcards, ExpansionKeepsTheDirectoryPartAndSorts) {
   };
   for (const Row& row : rows)
     EXPECT_EQ(expandWildcards(unquoted(row.argument), reader, "\\/:"), row.matches) << row.argument;
+  // Only a wildcard of the last component makes a pattern.
+  for (const auto& [text, pattern] : {std::pair{"*.wth", true}, std::pair{"C:\\d?\\s?.wth", true},
+                                      std::pair{"\\\\?\\C:\\in.wth", false}, std::pair{"d*/in.wth", false},
+                                      std::pair{"in.wth", false}})
+    EXPECT_EQ(unquoted(text).hasWildcard("\\/:"), pattern) << text;
+  EXPECT_FALSE((FileArgument{"*.wth", {false, true, true, true, true}}.hasWildcard("\\/:")));
 }
 
 }  // namespace
