@@ -161,6 +161,13 @@ TEST_F(Inspect, StandardInput) {
   RunOptions empty;
   empty.input = "";
   EXPECT_EQ(inspect({"-"}, empty).out, "-: matches no layout: it is shorter than the 4 lead bytes\n");
+  RunOptions huge;
+  huge.input = std::string((16u << 20) + 1, '\x40');
+  huge.inputThroughPipe = true;
+  const RunResult refused = inspect({"-"}, huge);
+  EXPECT_EQ(refused.err, "kelbar-inspect: -: a stream longer than 16 MiB, more than any weather file; save it to a file "
+                         "to inspect it\n");
+  EXPECT_EQ(refused.status, 1);
 }
 
 // On Linux "/?" is a path like any other; on Windows it asks for the usage.
