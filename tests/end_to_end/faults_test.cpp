@@ -68,6 +68,28 @@ TEST_F(LinuxFaults, OnlyTheLastBufferedBytesDoNotFit) {
   }
 }
 
+// A standard output that takes only part of a write. The last record, " Processing completed",
+// goes out as CR LF and its text in one write: cut short, it is reported. The line end written at
+// exit comes after it; its result is ignored, whole or cut short.
+TEST_F(LinuxFaults, StandardOutputThatTakesOnlyPartOfAWrite) {
+  const std::string console = completedConsole();
+  const std::string conReport = "\r\nrun-time error F6422: WRITE(CON)\r\n- not every byte could be written: the "
+                                "device is full or the output is closed\r\n";
+  struct Row {
+    std::size_t missing;  // bytes of the whole console text that do not fit
+    bool reported;
+  };
+  for (const Row row : {Row{3, true}, Row{23, true}, Row{24, true}, Row{1, false}, Row{2, false}}) {
+    RunOptions limited;
+    limited.outputPath = at("console");
+    limited.fileSizeLimit = static_cast<long>(console.size() - row.missing);
+    const RunResult r = kelbar({"1", "in.wth", "2", "NUL"}, limited);
+    EXPECT_EQ(r.err, row.reported ? conReport : "") << row.missing << " bytes missing";
+    EXPECT_EQ(r.status, row.reported ? 1 : 0) << row.missing;
+    EXPECT_EQ(get("console"), console.substr(0, console.size() - row.missing)) << row.missing;
+  }
+}
+
 TEST_F(LinuxFaults, SmallFileSystemFillsUp) {
   if (!canSwitchUser()) GTEST_SKIP() << "mounting a small tmpfs needs root";
   const std::string mountPoint = at("small");
