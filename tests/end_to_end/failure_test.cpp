@@ -211,17 +211,25 @@ TEST_F(Failures, BlankNamesTakeTheNextArgumentThenPrompt) {
   EXPECT_EQ(r.err, report("6416", "OPEN", "1"));
   put("1", input);
   // Input "1" from argument 1; the blank output name takes argument 2, blank too, then prompts.
-  RunOptions answered;
-  answered.input = "  \nout.wth\n";
-  r = kelbar({"1", "", "2", ""}, answered);
+  // Answers end in LF or in CR LF; the CR is not part of the name.
   const std::string prompt = "File name missing or blank - please enter file name\r\nUNIT 11? ";
   auto rest = summaryLines({});
   rest.push_back("Processing completed");
-  EXPECT_EQ(r.out, "KELBAR - Weather file coversion utility for micro-TELMOR and PC QEB-2\r\n"
-                   "Rewrites the record framing of a QEB-2 weather file for another FORTRAN compiler\r\n" +
-                       prompt + prompt + "\r\n" + completedRun(rest));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(get("out.wth") == frameFile(2, bodies));
+  struct Answer {
+    std::string typed, name;
+  };
+  for (const Answer& answer : {Answer{"  \nout.wth\n", "out.wth"}, Answer{"  \r\ncrlf.wth\r\n", "crlf.wth"}}) {
+    RunOptions answered;
+    answered.input = answer.typed;
+    r = kelbar({"1", "", "2", ""}, answered);
+    EXPECT_EQ(r.out, "KELBAR - Weather file coversion utility for micro-TELMOR and PC QEB-2\r\n"
+                     "Rewrites the record framing of a QEB-2 weather file for another FORTRAN compiler\r\n" +
+                         prompt + prompt + "\r\n" + completedRun(rest))
+        << answer.name;
+    EXPECT_EQ(r.status, 0) << answer.name;
+    EXPECT_TRUE(get(answer.name) == frameFile(2, bodies)) << answer.name;
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"1", "crlf.wth", "in.wth", "out.wth"}));
   // With no answer at all, end of standard input.
   r = kelbar({"1", "", "2", ""});
   EXPECT_EQ(r.out, consoleText(bannerLines()) + prompt + "\r\n");
