@@ -39,21 +39,50 @@ TEST_F(Inspect, IdentifiesEachLayoutWithItsHeader) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
   }
-  put("extra.wth", frameFile(2, bodies) + "more");
-  EXPECT_EQ(inspect({"extra.wth"}).out,
-            wholeBlock("extra.wth", "layout 2 (Microway)", "more bytes, which a conversion leaves out"));
-  auto more = bodies;
-  more.push_back(bodies[0]);
-  put("extra3.wth", frameFile(3, more));
-  EXPECT_EQ(inspect({"extra3.wth"}).out,
-            wholeBlock("extra3.wth", "layout 3 (Microsoft)", "more bytes, which a conversion leaves out"));
-  // Bytes after the end marker follow the 24th record too; without the marker nothing follows.
+}
+
+// Every byte after the 24th record is counted and named: a further record, whole or cut, bytes
+// that are none, and for layout 3 the end marker and what follows it.
+TEST_F(Inspect, WhatFollowsTheLastRecordInEveryLayout) {
+  const std::string leftOut = ", which a conversion leaves out";
+  const auto bytes = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); };
+  const auto further = [&](std::size_t n) { return bytes(n) + ", starting with a further whole record" + leftOut; };
+  const auto cut = [&](std::size_t n) { return "a further record, cut short (" + bytes(n) + ")" + leftOut; };
+  const auto other = [&](int layout, std::size_t n) {
+    return bytes(n) + (n == 1 ? " that is" : " that are") +
+           (layout == 3 ? " neither the end marker nor a further record" : " not a further record") + leftOut;
+  };
+  const char* names[] = {"", "layout 1 (Liant/RM)", "layout 2 (Microway)", "layout 3 (Microsoft)", "layout 4 (Lahey)"};
+  struct Row {
+    int layout;
+    std::string rest, after;
+  };
+  std::vector<Row> rows;
+  for (int layout = 1; layout <= 4; ++layout) {
+    // A 25th record framed as the layout frames its records, without the lead byte and end marker.
+    const std::string record = frameFile(layout, {bodies[0]}, false).substr(leadBytes(layout));
+    std::string badMarker = record;
+    badMarker.back() ^= 0x01;
+    rows.push_back({layout, "", "nothing"});
+    rows.push_back({layout, record, further(record.size())});
+    rows.push_back({layout, record + record + "more", further(2 * record.size() + 4)});
+    rows.push_back({layout, record.substr(0, 5000), cut(5000)});
+    rows.push_back({layout, "more", other(layout, 4)});
+    rows.push_back({layout, layout == 3 ? "\x41" : "M", other(layout, 1)});
+    if (layout != 3) rows.push_back({layout, badMarker, other(layout, record.size())});
+  }
   const std::string three = frameFile(3, bodies);
-  const std::string after = "more bytes, which a conversion leaves out";
-  for (const auto& [file, rest] : {std::pair{three + three, after}, std::pair{three + "x", after},
-                                   std::pair{frameFile(3, bodies, false), std::string("nothing")}}) {
-    put("d3.wth", file);
-    EXPECT_EQ(inspect({"d3.wth"}).out, wholeBlock("d3.wth", "layout 3 (Microsoft)", rest)) << file.size();
+  rows.push_back({3, "\x82", "nothing"});
+  rows.push_back({3, "\x82x", "the end marker, then 1 byte" + leftOut});
+  rows.push_back({3, "\x82" + three, "the end marker, then 151154 bytes" + leftOut});
+  rows.push_back({3, std::string("\x83", 1), other(3, 1)});
+  for (const Row& row : rows) {
+    const std::string file = frameFile(row.layout, bodies, false) + row.rest;
+    put("after.wth", file);
+    const RunResult r = inspect({"after.wth"});
+    EXPECT_EQ(r.out, wholeBlock("after.wth", names[row.layout], row.after)) << row.layout << " + " << row.rest.size();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
   }
 }
 
