@@ -1,5 +1,6 @@
 // kelbar-inspect FILE...: tells which layout each weather file is in, and whether it is whole.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,8 +9,10 @@
 #include "frame/error_condition.h"
 #include "frame/platform.h"
 #include "frame/process_start.h"
+#include "identify/device_note.h"
 #include "identify/identification_report.h"
 #include "identify/inspected_file.h"
+#include "identify/shown_name.h"
 
 namespace {
 
@@ -37,27 +40,32 @@ std::string pathFor(const std::string& name) {
 
 // What one file gives: its report on standard output (or, with --layout, its layout number),
 // reasons on standard error. Returns whether it is a whole weather file.
-bool inspectOne(kelbar::FileSystem& system, const std::string& name, bool layoutOnly, bool& first) {
-  if (name.empty()) {
+bool inspectOne(kelbar::FileSystem& system, const std::string& given, bool layoutOnly, bool& first) {
+  const std::string name = kelbar::shownName(given);  // every output shows the name escaped
+  if (given.empty()) {
     problem(name, "an empty file name");
     return false;
   }
-  const kelbar::InspectedFile inspected = kelbar::inspectFile(system, pathFor(name));
-  if (inspected.streamTooLong) {
-    problem(name, "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it");
-    return false;
-  }
+  const kelbar::InspectedFile inspected = kelbar::inspectFile(system, pathFor(given));
   const kelbar::Identification& identification = inspected.identification;
-  if (identification.problem != kelbar::ErrorCondition::none) {
-    problem(name, kelbar::errorMessage(identification.problem));
+  const std::optional<std::string> device = kelbar::deviceNote(system, given);  // kelbar would read a device
+  if (inspected.streamTooLong || inspected.pipeWithoutWriter || identification.problem != kelbar::ErrorCondition::none) {
+    problem(name, inspected.streamTooLong
+                      ? "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it"
+                  : inspected.pipeWithoutWriter ? "a named pipe with no writer"
+                                                : kelbar::errorMessage(identification.problem));
+    if (device) problem(name, *device);
     return false;
   }
-  const std::string report = kelbar::identificationReport(name, identification);
+  std::string report = kelbar::identificationReport(name, identification);
+  if (device) report += "  " + *device + "\n";
   if (layoutOnly) {
-    if (identification.whole)
+    if (identification.whole) {
       put(stdout, std::to_string(static_cast<int>(*identification.whole)) + "\n");
-    else
+      if (device) problem(name, *device);
+    } else {
       put(stderr, report);  // why there is no number
+    }
     return identification.whole.has_value();
   }
   if (!first) put(stdout, "\n");

@@ -1,7 +1,10 @@
 // kelbar-inspect on real files: each layout identified, damaged and foreign files explained, several
 // files at once, options, and no file ever written.
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "end_to_end/e2e.h"
 
@@ -135,7 +138,8 @@ TEST_F(Inspect, LinuxDeviceNamesAreFilesAndDirectoriesFailToRead) {
   fsys::create_directory(at("adir"));
   put("CON", frameFile(4, bodies));
   const RunResult r = inspect({"adir", "CON"});
-  EXPECT_EQ(r.out, wholeBlock("CON", "layout 4 (Lahey)"));
+  EXPECT_EQ(r.out, wholeBlock("CON", "layout 4 (Lahey)") +
+                       "  kelbar reads CON as the console (standard output); name it ./CON\n");
   EXPECT_EQ(r.err, "kelbar-inspect: adir: the system could not read or position the file\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(inspect({"good.wth", "CON"}).status, 0);
@@ -179,6 +183,101 @@ TEST_F(Inspect, LayoutNumberOnly) {
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("kelbar-inspect: --layout takes exactly one FILE\nusage: "));
   EXPECT_EQ(r.status, 2);
+}
+
+// A name can hold any byte but the slash: controls and invalid UTF-8 are shown escaped on both
+// outputs, so a name cannot forge a line; other UTF-8 is shown as it is.
+TEST_F(Inspect, LinuxNamesAreShownEscaped) {
+  const std::string forged = "x: not whole\rgood.wth: layout 4 (Lahey), 24 whole records\n\x1b[2K";
+  const std::string shown = "x: not whole\\x0Dgood.wth: layout 4 (Lahey), 24 whole records\\x0A\\x1B[2K";
+  put(forged, frameFile(1, bodies).substr(0, 100));
+  put("m\xC3\xA9t\xE9o \\.wth", frameFile(2, bodies));
+  const RunResult r = inspect({forged, "m\xC3\xA9t\xE9o \\.wth", "gone\x7F\n.wth", "\x9B"});
+  EXPECT_EQ(r.out, shown + ": not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\n\n" +
+                       wholeBlock("m\xC3\xA9t\\xE9o \\\\.wth", "layout 2 (Microway)"));
+  EXPECT_EQ(r.err, "kelbar-inspect: gone\\x7F\\x0A.wth: the file or its directory does not exist\n"
+                   "kelbar-inspect: \\x9B: the file or its directory does not exist\n");
+  const RunResult layout = inspect({"--layout", forged});
+  EXPECT_EQ(layout.err, shown + ": not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\n");
+}
+
+// kelbar takes a bare device name, with any extension, for the device; kelbar-inspect reads the file
+// of that name on Linux and says so. On Windows the system itself takes some of them for devices
+// (and kelbar-inspect reads the device): those are left to the Linux run.
+TEST_F(Inspect, DeviceNamesGetALine) {
+  const bool windows = std::string_view(KELBAR_INSPECT_BINARY).ends_with(".exe");
+  const std::string here = windows ? ".\\" : "./";
+  struct Row {
+    std::string name, line;
+    bool systemDevice;  // on Windows
+  };
+  const Row rows[] = {
+      {"aux.wth", "kelbar reads AUX as the serial port", true},
+      {"Line", "kelbar reads LINE as the serial port", false},
+      {"con.WTH", "kelbar reads CON as the console (standard output)", true},
+      {"user.wth", "kelbar reads USER as the console (standard output)", false},
+      {"err.wth", "kelbar reads ERR as standard error", false},
+      {"nul.wth", "kelbar reads NUL as the null device", true},
+      {"lpt2.wth", "kelbar reads LPT2 as the printer", true},
+      {"PRN.old", "kelbar reads PRN as the printer", true},
+  };
+  fsys::create_directory(at("archive"));
+  put("archive/nul.wth", frameFile(3, bodies));
+  put("aux.d", frameFile(3, bodies));
+  for (const Row& row : rows) {
+    if (windows && row.systemDevice) continue;
+    put(row.name, frameFile(3, bodies));
+    RunResult r = inspect({row.name});
+    EXPECT_EQ(r.out, wholeBlock(row.name, "layout 3 (Microsoft)") + "  " + row.line + "; name it " + here + row.name + "\n");
+    EXPECT_EQ(r.status, 0);
+    r = inspect({"--layout", row.name});
+    EXPECT_EQ(r.out, "3\n");
+    EXPECT_EQ(r.err, "kelbar-inspect: " + row.name + ": " + row.line + "; name it " + here + row.name + "\n");
+  }
+  // A name with a folder in it is a file for kelbar too.
+  for (const std::string name : {"archive/nul.wth", "./aux.d"}) {
+    const RunResult r = inspect({name});
+    EXPECT_EQ(r.out, wholeBlock(name, "layout 3 (Microsoft)")) << name;
+  }
+  // Missing, the file is reported, and the device still named.
+  const RunResult r = inspect({"com1.wth"});
+  EXPECT_EQ(r.err, windows ? "kelbar-inspect: com1.wth: the file or its directory does not exist\n"
+                                 "kelbar-inspect: com1.wth: kelbar reads COM1 as the serial port; Windows takes the "
+                                 "name for a device in every folder, and kelbar-inspect read the device\n"
+                           : "kelbar-inspect: com1.wth: the file or its directory does not exist\n"
+                             "kelbar-inspect: com1.wth: kelbar reads COM1 as the serial port; name it ./com1.wth\n");
+}
+
+// A named pipe with no writer is reported at once and the next file inspected; a writer that has the
+// pipe open but writes only later is waited for, and the stream read whole.
+TEST_F(Inspect, LinuxNamedPipeWithoutWriter) {
+  ASSERT_EQ(::mkfifo(at("fifo.wth").c_str(), 0644), 0);
+  put("good.wth", frameFile(4, bodies));
+  RunOptions bounded;
+  bounded.timeoutSeconds = 20;
+  RunResult r = inspect({"fifo.wth", "good.wth"}, bounded);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.out, wholeBlock("good.wth", "layout 4 (Lahey)"));
+  EXPECT_EQ(r.err, "kelbar-inspect: fifo.wth: a named pipe with no writer\n");
+  EXPECT_EQ(r.status, 1);
+
+  const std::string file = frameFile(2, bodies);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open(at("fifo.wth").c_str(), O_WRONLY);  // waits for the reader
+    ::sleep(2);
+    for (std::size_t done = 0; fd >= 0 && done < file.size();) {
+      const ssize_t n = ::write(fd, file.data() + done, file.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  r = inspect({"fifo.wth"}, bounded);
+  stopWriter(writer);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.out, wholeBlock("fifo.wth", "layout 2 (Microway)"));
+  EXPECT_EQ(r.status, 0);
 }
 
 // Run as the user nobody when the tests run as root.

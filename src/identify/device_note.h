@@ -1,0 +1,18 @@
+// The line kelbar-inspect adds for a name that kelbar takes for a device: kelbar-inspect reads the
+// file of that name, kelbar would read the device.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "units/file_system.h"
+
+namespace kelbar {
+
+// For a name as given on the command line, when kelbar's OPEN would connect it to a device:
+// "kelbar reads AUX as the serial port; name it ./aux.wth". Where the system itself takes the name
+// for a device in every folder (Windows and AUX), kelbar-inspect has read that device, and no
+// other name reaches a file: the line says so instead. Names in it are shown escaped.
+std::optional<std::string> deviceNote(FileSystem& system, const std::string& name);
+
+}  // namespace kelbar
