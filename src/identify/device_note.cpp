@@ -27,13 +27,13 @@ bool systemTakesForDevice(FileSystem& system, const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> deviceNote(FileSystem& system, const std::string& name) {
+std::optional<std::string> deviceNote(FileSystem& system, const std::string& name, bool inspectedDevice) {
   // The decision of kelbar's OPEN, which takes the name without the blanks around it.
   const std::optional<Device> device = deviceNamed(trimBlanks(name));
   if (!device) return std::nullopt;
   std::string note = "kelbar reads " + std::string(device->name) + " as " + std::string(roleWords(device->role));
-  if (systemTakesForDevice(system, name))
-    return note + "; Windows takes the name for a device in every folder, and kelbar-inspect read the device";
+  if (inspectedDevice) note += ", and so did kelbar-inspect";
+  if (systemTakesForDevice(system, name)) return note + ": Windows takes the name for a device in every folder";
   // A name with a folder in it is never a device; the system's own separator names this folder.
   const std::string here = std::string(".") + platform::pathSeparators[0];
   return note + "; name it " + shownName(here + name);

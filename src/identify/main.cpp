@@ -46,9 +46,11 @@ bool inspectOne(kelbar::FileSystem& system, const std::string& given, bool layou
     problem(name, "an empty file name");
     return false;
   }
-  const kelbar::InspectedFile inspected = kelbar::inspectFile(system, pathFor(given));
+  const std::string path = pathFor(given);
+  const kelbar::InspectedFile inspected = kelbar::inspectFile(system, path);
   const kelbar::Identification& identification = inspected.identification;
-  const std::optional<std::string> device = kelbar::deviceNote(system, given);  // kelbar would read a device
+  // When kelbar would read a device; a name handed over as it stands was read the same way.
+  const std::optional<std::string> device = kelbar::deviceNote(system, given, path == given);
   if (inspected.streamTooLong || inspected.pipeWithoutWriter || identification.problem != kelbar::ErrorCondition::none) {
     problem(name, inspected.streamTooLong
                       ? "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it"

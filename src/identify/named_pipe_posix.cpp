@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "identify/named_pipe.h"
@@ -12,6 +13,8 @@ namespace {
 
 // A writer already waiting in its own open is let go by this one and needs a moment to count.
 constexpr int writerWaitMilliseconds = 1000;
+
+constexpr decltype(statfs::f_type) pipeFileSystem = 0x50495045;  // Linux's PIPEFS_MAGIC
 
 template <typename Call>
 long retrying(Call call) {
@@ -27,6 +30,9 @@ NamedPipeOpening openNamedPipe(const std::string& path) {
   NamedPipeOpening result;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return result;
+  // A pipe without a name (/dev/stdin on a pipe) opens at once, writer or not, and is read as ever.
+  struct statfs fs {};
+  if (::statfs(path.c_str(), &fs) == 0 && fs.f_type == pipeFileSystem) return result;
   result.isPipe = true;
   const int fd = static_cast<int>(retrying([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
   if (fd < 0) {

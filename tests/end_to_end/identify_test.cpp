@@ -202,50 +202,57 @@ TEST_F(Inspect, LinuxNamesAreShownEscaped) {
 }
 
 // kelbar takes a bare device name, with any extension, for the device; kelbar-inspect reads the file
-// of that name on Linux and says so. On Windows the system itself takes some of them for devices
-// (and kelbar-inspect reads the device): those are left to the Linux run.
+// of that name on Linux and says so. On Windows it hands the name over as it stands and reads the
+// device too; some names the system itself takes for devices in every folder.
 TEST_F(Inspect, DeviceNamesGetALine) {
-  const bool windows = std::string_view(KELBAR_INSPECT_BINARY).ends_with(".exe");
-  const std::string here = windows ? ".\\" : "./";
+  if (std::string_view(KELBAR_INSPECT_BINARY).ends_with(".exe")) {
+    put("err.wth", frameFile(3, bodies));
+    RunResult r = inspect({"err.wth"});
+    EXPECT_EQ(r.err, "kelbar-inspect: err.wth: the system could not read or position the file\n"
+                     "kelbar-inspect: err.wth: kelbar reads ERR as standard error, and so did kelbar-inspect; "
+                     "name it .\\err.wth\n");
+    // What the null device gives depends on the system (Wine has none); the line is the same.
+    r = inspect({"nul.wth"});
+    EXPECT_NE((r.out + r.err).find("kelbar reads NUL as the null device, and so did kelbar-inspect: Windows takes "
+                                   "the name for a device in every folder\n"),
+              std::string::npos)
+        << r.out << r.err;
+    return;
+  }
   struct Row {
     std::string name, line;
-    bool systemDevice;  // on Windows
   };
   const Row rows[] = {
-      {"aux.wth", "kelbar reads AUX as the serial port", true},
-      {"Line", "kelbar reads LINE as the serial port", false},
-      {"con.WTH", "kelbar reads CON as the console (standard output)", true},
-      {"user.wth", "kelbar reads USER as the console (standard output)", false},
-      {"err.wth", "kelbar reads ERR as standard error", false},
-      {"nul.wth", "kelbar reads NUL as the null device", true},
-      {"lpt2.wth", "kelbar reads LPT2 as the printer", true},
-      {"PRN.old", "kelbar reads PRN as the printer", true},
+      {"aux.wth", "kelbar reads AUX as the serial port"},
+      {"Line", "kelbar reads LINE as the serial port"},
+      {"con.WTH", "kelbar reads CON as the console (standard output)"},
+      {"user.wth", "kelbar reads USER as the console (standard output)"},
+      {"err.wth", "kelbar reads ERR as standard error"},
+      {"nul.wth", "kelbar reads NUL as the null device"},
+      {"lpt2.wth", "kelbar reads LPT2 as the printer"},
+      {"PRN.old", "kelbar reads PRN as the printer"},
   };
-  fsys::create_directory(at("archive"));
-  put("archive/nul.wth", frameFile(3, bodies));
-  put("aux.d", frameFile(3, bodies));
   for (const Row& row : rows) {
-    if (windows && row.systemDevice) continue;
     put(row.name, frameFile(3, bodies));
     RunResult r = inspect({row.name});
-    EXPECT_EQ(r.out, wholeBlock(row.name, "layout 3 (Microsoft)") + "  " + row.line + "; name it " + here + row.name + "\n");
+    EXPECT_EQ(r.out, wholeBlock(row.name, "layout 3 (Microsoft)") + "  " + row.line + "; name it ./" + row.name + "\n");
     EXPECT_EQ(r.status, 0);
     r = inspect({"--layout", row.name});
     EXPECT_EQ(r.out, "3\n");
-    EXPECT_EQ(r.err, "kelbar-inspect: " + row.name + ": " + row.line + "; name it " + here + row.name + "\n");
+    EXPECT_EQ(r.err, "kelbar-inspect: " + row.name + ": " + row.line + "; name it ./" + row.name + "\n");
   }
   // A name with a folder in it is a file for kelbar too.
+  fsys::create_directory(at("archive"));
+  put("archive/nul.wth", frameFile(3, bodies));
+  put("aux.d", frameFile(3, bodies));
   for (const std::string name : {"archive/nul.wth", "./aux.d"}) {
     const RunResult r = inspect({name});
     EXPECT_EQ(r.out, wholeBlock(name, "layout 3 (Microsoft)")) << name;
   }
   // Missing, the file is reported, and the device still named.
   const RunResult r = inspect({"com1.wth"});
-  EXPECT_EQ(r.err, windows ? "kelbar-inspect: com1.wth: the file or its directory does not exist\n"
-                                 "kelbar-inspect: com1.wth: kelbar reads COM1 as the serial port; Windows takes the "
-                                 "name for a device in every folder, and kelbar-inspect read the device\n"
-                           : "kelbar-inspect: com1.wth: the file or its directory does not exist\n"
-                             "kelbar-inspect: com1.wth: kelbar reads COM1 as the serial port; name it ./com1.wth\n");
+  EXPECT_EQ(r.err, "kelbar-inspect: com1.wth: the file or its directory does not exist\n"
+                   "kelbar-inspect: com1.wth: kelbar reads COM1 as the serial port; name it ./com1.wth\n");
 }
 
 // A named pipe with no writer is reported at once and the next file inspected; a writer that has the
@@ -278,6 +285,14 @@ TEST_F(Inspect, LinuxNamedPipeWithoutWriter) {
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.out, wholeBlock("fifo.wth", "layout 2 (Microway)"));
   EXPECT_EQ(r.status, 0);
+
+  // A pipe without a name whose writer has gone and left nothing is an empty stream, as ever.
+  RunOptions emptyPipe = bounded;
+  emptyPipe.input = "";
+  emptyPipe.inputThroughPipe = true;
+  r = inspect({"/dev/stdin"}, emptyPipe);
+  EXPECT_EQ(r.out, "/dev/stdin: matches no layout: it is shorter than the 4 lead bytes\n");
+  EXPECT_EQ(r.err, "");
 }
 
 // Run as the user nobody when the tests run as root.
