@@ -29,13 +29,7 @@ class RealStreamSystem final : public StreamSystem {
   }
 };
 
-}  // namespace
-
-StreamSystem& realStreamSystem() {
-  static RealStreamSystem system;
-  return system;
-}
-
+// Bytes in a code page, as UTF-16; U+FFFD for each byte when the system cannot convert them.
 std::u16string inCodePage(UINT codePage, std::string_view bytes) {
   const int size = static_cast<int>(bytes.size());
   const int n = size > 0 ? MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0) : 0;
@@ -43,6 +37,13 @@ std::u16string inCodePage(UINT codePage, std::string_view bytes) {
   std::u16string text(static_cast<std::size_t>(n), u'\0');
   MultiByteToWideChar(codePage, 0, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), n);
   return text;
+}
+
+}  // namespace
+
+StreamSystem& realStreamSystem() {
+  static RealStreamSystem system;
+  return system;
 }
 
 StreamPath StreamWriter::path() {

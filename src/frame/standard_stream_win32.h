@@ -50,9 +50,6 @@ class StreamWriter {
   Utf16Stream text_;
 };
 
-// Bytes in a code page, as UTF-16; U+FFFD for each byte when the system cannot convert them.
-std::u16string inCodePage(UINT codePage, std::string_view bytes);
-
 // Through the process's own writer of a platform::standardOutput or standardError stream.
 DWORD writeStandardStream(int stream, std::string_view bytes, DWORD& written);
 
