@@ -5,6 +5,7 @@
 #include <io.h>
 
 #include "frame/interrupt.h"
+#include "frame/raw_output.h"
 #include "frame/system_win32.h"
 #include "units/file_system.h"
 
@@ -71,10 +72,9 @@ class Win32FileSystem final : public FileSystem {
   }
 
   SystemResult write(int fd, const std::byte* buffer, std::size_t size) override {
-    DWORD n = 0;
-    if (!WriteFile(handleOf(fd), buffer, static_cast<DWORD>(size), &n, nullptr))
-      return {0, static_cast<int>(GetLastError())};
-    return {static_cast<long>(n), 0};
+    const WriteOutcome outcome = writeWhole(fd, buffer, size);
+    if (outcome.error != 0) return {0, outcome.error};
+    return {static_cast<long>(outcome.written), 0};
   }
 
   SystemResult rewind(int fd) override {
