@@ -43,6 +43,8 @@ class Win32FileSystem final : public FileSystem {
                     : access == Access::readOnly ? GENERIC_READ
                                                  : GENERIC_WRITE;
     if (createNew) desired |= DELETE;  // so that an interrupt can remove it through this handle
+    // An interrupt between the creation and the record would leave the file behind.
+    const InterruptsHeldBack held;
     // No sharing restriction is asked: other programs may read the files while they are open.
     const HANDLE handle = CreateFileW(wide->c_str(), desired, shareAll, nullptr, createNew ? CREATE_NEW : OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
