@@ -60,8 +60,13 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 enum class Move { done, failed, unsupported };
 
 Move renameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return Move::done;
   return errno == EINVAL || errno == ENOSYS ? Move::unsupported : Move::failed;
+#else
+  (void)from, (void)to;
+  return Move::unsupported;  // a C library without renameat2 (emscripten's)
+#endif
 }
 
 bool moveAside(const Watched& entry, const char* path) {
