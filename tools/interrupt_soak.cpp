@@ -1,8 +1,8 @@
 // Interrupts runs of kelbar at random moments and counts what they leave behind. Each run converts
 // the input from layout 1 to layout 3 in an empty directory and gets one of the handled signals
 // after a random delay of 0 to 1.5 ms (the whole run takes about one). A run ended by the signal
-// must leave nothing, or the whole output when it had already closed it; anything else is a stray
-// file. Not part of the test suite: run it by hand, e.g.
+// must leave nothing (its output removed, or not yet created), or the whole output when it had
+// already closed it; anything else is a stray file. Not part of the test suite: run it by hand, e.g.
 //   build/tools/kelbar-interrupt-soak build/kelbar examples/sample1.wth 3300
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -104,13 +104,13 @@ int main(int argc, char** argv) {
   fsys::remove_all(dir);
 
   Tally all;
-  std::printf("%-9s %6s %9s %8s %11s %6s\n", "signal", "runs", "completed", "removed", "kept whole", "stray");
+  std::printf("%-9s %6s %9s %9s %11s %6s\n", "signal", "runs", "completed", "none left", "kept whole", "stray");
   for (const auto& [signal, t] : tallies) {
-    std::printf("SIG%-6s %6d %9d %8d %11d %6d\n", ::sigabbrev_np(signal), t.runs, t.completed, t.removed, t.keptWhole,
+    std::printf("SIG%-6s %6d %9d %9d %11d %6d\n", ::sigabbrev_np(signal), t.runs, t.completed, t.removed, t.keptWhole,
                 t.stray);
     all.runs += t.runs, all.completed += t.completed, all.removed += t.removed, all.keptWhole += t.keptWhole,
         all.stray += t.stray;
   }
-  std::printf("%-9s %6d %9d %8d %11d %6d\n", "all", all.runs, all.completed, all.removed, all.keptWhole, all.stray);
+  std::printf("%-9s %6d %9d %9d %11d %6d\n", "all", all.runs, all.completed, all.removed, all.keptWhole, all.stray);
   return all.stray == 0 ? 0 : 1;
 }
