@@ -183,6 +183,7 @@ TEST_F(LinuxInterrupts, LeaveAFileThatTookTheOutputsName) {
   console();
   EXPECT_EQ(get("out.wth"), "someone else's");
   EXPECT_TRUE(fileExists(at("moved.wth")));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"moved.wth", "out.wth"})) << "nothing left under another name";
 }
 
 // Started with the signal ignored (nohup, a background job), the run does not stop for it.
@@ -227,6 +228,11 @@ class LinuxInterruptPoints : public LinuxInterrupts {
     put("in.wth", input);
   }
   static std::string name(int signal) { return ::sigabbrev_np(signal); }
+  // What a case left, the input aside, is removed, so that each case starts as the first.
+  void clear() {
+    for (const std::string& entry : dir.entries())
+      if (entry != "in.wth") fsys::remove(at(entry));
+  }
 };
 
 // A signal that arrives as the output is created, held until the creation has returned: the file
@@ -242,6 +248,7 @@ TEST_F(LinuxInterruptPoints, SignalJustAfterTheCreate) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name(signal) << " status " << status;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"}) << name(signal);
     EXPECT_EQ(readFile(errPath), "");
+    clear();
   }
 }
 
@@ -261,7 +268,7 @@ TEST_F(LinuxInterruptPoints, AFileThatTakesTheNameDuringTheRemovalStays) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name(signal) << " status " << status;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.wth", "out.wth"})) << name(signal);
     EXPECT_EQ(get("out.wth"), "someone else's") << name(signal);
-    fsys::remove(at("out.wth"));
+    clear();
   }
 }
 
@@ -279,6 +286,7 @@ TEST_F(LinuxInterruptPoints, SecondSignalDuringTheRemovalWaits) {
     console();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name(signal) << " status " << status;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"}) << name(signal);
+    clear();
   }
 }
 
@@ -301,11 +309,10 @@ TEST_F(LinuxInterruptPoints, RemovalWithoutRenamingThatNeverReplaces) {
     if (taken) {
       EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.wth", "moved.wth", "out.wth"}));
       EXPECT_EQ(get("out.wth"), "someone else's");
-      fsys::remove(at("out.wth"));
-      fsys::remove(at("moved.wth"));
     } else {
       EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"});
     }
+    clear();
   }
 }
 
@@ -321,7 +328,7 @@ TEST_F(LinuxInterruptPoints, SignalAfterTheCloseKeepsTheWholeOutput) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name(signal) << " status " << status;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.wth", "out.wth"})) << name(signal);
     EXPECT_TRUE(get("out.wth") == frameFile(3, bodies)) << name(signal);
-    fsys::remove(at("out.wth"));
+    clear();
   }
 }
 
