@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -108,6 +109,16 @@ class LinuxInterrupts : public EndToEnd {
       if (n <= 0) throw std::runtime_error("send failed");
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+  }
+  // Waits, at most ten seconds, until the run waits for input from CON: its output is created and
+  // recorded by then.
+  bool waitForRead(pid_t pid) {
+    const std::string call = std::to_string(SYS_read) + " 0x1 ";
+    for (int i = 0; i < 10000; ++i) {
+      if (readFile("/proc/" + std::to_string(pid) + "/syscall").starts_with(call)) return true;
+      ::usleep(1000);
+    }
+    return false;
   }
   // Waits, at most ten seconds, until the named file exists with the size.
   bool waitForFile(const std::string& name, std::uintmax_t size) {
@@ -259,7 +270,7 @@ TEST_F(LinuxInterruptPoints, AFileThatTakesTheNameDuringTheRemovalStays) {
     put("precious.wth", "someone else's");
     const pid_t pid = start({"1", "CON", "3", "out.wth"}, 0, stopAt("!openat"));
     send(input.substr(0, 4));
-    ASSERT_TRUE(waitForFile("out.wth", 0)) << name(signal);
+    ASSERT_TRUE(waitForFile("out.wth", 0) && waitForRead(pid)) << name(signal);
     ::kill(pid, signal);
     ASSERT_TRUE(waitStopped(pid)) << name(signal);
     fsys::rename(at("precious.wth"), at("out.wth"));
@@ -278,7 +289,7 @@ TEST_F(LinuxInterruptPoints, SecondSignalDuringTheRemovalWaits) {
     const int second = signal == SIGQUIT ? SIGUSR1 : SIGQUIT;
     const pid_t pid = start({"1", "CON", "3", "out.wth"}, 0, stopAt("!openat"));
     send(input.substr(0, 4));
-    ASSERT_TRUE(waitForFile("out.wth", 0)) << name(signal);
+    ASSERT_TRUE(waitForFile("out.wth", 0) && waitForRead(pid)) << name(signal);
     ::kill(pid, signal);
     ASSERT_TRUE(waitStopped(pid)) << name(signal);
     ::kill(pid, second);
@@ -297,7 +308,7 @@ TEST_F(LinuxInterruptPoints, RemovalWithoutRenamingThatNeverReplaces) {
   for (const bool taken : {false, true}) {
     const pid_t pid = start({"1", "CON", "3", "out.wth"}, 0, tracer);
     send(input.substr(0, 4));
-    ASSERT_TRUE(waitForFile("out.wth", 0));
+    ASSERT_TRUE(waitForFile("out.wth", 0) && waitForRead(pid));
     if (taken) {
       fsys::rename(at("out.wth"), at("moved.wth"));
       put("out.wth", "someone else's");
