@@ -37,8 +37,9 @@ DWORD existingFileError(const std::wstring& path) {
 class Win32FileSystem final : public FileSystem {
  public:
   SystemResult open(const std::string& path, Access access, bool createNew) override {
-    const std::optional<std::wstring> wide = toWide(path);
-    if (!wide) return {0, ERROR_NO_UNICODE_TRANSLATION};
+    const std::optional<std::wstring> name = toWide(path);
+    if (!name) return {0, ERROR_NO_UNICODE_TRANSLATION};
+    const std::wstring wide = systemPathName(*name);
     DWORD desired = access == Access::readWrite  ? GENERIC_READ | GENERIC_WRITE
                     : access == Access::readOnly ? GENERIC_READ
                                                  : GENERIC_WRITE;
@@ -46,11 +47,11 @@ class Win32FileSystem final : public FileSystem {
     // An interrupt between the creation and the record would leave the file behind.
     const InterruptsHeldBack held;
     // No sharing restriction is asked: other programs may read the files while they are open.
-    const HANDLE handle = CreateFileW(wide->c_str(), desired, shareAll, nullptr, createNew ? CREATE_NEW : OPEN_EXISTING,
+    const HANDLE handle = CreateFileW(wide.c_str(), desired, shareAll, nullptr, createNew ? CREATE_NEW : OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
-      if (createNew && error == ERROR_FILE_EXISTS && access != Access::readOnly) error = existingFileError(*wide);
+      if (createNew && error == ERROR_FILE_EXISTS && access != Access::readOnly) error = existingFileError(wide);
       return {0, static_cast<int>(error)};
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
@@ -74,6 +75,8 @@ class Win32FileSystem final : public FileSystem {
   }
 
   SystemResult write(int fd, const std::byte* buffer, std::size_t size) override {
+    // CON, USER, ERR (descriptors 1 and 2) go through their stream writers: a console gets text,
+    // as the program's own lines do.
     const WriteOutcome outcome = writeWhole(fd, buffer, size);
     if (outcome.error != 0) return {0, outcome.error};
     return {static_cast<long>(outcome.written), 0};
