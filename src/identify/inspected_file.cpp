@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "frame/platform.h"
 #include "frame/system_errors.h"
 #include "identify/read_only_file_system.h"
 #include "units/memory_file_system.h"
@@ -55,6 +56,11 @@ InspectedFile inspectFile(FileSystem& system, const std::string& path) {
   NoFileNamePrompt prompt;
   UnitTable table(fs, prompt);
   return {identifyFile(table, path)};
+}
+
+InspectedFile inspectStandardInput(FileSystem& system) {
+  ReadOnlyFileSystem fs(system);
+  return inspectStream(fs, platform::standardInput, "-");
 }
 
 }  // namespace kelbar

@@ -22,4 +22,8 @@ struct InspectedFile {
 // Inspects the file at path, opened read-only through the system; nothing is ever written.
 InspectedFile inspectFile(FileSystem& system, const std::string& path);
 
+// Inspects what standard input holds from here on (a pipe, a redirected file), read once into
+// memory as a stream is.
+InspectedFile inspectStandardInput(FileSystem& system);
+
 }  // namespace kelbar

@@ -12,9 +12,13 @@ namespace fsys = std::filesystem;
 
 class Inspect : public EndToEnd {
  protected:
+  // Its output with LF line ends, once they have been checked to be the system's own.
   RunResult inspect(const std::vector<std::string>& args, RunOptions options = {}) {
     if (options.directory.empty()) options.directory = dir.path();
-    return runProgram(KELBAR_INSPECT_BINARY, args, options);
+    RunResult r = runProgram(KELBAR_INSPECT_BINARY, args, options);
+    r.out = plainLines(KELBAR_INSPECT_BINARY, r.out);
+    r.err = plainLines(KELBAR_INSPECT_BINARY, r.err);
+    return r;
   }
   static std::string wholeBlock(const std::string& name, const std::string& layout, const std::string& after = "nothing") {
     return name + ": " + layout + ", 24 whole records\n"
@@ -115,7 +119,11 @@ TEST_F(Inspect, LinuxDeviceNamesAreFilesAndDirectoriesFailToRead) {
 TEST_F(Inspect, Options) {
   RunResult r = inspect({"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out.starts_with("usage: kelbar-inspect [--help] [--version] [--] FILE...\n"));
+  EXPECT_TRUE(r.out.starts_with("usage: kelbar-inspect [-h | --help] [--version] [--] FILE...\n"));
+  EXPECT_EQ(r.err, "");
+  const RunResult h = inspect({"-h", "missing.wth"});
+  EXPECT_EQ(h.out, r.out);
+  EXPECT_EQ(h.status, 0);
   r = inspect({"--version"});
   EXPECT_EQ(r.out, "kelbar-inspect 1.0.0\n");
   r = inspect({});
@@ -127,6 +135,47 @@ TEST_F(Inspect, Options) {
   put("-odd.wth", frameFile(1, bodies));
   r = inspect({"--", "-odd.wth"});
   EXPECT_EQ(r.out, wholeBlock("-odd.wth", "layout 1 (Liant/RM)"));
+}
+
+// "-" is standard input, a redirected file or a pipe, read once; "./-" is the file named "-".
+TEST_F(Inspect, StandardInput) {
+  const std::string lahey = frameFile(4, bodies);
+  put("w.wth", frameFile(1, bodies));
+  put("-", frameFile(2, bodies));
+  for (const bool pipe : {false, true}) {
+    RunOptions options;
+    options.input = lahey;
+    options.inputThroughPipe = pipe;
+    const RunResult r = inspect({"w.wth", "-", "./-"}, options);
+    EXPECT_EQ(r.out, wholeBlock("w.wth", "layout 1 (Liant/RM)") + "\n" + wholeBlock("-", "layout 4 (Lahey)") + "\n" +
+                         wholeBlock("./-", "layout 2 (Microway)"))
+        << pipe;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    options.input = lahey.substr(0, 5000);
+    const RunResult cut = inspect({"--layout", "-"}, options);
+    EXPECT_EQ(cut.out, "");
+    EXPECT_EQ(cut.err, "-: not whole: it starts as layout 4 (Lahey), and record 1 fails there: end of file\n") << pipe;
+    EXPECT_EQ(cut.status, 1);
+  }
+  RunOptions empty;
+  empty.input = "";
+  EXPECT_EQ(inspect({"-"}, empty).out, "-: matches no layout: it is shorter than the 4 lead bytes\n");
+  RunOptions huge;
+  huge.input = std::string((16u << 20) + 1, '\x40');
+  huge.inputThroughPipe = true;
+  const RunResult refused = inspect({"-"}, huge);
+  EXPECT_EQ(refused.err, "kelbar-inspect: -: a stream longer than 16 MiB, more than any weather file; save it to a file "
+                         "to inspect it\n");
+  EXPECT_EQ(refused.status, 1);
+}
+
+// On Linux "/?" is a path like any other; on Windows it asks for the usage.
+TEST_F(Inspect, LinuxSlashQuestionIsAFileName) {
+  const RunResult r = inspect({"/?"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "kelbar-inspect: /?: the file or its directory does not exist\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 // For scripts: only the number of a whole file, else nothing on standard output.
