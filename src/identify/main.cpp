@@ -1,4 +1,5 @@
 // kelbar-inspect FILE...: tells which layout each weather file is in, and whether it is whole.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,10 +8,12 @@
 #include "frame/error_condition.h"
 #include "frame/platform.h"
 #include "frame/process_start.h"
+#include "identify/device_note.h"
 #include "identify/file_arguments.h"
 #include "identify/identification_report.h"
 #include "identify/inspected_file.h"
 #include "identify/report_output.h"
+#include "identify/shown_name.h"
 
 namespace {
 
@@ -37,28 +40,36 @@ std::string pathFor(const std::string& name) {
 
 // What one file gives: its report on standard output (or, with --layout, its layout number),
 // reasons on standard error. Returns whether it is a whole weather file.
-bool inspectOne(kelbar::FileSystem& system, const std::string& name, bool layoutOnly, bool& first) {
-  if (name.empty()) {
+bool inspectOne(kelbar::FileSystem& system, const std::string& given, bool layoutOnly, bool& first) {
+  const std::string name = kelbar::shownName(given);  // every output shows the name escaped
+  if (given.empty()) {
     problem(name, "an empty file name");
     return false;
   }
+  const std::string path = pathFor(given);
   const kelbar::InspectedFile inspected =
-      name == "-" ? kelbar::inspectStandardInput(system) : kelbar::inspectFile(system, pathFor(name));
-  if (inspected.streamTooLong) {
-    problem(name, "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it");
-    return false;
-  }
+      given == "-" ? kelbar::inspectStandardInput(system) : kelbar::inspectFile(system, path);
   const kelbar::Identification& identification = inspected.identification;
-  if (identification.problem != kelbar::ErrorCondition::none) {
-    problem(name, kelbar::errorMessage(identification.problem));
+  // When kelbar would read a device; a name handed over as it stands was read the same way.
+  const std::optional<std::string> device =
+      given == "-" ? std::nullopt : kelbar::deviceNote(system, given, path == given);
+  if (inspected.streamTooLong || inspected.pipeWithoutWriter || identification.problem != kelbar::ErrorCondition::none) {
+    problem(name, inspected.streamTooLong
+                      ? "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it"
+                  : inspected.pipeWithoutWriter ? "a named pipe with no writer"
+                                                : kelbar::errorMessage(identification.problem));
+    if (device) problem(name, *device);
     return false;
   }
-  const std::string report = kelbar::identificationReport(name, identification);
+  std::string report = kelbar::identificationReport(name, identification);
+  if (device) report += "  " + *device + "\n";
   if (layoutOnly) {
-    if (identification.whole)
+    if (identification.whole) {
       kelbar::writeReport(std::to_string(static_cast<int>(*identification.whole)) + "\n");
-    else
+      if (device) problem(name, *device);
+    } else {
       kelbar::writeProblem(report);  // why there is no number
+    }
     return identification.whole.has_value();
   }
   kelbar::writeReport(first ? report : "\n" + report);
@@ -115,7 +126,7 @@ int main(int argc, char** argv) {
   bool first = true;
   for (const File& file : files) {
     if (file.unmatchedPattern)
-      kelbar::writeProblem("kelbar-inspect: no file matches " + file.name + "\n");
+      kelbar::writeProblem("kelbar-inspect: no file matches " + kelbar::shownName(file.name) + "\n");
     if (file.unmatchedPattern || !inspectOne(system, file.name, layoutOnly, first)) status = 1;
   }
   if (kelbar::reportFailed()) {
