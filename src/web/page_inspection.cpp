@@ -14,6 +14,32 @@ std::string layoutOrNull(const std::optional<LayoutType>& layout) {
   return layout ? std::to_string(static_cast<int>(*layout)) : "null";
 }
 
+std::string_view faultKind(RecordFault fault) {
+  switch (fault) {
+    case RecordFault::none: return "";
+    case RecordFault::endOfFile: return "endOfFile";
+    case RecordFault::markerMismatch: return "markerMismatch";
+    case RecordFault::shortRecord: return "shortRecord";
+    case RecordFault::damagedBlock: return "damagedBlock";
+    case RecordFault::readFailed: break;
+  }
+  return "readFailed";
+}
+
+// The bytes after the 24th record of a whole file. Records of layouts 1, 2 and 4 have one size, so
+// the count follows from the file's; a layout-3 record may hold more than its 6200 bytes, so there
+// only the identification can tell, and it says whether the file goes on.
+std::string trailingBytes(const Identification& in, std::size_t size) {
+  if (!in.whole || !in.goesOn) return "0";
+  switch (*in.whole) {
+    case LayoutType::liantRm:
+    case LayoutType::microway: return std::to_string(size - 24 * 6208);
+    case LayoutType::lahey: return std::to_string(size - 1 - 24 * 6204);
+    case LayoutType::microsoft: break;
+  }
+  return "null";
+}
+
 }  // namespace
 
 std::string inspectionJson(std::string_view name, std::string_view bytes) {
@@ -32,9 +58,12 @@ std::string inspectionJson(std::string_view name, std::string_view bytes) {
   json += R"(,"leadMatch":)" + layoutOrNull(in.leadMatch);
   json += R"(,"failedRecord":)" + std::to_string(in.failedRecord);
   json += R"(,"fault":)" + jsonString(in.leadMatch && !in.whole ? faultDescription(in.fault) : "");
+  json += R"(,"faultKind":)" + jsonString(in.leadMatch && !in.whole ? faultKind(in.fault) : "");
   json += R"(,"leadBytes":)" + (in.leadValue ? jsonString(hexBytes(*in.leadValue)) : "null");
   json += R"(,"goesOn":)" + std::string(in.goesOn ? "true" : "false");
-  if (in.whole) {
+  json += R"(,"trailingBytes":)" + trailingBytes(in, bytes.size());
+  // Record 1 read whole: its header is known even when a later record fails.
+  if (in.whole || (in.leadMatch && in.failedRecord > 1)) {
     const HeaderTexts h = headerTexts(in.first);
     json += R"(,"header":{"name":)" + jsonString(h.name) + R"(,"year":)" + jsonString(h.year) +
             R"(,"latitude":)" + jsonString(h.latitude) + R"(,"longitude":)" + jsonString(h.longitude) +
