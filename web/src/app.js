@@ -1,19 +1,20 @@
-// The page: files in, kelbar's verdicts and converted files out. The worker does the work on bytes;
-// this moves files to it, keeps one record per file and draws.
+// The page: files in, kelbar's verdicts and converted files out. The workers do the work on bytes;
+// this moves files to them, keeps one record per file and draws.
+import { ZipWriter } from './archive.js';
 import { layoutBuilds, outputNames, plural, sizeText } from './names.js';
 import { csvReport } from './report.js';
 import { Selection } from './selection.js';
 import { convertBlocked, outcomeOf, summaryText, verdictOf } from './verdicts.js';
 import { RowView } from './view.js';
+import { WorkerPool } from './pool.js';
 
 const $ = (id) => document.getElementById(id);
 const selection = new Selection();
 const storageKey = 'kelbar-layout';
-let worker, sizeLimit = Infinity;
+let pool = null, sizeLimit = Infinity;
 let to = null;
 let adding = null;   // { total, done, added, duplicates: [names] } while files are being read
-let results = null;  // { run, items, outcomes: Map id -> run, blob, name, url } after Convert
-let runNumber = 0;
+let results = null;  // { items, outcomes: Map id -> run, done, url, cancel } after Convert
 let refreshQueued = false;
 
 const view = new RowView($('files-table').tBodies[0], removeFile);
@@ -45,16 +46,21 @@ function refresh() {
   $('tally').textContent = count ? `${plural(count, 'file')}: ${summaryText(verdicts, to)}` : '';
   const blocked = convertBlocked(list.map((r) => r.before), to);
   const busy = adding !== null || (results !== null && !results.done);
-  $('convert').disabled = blocked !== '' || busy || !worker;
+  $('convert').disabled = blocked !== '' || busy || !pool;
   const ready = list.filter((r) => r.before.state === 'ready').length;
   $('reason').textContent = busy || results ? '' : blocked || `${plural(ready, 'file')} will be converted to layout ${to}.`;
 }
 
+// While a batch runs, the list is drawn a few times a second rather than at every file.
+let lastRefresh = 0;
 function scheduleRefresh() {
-  if (!refreshQueued) {
-    refreshQueued = true;
-    requestAnimationFrame(refresh);
-  }
+  if (refreshQueued) return;
+  refreshQueued = true;
+  const wait = Math.max(0, lastRefresh + 250 - performance.now());
+  setTimeout(() => requestAnimationFrame(() => {
+    lastRefresh = performance.now();
+    refresh();
+  }), wait);
 }
 
 // Progress of a batch, shown only when it takes longer than a moment.
@@ -76,7 +82,7 @@ function progress(done, total, label) {
 // Any change of the list or the layout: what was converted before no longer holds.
 function clearResults() {
   if (!results) return;
-  worker.postMessage({ type: 'cancel', run: results.run });
+  results.cancel();
   if (results.url) URL.revokeObjectURL(results.url);
   results = null;
   const download = $('download');
@@ -87,22 +93,19 @@ function clearResults() {
 
 function addFiles(list) {
   const files = [...list];
-  if (files.length === 0 || !worker) return;
+  if (files.length === 0 || !pool) return;
   clearResults();
-  if (!adding) adding = { total: 0, done: 0, added: 0, duplicates: [], waiting: new Map() };
+  if (!adding) adding = { total: 0, done: 0, added: 0, duplicates: [] };
   const items = files.map((blob) => ({ id: selection.newId(), name: blob.webkitRelativePath || blob.name, blob }));
-  for (const item of items) adding.waiting.set(item.id, item.blob);
   adding.total += items.length;
-  worker.postMessage({ type: 'inspect', items });
+  pool.run('inspect', items, {}, inspected, () => {});
   say(`Reading ${plural(adding.total, 'file')}…`);
   refresh();
 }
 
-function inspected({ id, files }) {
-  const original = adding.waiting.get(id);
-  adding.waiting.delete(id);
+function inspected({ id, blob }, { files }) {
   for (const [n, found] of files.entries()) {
-    const file = { ...found, id: n === 0 ? id : selection.newId(), blob: found.blob ?? original };
+    const file = { ...found, id: n === 0 ? id : selection.newId(), blob: found.blob ?? blob };
     if (selection.add(file)) ++adding.added;
     else adding.duplicates.push(file.name);
   }
@@ -159,22 +162,32 @@ function convert() {
   for (const r of list) {
     if (r.verdict.state === 'damaged') items.set(r.file.id, { id: r.file.id, blob: r.file.blob, from: r.verdict.from, offer: false });
   }
-  results = { run: ++runNumber, items, outcomes: new Map(), done: false, url: null, started: performance.now() };
   const ordered = list.map((r) => items.get(r.file.id)).filter(Boolean);
-  worker.postMessage({ type: 'convert', run: results.run, to, zipName: `kelbar-layout${to}.zip`, items: ordered });
+  const mine = { items, outcomes: new Map(), done: false, url: null, zip: new ZipWriter() };
+  mine.cancel = pool.run('convert', ordered, { to }, (item, run) => converted(mine, item, run), () => done(mine));
+  results = mine;
   say(`Converting ${plural(ready.length, 'file')}…`);
   refresh();
 }
 
-function converted(message) {
-  if (message.run !== results?.run) return;
-  results.outcomes.set(message.id, message);
-  progress(results.outcomes.size, results.items.size, 'Converting');
+// Outputs go into the zip as they come, in the list's order; one output alone is offered as itself.
+function converted(mine, item, run) {
+  if (mine !== results) return;
+  if (run.offered) mine.zip.add(run.zipped);
+  if (run.entries) mine.zip.addPart(run.entries);
+  mine.outcomes.set(item.id, { ...run, entries: null });
+  progress(mine.outcomes.size, mine.items.size, 'Converting');
   scheduleRefresh();
 }
 
-function done({ run, blob, name }) {
-  if (run !== results?.run) return;
+const firstName = (mine) => [...mine.outcomes.values()].find((run) => run.offered).zipped.path;
+
+function done(mine) {
+  if (mine !== results) return;
+  const { zip } = mine;
+  const blob = zip.count > 1 ? zip.finish() : zip.count === 1 ? zip.firstFile('application/octet-stream') : null;
+  const name = zip.count > 1 ? `kelbar-layout${to}.zip` : zip.count === 1 ? firstName(mine) : null;
+  mine.zip = null;
   results.done = true;
   progress(1, 1);
   refresh();
@@ -188,7 +201,6 @@ function done({ run, blob, name }) {
     download.hidden = false;
     download.focus();
   }
-  document.body.dataset.converted = String(results.run);
   say(summary);
 }
 
@@ -244,21 +256,16 @@ function setUp() {
   $('convert').addEventListener('click', convert);
   $('report').addEventListener('click', downloadReport);
 
-  const source = new Blob([$('worker-source').textContent], { type: 'text/javascript' });
-  const starting = new Worker(URL.createObjectURL(source));
-  starting.onmessage = ({ data }) => {
-    if (data.type === 'ready') {
-      worker = starting;
-      sizeLimit = data.texts.sizeLimit;
-      fillLayouts(data.texts.usage);
-      $('files').disabled = false;
-      say('Ready: choose weather files.');
-      refresh();
-      document.body.dataset.ready = 'true';
-    } else if (data.type === 'inspected') inspected(data);
-    else if (data.type === 'converted') converted(data);
-    else if (data.type === 'done') done(data);
-  };
+  const source = URL.createObjectURL(new Blob([$('worker-source').textContent], { type: 'text/javascript' }));
+  const starting = new WorkerPool(source, Math.max(1, Math.min(4, (navigator.hardwareConcurrency ?? 2) - 1)), (texts) => {
+    pool = starting;
+    sizeLimit = texts.sizeLimit;
+    fillLayouts(texts.usage);
+    $('files').disabled = false;
+    say('Ready: choose weather files.');
+    refresh();
+    document.body.dataset.ready = 'true';
+  });
   refresh();
 }
 

@@ -34,47 +34,84 @@ export function readArchive(bytes, sizeLimit) {
 
 const encoder = new TextEncoder();
 
-// A zip archive of stored entries: weather files hardly shrink, and storing keeps a batch fast.
+// The DOS time and date of a zip entry.
+function dosTime(date) {
+  return {
+    time: (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1),
+    date: ((date.getFullYear() - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate(),
+  };
+}
+
+// Version needed, flags (names in UTF-8), method 0 (stored), time, date, CRC, sizes, name length:
+// the fields a local header and a central directory entry share.
+function common(view, at, { nameLength, crc, size, time, date }) {
+  view.setUint16(at, 20, true);
+  view.setUint16(at + 2, 0x0800, true);
+  view.setUint16(at + 4, 0, true);
+  view.setUint16(at + 6, time, true);
+  view.setUint16(at + 8, date, true);
+  view.setUint32(at + 10, crc, true);
+  view.setUint32(at + 14, size, true);
+  view.setUint32(at + 18, size, true);
+  view.setUint16(at + 22, nameLength, true);
+}
+
+// One stored entry as it stands in the archive: local header, name, bytes. Made where the bytes
+// are (in a worker); it does not depend on where in the archive it goes.
+export function zipEntry(path, bytes, crc, date = new Date()) {
+  const name = encoder.encode(path);
+  const entry = new Uint8Array(30 + name.length + bytes.length);
+  const fields = { path, nameLength: name.length, crc, size: bytes.length, ...dosTime(date) };
+  const view = new DataView(entry.buffer);
+  view.setUint32(0, 0x04034b50, true);
+  common(view, 4, fields);
+  entry.set(name, 30);
+  entry.set(bytes, 30 + name.length);
+  return { entry, fields };
+}
+
+// A zip archive of stored entries: weather files hardly shrink, and storing keeps a batch fast. The
+// entries come as Blobs made in the workers, each holding the entries of a few files in order, so
+// that the page neither holds nor copies the outputs' bytes; here they are only listed.
 export class ZipWriter {
-  constructor(date = new Date()) {
+  constructor() {
     this.parts = [];
     this.central = [];
     this.offset = 0;
-    this.time = (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1);
-    this.date = ((date.getFullYear() - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate();
+    this.first = null;
   }
 
-  add(path, bytes, crc) {
-    const name = encoder.encode(path);
-    const local = new DataView(new ArrayBuffer(30));
-    local.setUint32(0, 0x04034b50, true);
-    this.#common(local, 4, name.length, crc, bytes.length);
-    this.parts.push(new Blob([local, name, bytes]));
-    const entry = new DataView(new ArrayBuffer(46));
-    entry.setUint32(0, 0x02014b50, true);
-    entry.setUint16(4, 20, true);  // made by: version 2.0
-    this.#common(entry, 6, name.length, crc, bytes.length);
-    entry.setUint32(42, this.offset, true);
-    this.central.push(entry, name);
-    this.offset += 30 + name.length + bytes.length;
+  // The fields of an entry made by zipEntry, in the order of the entries in the parts.
+  add(fields) {
+    const name = encoder.encode(fields.path);
+    const record = new Uint8Array(46 + name.length);
+    const view = new DataView(record.buffer);
+    view.setUint32(0, 0x02014b50, true);
+    view.setUint16(4, 20, true);  // made by: version 2.0
+    common(view, 6, fields);
+    view.setUint32(42, this.offset, true);
+    record.set(name, 46);
+    this.central.push(record);
+    this.first ??= { at: this.offset + 30 + name.length, size: fields.size };
+    this.offset += 30 + name.length + fields.size;
   }
 
-  // Version needed, flags (names in UTF-8), method 0, time, date, CRC, sizes, name length.
-  #common(view, at, nameLength, crc, size) {
-    view.setUint16(at, 20, true);
-    view.setUint16(at + 2, 0x0800, true);
-    view.setUint16(at + 4, 0, true);
-    view.setUint16(at + 6, this.time, true);
-    view.setUint16(at + 8, this.date, true);
-    view.setUint32(at + 10, crc, true);
-    view.setUint32(at + 14, size, true);
-    view.setUint32(at + 18, size, true);
-    view.setUint16(at + 22, nameLength, true);
+  addPart(blob) {
+    this.parts.push(blob);
+  }
+
+  get count() {
+    return this.central.length;
+  }
+
+  // The first entry's bytes alone, offered when it is the only one.
+  firstFile(type) {
+    return new Blob(this.parts).slice(this.first.at, this.first.at + this.first.size, type);
   }
 
   finish() {
-    const count = this.central.length / 2;
-    const centralSize = this.central.reduce((sum, part) => sum + part.byteLength, 0);
+    const count = this.central.length;
+    const centralSize = this.central.reduce((sum, part) => sum + part.length, 0);
     const end = new DataView(new ArrayBuffer(22));
     end.setUint32(0, 0x06054b50, true);
     end.setUint16(8, count, true);
