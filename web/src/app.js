@@ -47,6 +47,7 @@ function refresh() {
   const blocked = convertBlocked(list.map((r) => r.before), to);
   const busy = adding !== null || (results !== null && !results.done);
   $('convert').disabled = blocked !== '' || busy || !pool;
+  document.body.dataset.busy = String(busy);
   const ready = list.filter((r) => r.before.state === 'ready').length;
   $('reason').textContent = busy || results ? '' : blocked || `${plural(ready, 'file')} will be converted to layout ${to}.`;
 }
@@ -88,6 +89,7 @@ function clearResults() {
   const download = $('download');
   download.hidden = true;
   download.removeAttribute('href');
+  download.textContent = '';
   progress(1, 1);
 }
 

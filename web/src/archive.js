@@ -14,22 +14,24 @@ export function entryRefusal(path, sizeLimit, size) {
 
 // [{ path, bytes } | { path, refusal }] for the archive's files, folders left out. Throws when the
 // archive cannot be read.
+// In the archive's order.
 export function readArchive(bytes, sizeLimit) {
-  const refused = [];
+  const order = [];
   const entries = fflate.unzipSync(bytes, {  // eslint-disable-line no-undef
     filter(file) {
       if (file.name.endsWith('/')) return false;
       const refusal = entryRefusal(file.name, sizeLimit, file.originalSize);
-      if (refusal) refused.push({ path: file.name, refusal });
+      order.push({ path: file.name, refusal });
       return !refusal;
     },
   });
-  const taken = Object.entries(entries).map(([path, data]) => {
+  return order.map(({ path, refusal }) => {
+    if (refusal) return { path, refusal };
+    const data = entries[path];
     // An archive under another name is still an archive inside the archive.
     const nested = data[0] === 0x50 && data[1] === 0x4b && data[2] === 0x03 && data[3] === 0x04;
     return nested ? { path, refusal: entryRefusal(`${path}.zip`, sizeLimit, 0).replace(`${path}.zip`, path) } : { path, bytes: data };
   });
-  return [...taken, ...refused];
 }
 
 const encoder = new TextEncoder();

@@ -59,6 +59,7 @@ export class RowView {
     }
     this.queue = records;
     this.after = null;
+    this.body.dataset.drawing = 'true';
     if (!this.pending) {
       this.pending = true;
       requestAnimationFrame(() => this.#draw());
@@ -95,6 +96,7 @@ export class RowView {
     this.queue = this.queue.slice(n);
     this.after = previous;
     this.pending = this.queue.length > 0;
+    this.body.dataset.drawing = String(this.pending);
     if (this.pending) requestAnimationFrame(() => this.#draw());
   }
 }
