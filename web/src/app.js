@@ -43,7 +43,8 @@ function refresh() {
   $('list').hidden = count === 0;
   $('clear').hidden = count === 0;
   $('report').hidden = count === 0;
-  $('tally').textContent = count ? `${plural(count, 'file')}: ${summaryText(verdicts, to)}` : '';
+  // After Convert the summary beside the button tells the rest.
+  $('tally').textContent = !count ? '' : results ? plural(count, 'file') : `${plural(count, 'file')}: ${summaryText(verdicts, to)}`;
   const blocked = convertBlocked(list.map((r) => r.before), to);
   const busy = adding !== null || (results !== null && !results.done);
   $('convert').disabled = blocked !== '' || busy || !pool;

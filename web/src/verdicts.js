@@ -87,12 +87,12 @@ export function summaryText(verdicts, to) {
   for (const v of verdicts) counts.set(v.state, (counts.get(v.state) ?? 0) + 1);
   const words = {
     ready: (n) => `${n} ready`, already: (n) => `${n} already in layout ${to}`, damaged: (n) => `${n} damaged`,
-    notWeather: (n) => `${n} not ${n === 1 ? 'a weather file' : 'weather files'}`, tooLarge: (n) => `${n} too large`,
+    notWeather: (n) => `${n} not ${n === '1' ? 'a weather file' : 'weather files'}`, tooLarge: (n) => `${n} too large`,
     refused: (n) => `${n} refused`, unreadable: (n) => `${n} unreadable`, converted: (n) => `${n} converted`,
     failed: (n) => `${n} not converted`,
   };
   return ['converted', 'ready', 'already', 'failed', 'damaged', 'notWeather', 'tooLarge', 'refused', 'unreadable']
-    .filter((state) => counts.has(state)).map((state) => words[state](counts.get(state))).join(' · ');
+    .filter((state) => counts.has(state)).map((state) => words[state](counts.get(state).toLocaleString('en'))).join(' · ');
 }
 
 // Why Convert cannot start, or '' when it can.

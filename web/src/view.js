@@ -59,6 +59,8 @@ export class RowView {
     }
     this.queue = records;
     this.after = null;
+    // A long list draws only the rows near the window.
+    this.body.classList.toggle('many', records.length > 40);
     this.body.dataset.drawing = 'true';
     if (!this.pending) {
       this.pending = true;

@@ -330,14 +330,20 @@ describe('7. looks and access', () => {
   test('axe finds nothing in light and dark at 1280 and 390 px; screenshots for people to look at', async () => {
     for (const [width, height, shot] of [[1280, 900, 'kelbar-page'], [390, 844, 'kelbar-page-phone']]) {
       for (const colorScheme of ['light', 'dark']) {
-        const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, colorScheme });
+        const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
+        const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, colorScheme, ...phone });
         await add(page, [file('EUGENE 1987.wth', sample), file('PORTLAND 1987.wth', marked(2)), file('cut.wth', cut13), file('notes.txt', 'hello\n')]);
         await convertTo(page, 3);
         await row(page, 'cut.wth').getByText('What kelbar printed').click();
+        if (!phone.isMobile) await page.mouse.move(0, 0);  // no hover left on a button
         await page.addScriptTag({ content: axeSource });
         const result = await page.evaluate(() => axe.run());  // eslint-disable-line no-undef
         assert.deepEqual(result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(' ')})`), [], `${width} px, ${colorScheme}`);
-        await page.screenshot({ path: join(shots, `${shot}-${colorScheme}.png`), fullPage: true });
+        // The window made as tall as the page: a full-page capture would drop the touch screen's
+        // emulation while it draws.
+        await page.setViewportSize({ width, height: await page.evaluate(() => document.documentElement.scrollHeight) });
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await page.screenshot({ path: join(shots, `${shot}-${colorScheme}.png`) });
         await context.close();
       }
     }
@@ -367,7 +373,7 @@ describe('7. looks and access', () => {
         return e.id || e.textContent.trim() || e.tagName;
       }));
     }
-    assert.deepEqual(reached.slice(0, 4), ['files', 'clear', 'layout', 'report'], reached.join(' | '));
+    assert.deepEqual(reached.slice(0, 4), ['files', 'report', 'clear', 'layout'], reached.join(' | '));
     assert.ok(reached.includes('Remove sample1.wth'), reached.join(' | '));
     await page.focus('#layout');
     await page.keyboard.press('ArrowDown');  // layout 1
