@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "frame/platform.h"
 #include "frame/system_errors.h"
+#include "identify/named_pipe.h"
 #include "identify/read_only_file_system.h"
 #include "units/memory_file_system.h"
 #include "units/unit_table.h"
@@ -12,10 +14,10 @@ namespace kelbar {
 namespace {
 
 // The whole stream, or nothing when it fails or runs past the limit.
-InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path) {
+InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path, MemoryFileSystem::Bytes start = {}) {
   InspectedFile result;
   MemoryFileSystem copy;
-  MemoryFileSystem::Bytes& bytes = copy.files[path];
+  MemoryFileSystem::Bytes& bytes = copy.files[path] = std::move(start);
   std::vector<std::byte> chunk(65536);
   for (;;) {
     const SystemResult r = fs.read(fd, chunk.data(), chunk.size());
@@ -40,6 +42,19 @@ InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path) {
 
 InspectedFile inspectFile(FileSystem& system, const std::string& path) {
   ReadOnlyFileSystem fs(system);
+  NamedPipeOpening pipe = openNamedPipe(path);
+  if (pipe.isPipe) {
+    InspectedFile result;
+    if (pipe.error != 0) {
+      result.identification.problem = openFailureCondition(pipe.error);
+    } else if (!pipe.writer) {
+      result.pipeWithoutWriter = true;
+    } else {
+      result = inspectStream(fs, pipe.fd, path, std::move(pipe.taken));
+      fs.close(pipe.fd);
+    }
+    return result;
+  }
   const SystemResult opened = fs.open(path, Access::readOnly, false);
   if (opened.ok()) {
     const int fd = static_cast<int>(opened.value);
@@ -55,6 +70,11 @@ InspectedFile inspectFile(FileSystem& system, const std::string& path) {
   NoFileNamePrompt prompt;
   UnitTable table(fs, prompt);
   return {identifyFile(table, path)};
+}
+
+InspectedFile inspectStandardInput(FileSystem& system) {
+  ReadOnlyFileSystem fs(system);
+  return inspectStream(fs, platform::standardInput, "-");
 }
 
 }  // namespace kelbar

@@ -26,18 +26,14 @@ std::string_view faultKind(RecordFault fault) {
   return "readFailed";
 }
 
-// The bytes after the 24th record of a whole file. Records of layouts 1, 2 and 4 have one size, so
-// the count follows from the file's; a layout-3 record may hold more than its 6200 bytes, so there
-// only the identification can tell, and it says whether the file goes on.
-std::string trailingBytes(const Identification& in, std::size_t size) {
-  if (!in.whole || !in.goesOn) return "0";
-  switch (*in.whole) {
-    case LayoutType::liantRm:
-    case LayoutType::microway: return std::to_string(size - 24 * 6208);
-    case LayoutType::lahey: return std::to_string(size - 1 - 24 * 6204);
-    case LayoutType::microsoft: break;
+std::string_view followingKindName(FollowingKind kind) {
+  switch (kind) {
+    case FollowingKind::furtherRecord: return "furtherRecord";
+    case FollowingKind::cutRecord: return "cutRecord";
+    case FollowingKind::otherBytes: return "otherBytes";
+    case FollowingKind::afterEndMarker: return "afterEndMarker";
+    default: return "nothing";
   }
-  return "null";
 }
 
 }  // namespace
@@ -60,8 +56,12 @@ std::string inspectionJson(std::string_view name, std::string_view bytes) {
   json += R"(,"fault":)" + jsonString(in.leadMatch && !in.whole ? faultDescription(in.fault) : "");
   json += R"(,"faultKind":)" + jsonString(in.leadMatch && !in.whole ? faultKind(in.fault) : "");
   json += R"(,"leadBytes":)" + (in.leadValue ? jsonString(hexBytes(*in.leadValue)) : "null");
-  json += R"(,"goesOn":)" + std::string(in.goesOn ? "true" : "false");
-  json += R"(,"trailingBytes":)" + trailingBytes(in, bytes.size());
+  const bool goesOn = in.whole && in.after.kind != FollowingKind::nothing;
+  json += R"(,"goesOn":)" + std::string(goesOn ? "true" : "false");
+  json += R"(,"after":)";
+  json += in.whole ? R"({"kind":")" + std::string(followingKindName(in.after.kind)) +
+                         R"(","bytes":)" + std::to_string(in.after.bytes) + "}"
+                   : "null";
   // Record 1 read whole: its header is known even when a later record fails.
   if (in.whole || (in.leadMatch && in.failedRecord > 1)) {
     const HeaderTexts h = headerTexts(in.first);

@@ -37,6 +37,7 @@ TEST(PageInspection, VerdictsAndHeader) {
   const std::string whole = inspectionJson("x", frameFile(3, bodies()));
   EXPECT_NE(whole.find(R"("whole":3,"leadMatch":3)"), std::string::npos) << whole;
   EXPECT_NE(whole.find(R"("header":{"name":"TEST SITE 01        ","year":"1987","latitude":"37.77")"), std::string::npos);
+  EXPECT_NE(whole.find(R"("goesOn":false,"after":{"kind":"nothing","bytes":0})"), std::string::npos) << whole;
   const std::string cut = inspectionJson("x", frameFile(1, bodies()).substr(0, 12 * 6208 + 5));
   EXPECT_NE(cut.find(R"("whole":null,"leadMatch":1,"failedRecord":13,"fault":"end of file")"), std::string::npos) << cut;
   EXPECT_NE(cut.find(R"("faultKind":"endOfFile")"), std::string::npos) << cut;
@@ -44,6 +45,14 @@ TEST(PageInspection, VerdictsAndHeader) {
   const std::string first = inspectionJson("x", frameFile(1, bodies()).substr(0, 6000));
   EXPECT_NE(first.find(R"("failedRecord":1,)"), std::string::npos) << first;
   EXPECT_NE(first.find(R"("header":null)"), std::string::npos) << first;
+  EXPECT_NE(cut.find(R"("goesOn":false,"after":null)"), std::string::npos) << cut;
+  // What follows the 24th record, as kelbar-inspect names it.
+  const std::string more = frameFile(3, bodies(), false) + frameFile(3, bodies(), false).substr(1, 5000);
+  const std::string cutAfter = inspectionJson("x", more);
+  EXPECT_NE(cutAfter.find(R"("goesOn":true,"after":{"kind":"cutRecord","bytes":5000})"), std::string::npos) << cutAfter;
+  EXPECT_NE(cutAfter.find(R"(after the 24th record: a further record, cut short (5000 bytes))"), std::string::npos);
+  const std::string marker = inspectionJson("x", frameFile(3, bodies()) + "ab");
+  EXPECT_NE(marker.find(R"("after":{"kind":"afterEndMarker","bytes":2})"), std::string::npos) << marker;
   EXPECT_NE(inspectionJson("x", "ab").find(R"("leadBytes":null)"), std::string::npos);
   EXPECT_EQ(inspectionJson("x", std::string((16u << 20) + 1, 'x')), R"({"tooLong":true})");
 }
@@ -52,12 +61,8 @@ TEST(PageInspection, BytesAfterTheLastRecordAreCounted) {
   const auto bodies = makeBodies(24, 3);
   for (const int layout : {1, 2, 4}) {
     const std::string tail = inspectionJson("x", frameFile(layout, bodies) + std::string(100, '\7'));
-    EXPECT_NE(tail.find(R"("goesOn":true,"trailingBytes":100,)"), std::string::npos) << layout << tail;
-    EXPECT_NE(inspectionJson("x", frameFile(layout, bodies)).find(R"("goesOn":false,"trailingBytes":0,)"), std::string::npos);
+    EXPECT_NE(tail.find(R"("goesOn":true,"after":{"kind":"otherBytes","bytes":100})"), std::string::npos) << layout << tail;
   }
-  // A layout-3 record may hold more than its 6200 bytes: only that the file goes on is known.
-  const std::string three = inspectionJson("x", frameFile(3, bodies) + "junk");
-  EXPECT_NE(three.find(R"("goesOn":true,"trailingBytes":null,)"), std::string::npos) << three;
 }
 
 TEST(PageTexts, UsageLinesAndCrc) {

@@ -36,12 +36,17 @@ const kinds = {
   zip: 'This zip archive could not be opened: it is damaged or cut short. Copy it again from its source.',
 };
 
-// What follows the 24th record, when anything does.
+// What follows the 24th record, when anything does: kelbar-inspect's finding, in plain words.
+const following = {
+  furtherRecord: (n) => `After the 24th record come ${n}: a further record, which a conversion leaves out.`,
+  cutRecord: (n) => `After the 24th record come ${n}: a further record, cut short, which a conversion leaves out.`,
+  otherBytes: (n) => `After the 24th record come ${n} that are no record; a conversion leaves them out.`,
+  afterEndMarker: (n) => `The end marker is followed by ${n} more; a conversion leaves them out.`,
+};
 export function trailingSentence(inspection) {
-  if (!inspection.goesOn) return '';
-  const count = inspection.trailingBytes;
-  const what = count ? `${plural(count, 'more byte')} follow` : 'More bytes follow';
-  return `${what} the 24th record; a conversion copies the 24 records and leaves them out.`;
+  const after = inspection.after;
+  if (!after || after.kind === 'nothing') return '';
+  return following[after.kind]?.(plural(after.bytes, 'byte')) ?? '';
 }
 
 // The verdict on a file as it stands, for the layout chosen (to, or null while none is chosen):

@@ -46,8 +46,10 @@ test('verdicts, outcomes, summary and the reason Convert waits, from one record 
   assert.equal(verdictOf(cut, 3, limit).sentence, 'It starts as layout 2 (Microway), but record 13 is damaged: its length markers do not match the layout. Copy it again from its source.');
   assert.equal(verdictOf(text, 3, limit).badge, 'Not a weather file');
   assert.equal(verdictOf(big, 3, limit).sentence, 'At 200 MB it is far larger than a weather file (about 150 KB), so it was not read. Choose the weather file itself.');
-  assert.equal(verdictOf({ size: 150000, inspection: { whole: 3, goesOn: true, trailingBytes: null } }, 1, limit).sentence,
-    'Layout 3 (Microsoft), 24 whole records: ready to convert. More bytes follow the 24th record; a conversion copies the 24 records and leaves them out.');
+  const after = (kind, bytes) => verdictOf({ size: 150000, inspection: { whole: 3, goesOn: true, after: { kind, bytes } } }, 1, limit).sentence;
+  assert.equal(after('cutRecord', 5000), 'Layout 3 (Microsoft), 24 whole records: ready to convert. After the 24th record come 5,000 bytes: a further record, cut short, which a conversion leaves out.');
+  assert.equal(after('afterEndMarker', 1), 'Layout 3 (Microsoft), 24 whole records: ready to convert. The end marker is followed by 1 byte more; a conversion leaves them out.');
+  assert.equal(after('nothing', 0), 'Layout 3 (Microsoft), 24 whole records: ready to convert.');
 
   const ready = verdictOf(whole, 3, limit);
   assert.equal(outcomeOf(ready, { offered: true }, 3, 'a-layout3.wth').sentence, 'Converted as a-layout3.wth · checked: layout 3, 24 whole records.');
