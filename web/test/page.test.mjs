@@ -143,7 +143,7 @@ describe('2. one verdict per file, in plain words', () => {
     const png = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]);
     await add(page, [
       file('sample1.wth', sample), file('cut.wth', cut13), file('tail.wth', Buffer.concat([sample, Buffer.alloc(100, 7)])),
-      file('more.wth', Buffer.concat([sample, sample.subarray(0, 9000)])),
+      file('more.wth', Buffer.concat([sample, sample.subarray(0, 5000)])),
       file('notes.txt', 'Station EUGENE OREGON\r\nYear 1987\r\n'), file('map.png', png), file('photo.jpg', [0xff, 0xd8, 0xff, 0xe0, 1, 2]),
       file('manual.pdf', '%PDF-1.4\n%'), file('weather.wth.gz', gzipSync(sample)), file('empty.wth', []), file('three.wth', 'abc'),
       file('odd.wth', [1, 2, 3, 4, 5, 6, 7, 8]),
@@ -156,7 +156,7 @@ describe('2. one verdict per file, in plain words', () => {
       ['sample1.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
       ['cut.wth', '!Damaged', 'It starts as layout 1 (Liant/RM), but record 13 is cut short: the file was truncated, for example by an interrupted copy. Copy it again from its source.'],
       ['tail.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert. After the 24th record come 100 bytes that are no record; a conversion leaves them out.'],
-      ['more.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert. After the 24th record come 9,000 bytes: a further record, cut short, which a conversion leaves out.'],
+      ['more.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert. After the 24th record come 5,000 bytes: a further record, cut short, which a conversion leaves out.'],
       ['notes.txt', '×Not a weather file', 'This is a text file, not a weather file. Choose the binary .wth file that QEB-2 reads.'],
       ['map.png', '×Not a weather file', 'This is a PNG image, not a weather file. Choose the .wth file that QEB-2 reads.'],
       ['photo.jpg', '×Not a weather file', 'This is a JPEG image, not a weather file. Choose the .wth file that QEB-2 reads.'],
