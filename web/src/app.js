@@ -49,6 +49,7 @@ function refresh() {
   const busy = adding !== null || (results !== null && !results.done);
   $('convert').disabled = blocked !== '' || busy || !pool;
   document.body.dataset.busy = String(busy);
+  $('cancel').hidden = !(results && !results.done);
   const ready = list.filter((r) => r.before.state === 'ready').length;
   $('reason').textContent = busy || results ? '' : blocked || `${plural(ready, 'file')} will be converted to layout ${to}.`;
 }
@@ -258,6 +259,12 @@ function setUp() {
   $('layout').addEventListener('change', chooseLayout);
   $('convert').addEventListener('click', convert);
   $('report').addEventListener('click', downloadReport);
+  $('cancel').addEventListener('click', () => {
+    clearResults();
+    say('Conversion cancelled: nothing was converted.');
+    refresh();
+    $('convert').focus();
+  });
 
   const source = URL.createObjectURL(new Blob([$('worker-source').textContent], { type: 'text/javascript' }));
   const starting = new WorkerPool(source, Math.max(1, Math.min(4, (navigator.hardwareConcurrency ?? 2) - 1)), (texts) => {

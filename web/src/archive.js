@@ -58,18 +58,24 @@ function common(view, at, { nameLength, crc, size, time, date }) {
   view.setUint16(at + 22, nameLength, true);
 }
 
-// One stored entry as it stands in the archive: local header, name, bytes. Made where the bytes
-// are (in a worker); it does not depend on where in the archive it goes.
+// One stored entry as it stands in the archive (local header, name, bytes) and its record in the
+// central directory, but for the entry's offset. Made where the bytes are, in a worker.
 export function zipEntry(path, bytes, crc, date = new Date()) {
   const name = encoder.encode(path);
   const entry = new Uint8Array(30 + name.length + bytes.length);
-  const fields = { path, nameLength: name.length, crc, size: bytes.length, ...dosTime(date) };
+  const fields = { nameLength: name.length, crc, size: bytes.length, ...dosTime(date) };
   const view = new DataView(entry.buffer);
   view.setUint32(0, 0x04034b50, true);
   common(view, 4, fields);
   entry.set(name, 30);
   entry.set(bytes, 30 + name.length);
-  return { entry, fields };
+  const record = new Uint8Array(46 + name.length);
+  const central = new DataView(record.buffer);
+  central.setUint32(0, 0x02014b50, true);
+  central.setUint16(4, 20, true);  // made by: version 2.0
+  common(central, 6, fields);
+  record.set(name, 46);
+  return { entry, fields: { path, record, length: entry.length, at: 30 + name.length, size: bytes.length } };
 }
 
 // A zip archive of stored entries: weather files hardly shrink, and storing keeps a batch fast. The
@@ -84,18 +90,11 @@ export class ZipWriter {
   }
 
   // The fields of an entry made by zipEntry, in the order of the entries in the parts.
-  add(fields) {
-    const name = encoder.encode(fields.path);
-    const record = new Uint8Array(46 + name.length);
-    const view = new DataView(record.buffer);
-    view.setUint32(0, 0x02014b50, true);
-    view.setUint16(4, 20, true);  // made by: version 2.0
-    common(view, 6, fields);
-    view.setUint32(42, this.offset, true);
-    record.set(name, 46);
+  add({ record, length, at, size }) {
+    new DataView(record.buffer).setUint32(42, this.offset, true);
     this.central.push(record);
-    this.first ??= { at: this.offset + 30 + name.length, size: fields.size };
-    this.offset += 30 + name.length + fields.size;
+    this.first ??= { at: this.offset + at, size };
+    this.offset += length;
   }
 
   addPart(blob) {

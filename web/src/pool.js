@@ -25,11 +25,11 @@ export class WorkerPool {
   // Runs kind on every item; onResult(item, result, index) in the items' order, then onEnd().
   // Returns a function that cancels the rest.
   run(kind, items, extra, onResult, onEnd) {
-    const job = { id: this.nextJob++, kind, items, extra, onResult, onEnd, results: new Map(), next: 0, sent: 0, chunk: 8 };
+    const job = { id: this.nextJob++, kind, items, extra, onResult, onEnd, results: new Map(), next: 0, sent: 0, chunk: 6 };
     this.jobs.set(job.id, job);
     if (items.length === 0) this.#finish(job);
-    // Two messages ahead for each worker, so that none waits for the page between them.
-    else for (const worker of [...this.workers, ...this.workers]) this.#send(job, worker);
+    // Three messages ahead for each worker, so that none waits for the page between them.
+    else for (const worker of [...this.workers, ...this.workers, ...this.workers]) this.#send(job, worker);
     return () => {
       if (!this.jobs.delete(job.id)) return;
       for (const worker of this.workers) worker.postMessage({ type: 'cancel', job: job.id });

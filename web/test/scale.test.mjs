@@ -57,6 +57,14 @@ test('1000 files convert into one zip equal to the command line\'s outputs, with
   await page.waitForFunction((n) => document.querySelector('#tally').textContent === `${n} files: ${n} ready` &&
     document.body.dataset.busy === 'false', count.toLocaleString('en'), { timeout: 120000 });
 
+  // A batch can be cancelled: nothing of it is offered.
+  await page.getByRole('button', { name: 'Convert', exact: true }).click();
+  await page.getByRole('button', { name: 'Cancel' }).click();
+  assert.equal(await page.getByRole('status').textContent(), 'Conversion cancelled: nothing was converted.');
+  await page.waitForTimeout(300);
+  assert.equal(await page.getByRole('link', { name: /^Download/ }).count(), 0);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'convert');
+
   // Every value the progress bar shows while it is visible.
   await page.evaluate(() => {
     window.progressSeen = [];
