@@ -1,7 +1,7 @@
 // The page: files in, kelbar's verdicts and converted files out. The workers do the work on bytes;
 // this moves files to them, keeps one record per file and draws.
-import { ZipWriter } from './archive.js';
-import { layoutBuilds, outputNames, plural, sizeText } from './names.js';
+import { Conversion } from './conversion.js';
+import { layoutBuilds, plural, sizeText } from './names.js';
 import { csvReport } from './report.js';
 import { Selection } from './selection.js';
 import { convertBlocked, outcomeOf, summaryText, verdictOf } from './verdicts.js';
@@ -14,7 +14,7 @@ const storageKey = 'kelbar-layout';
 let pool = null, sizeLimit = Infinity;
 let to = null;
 let adding = null;   // { total, done, added, duplicates: [names] } while files are being read
-let results = null;  // { items, outcomes: Map id -> run, done, url, cancel } after Convert
+let results = null;  // the Conversion after Convert, with its url and cancel
 let refreshQueued = false;
 
 const view = new RowView($('files-table').tBodies[0], removeFile);
@@ -158,54 +158,35 @@ function chooseLayout() {
 function convert() {
   if ($('convert').disabled) return;
   clearResults();
-  const list = records();
-  const ready = list.filter((r) => r.verdict.state === 'ready');
-  const names = outputNames(ready.map((r) => r.file.name), to);
-  const items = new Map(ready.map((r, n) => [r.file.id, { id: r.file.id, blob: r.file.blob, from: r.verdict.from, outputName: names[n], offer: true }]));
-  // Damaged files run too, so that what kelbar printed of them is one click away; nothing is offered.
-  for (const r of list) {
-    if (r.verdict.state === 'damaged') items.set(r.file.id, { id: r.file.id, blob: r.file.blob, from: r.verdict.from, offer: false });
-  }
-  const ordered = list.map((r) => items.get(r.file.id)).filter(Boolean);
-  const mine = { items, outcomes: new Map(), done: false, url: null, zip: new ZipWriter() };
-  mine.cancel = pool.run('convert', ordered, { to }, (item, run) => converted(mine, item, run), () => done(mine));
+  const mine = new Conversion(records(), to);
+  mine.cancel = pool.run('convert', mine.ordered, { to }, (item, run) => converted(mine, item, run), () => done(mine));
   results = mine;
-  say(`Converting ${plural(ready.length, 'file')}…`);
+  say(`Converting ${plural(mine.ready, 'file')}…`);
   refresh();
 }
 
-// Outputs go into the zip as they come, in the list's order; one output alone is offered as itself.
 function converted(mine, item, run) {
   if (mine !== results) return;
-  if (run.offered) mine.zip.add(run.zipped);
-  if (run.entries) mine.zip.addPart(run.entries);
-  mine.outcomes.set(item.id, { ...run, entries: null });
+  mine.take(item, run);
   progress(mine.outcomes.size, mine.items.size, 'Converting');
   scheduleRefresh();
 }
 
-const firstName = (mine) => [...mine.outcomes.values()].find((run) => run.offered).zipped.path;
-
 function done(mine) {
   if (mine !== results) return;
-  const { zip } = mine;
-  const blob = zip.count > 1 ? zip.finish() : zip.count === 1 ? zip.firstFile('application/octet-stream') : null;
-  const name = zip.count > 1 ? `kelbar-layout${to}.zip` : zip.count === 1 ? firstName(mine) : null;
-  mine.zip = null;
-  results.done = true;
+  const offer = mine.finish();
   progress(1, 1);
   refresh();
-  const summary = summaryText(records().map((r) => r.verdict), to);
   const download = $('download');
-  if (blob) {
-    results.url = URL.createObjectURL(blob);
-    download.href = results.url;
-    download.download = name;
-    download.textContent = `Download ${name} (${sizeText(blob.size)})`;
+  if (offer) {
+    mine.url = URL.createObjectURL(offer.blob);
+    download.href = mine.url;
+    download.download = offer.name;
+    download.textContent = `Download ${offer.name} (${sizeText(offer.blob.size)})`;
     download.hidden = false;
     download.focus();
   }
-  say(summary);
+  say(summaryText(records().map((r) => r.verdict), to));
 }
 
 function downloadReport() {
