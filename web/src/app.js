@@ -100,7 +100,11 @@ function addFiles(list) {
   if (files.length === 0 || !pool) return;
   clearResults();
   if (!adding) adding = { total: 0, done: 0, added: 0, duplicates: [] };
-  const items = files.map((blob) => ({ id: selection.newId(), name: blob.webkitRelativePath || blob.name, blob }));
+  // A zip archive may hold many weather files: it is read up to 1 GiB.
+  const items = files.map((blob) => {
+    const name = blob.webkitRelativePath || blob.name;
+    return { id: selection.newId(), name, blob, readLimit: /\.zip$/i.test(name) ? 2 ** 30 : undefined };
+  });
   adding.total += items.length;
   pool.run('inspect', items, {}, inspected, () => {});
   say(`Reading ${plural(adding.total, 'file')}…`);

@@ -38,13 +38,13 @@ export class WorkerPool {
 
   // The files' bytes are read here and handed over (transferred, not copied): handing a worker the
   // files themselves costs the page far more, file by file. A file too large to be judged is not
-  // read at all; the worker gets its size.
+  // read at all (the worker gets its size); an archive may be larger, up to an item's readLimit.
   async #send(job, worker) {
     if (job.sent >= job.items.length) return;
     const from = job.sent;
     job.sent = Math.min(job.items.length, from + job.chunk);
-    const items = await Promise.all(job.items.slice(from, job.sent).map(async ({ blob, ...item }, n) => ({
-      ...item, index: from + n, size: blob.size, bytes: blob.size > this.readLimit ? null : await blob.arrayBuffer(),
+    const items = await Promise.all(job.items.slice(from, job.sent).map(async ({ blob, readLimit, ...item }, n) => ({
+      ...item, index: from + n, size: blob.size, bytes: blob.size > (readLimit ?? this.readLimit) ? null : await blob.arrayBuffer(),
     })));
     if (!this.jobs.has(job.id)) return;
     worker.postMessage({ type: job.kind, job: job.id, items, ...job.extra }, items.map((i) => i.bytes).filter(Boolean));

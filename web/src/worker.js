@@ -30,12 +30,13 @@ function inspected(name, size, bytes) {
 function inspect({ name, size, bytes: buffer }) {
   if (!buffer) return { files: [inspected(name, size, null)] };
   const bytes = new Uint8Array(buffer);
-  if (fileKind(bytes) !== 'zip' || core.inspect(bytes).leadMatch) return { files: [inspected(name, size, bytes)] };
+  if (fileKind(bytes) !== 'zip') return { files: [inspected(name, size, size > sizeLimit ? null : bytes)] };
   let entries;
   try {
     entries = readArchive(bytes, sizeLimit);
   } catch {
-    return { files: [inspected(name, size, bytes)] };  // a damaged archive is named as a zip archive
+    // A damaged archive is named as a zip archive.
+    return { files: [{ name, size, inspection: { leadBytes: '50 4B 03 04' }, kind: 'zip', crc: core.crc32(bytes) }] };
   }
   return {
     files: entries.map((entry) => entry.refusal

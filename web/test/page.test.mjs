@@ -277,6 +277,20 @@ describe('4. zip archives in and out', () => {
     await context.close();
   });
 
+  test('an archive larger than any weather file is opened, and a damaged one is named', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const entries = Object.fromEntries(Array.from({ length: 120 }, (_, n) => [`w${n}.wth`, [marked(n), { level: 0 }]]));
+    const path = join(scratch, 'many.zip');
+    writeFileSync(path, zipSync(entries));
+    await page.getByLabel('Choose weather files').setInputFiles([path]);
+    await settled(page);
+    await add(page, [file('broken.zip', zipSync({ 'a.wth': sample }).subarray(0, 5000))]);
+    assert.equal(await page.locator('#tally').textContent(), '121 files: 120 ready · 1 not a weather file');
+    assert.equal(await row(page, 'broken.zip').locator('.verdict p').textContent(),
+      'This zip archive could not be opened: it is damaged or cut short. Copy it again from its source.');
+    await context.close();
+  });
+
   test('an entry that leaves the archive, an absolute path and a zip inside the zip are refused and never written', async () => {
     const { page, context } = await openPage(browser, server.url);
     const inner = zipSync({ 'x.wth': sample });
