@@ -20,6 +20,7 @@ class RealStreamSystem final : public StreamSystem {
     DWORD mode = 0;
     return GetConsoleMode(handle, &mode) != 0;
   }
+  UINT consoleOutputCodePage() override { return GetConsoleOutputCP(); }
   BOOL writeConsole(HANDLE handle, const wchar_t* text, DWORD length, DWORD* written) override {
     return WriteConsoleW(handle, text, length, written, nullptr);
   }
@@ -27,6 +28,16 @@ class RealStreamSystem final : public StreamSystem {
     return WriteFile(handle, bytes, size, written, nullptr);
   }
 };
+
+// Bytes in a code page, as UTF-16; U+FFFD for each byte when the system cannot convert them.
+std::u16string inCodePage(UINT codePage, std::string_view bytes) {
+  const int size = static_cast<int>(bytes.size());
+  const int n = size > 0 ? MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0) : 0;
+  if (n <= 0) return std::u16string(bytes.size(), u'\uFFFD');
+  std::u16string text(static_cast<std::size_t>(n), u'\0');
+  MultiByteToWideChar(codePage, 0, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), n);
+  return text;
+}
 
 }  // namespace
 
@@ -38,6 +49,10 @@ StreamSystem& realStreamSystem() {
 StreamPath StreamWriter::path() {
   if (!decided_) {
     path_ = streamPathFor(system_.fileType(handle_), system_.hasConsoleMode(handle_));
+    if (path_ == StreamPath::console) {
+      const UINT codePage = system_.consoleOutputCodePage();
+      text_ = Utf16Stream([codePage](std::string_view run) { return inCodePage(codePage, run); });
+    }
     decided_ = true;
   }
   return path_;

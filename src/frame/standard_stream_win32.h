@@ -1,6 +1,8 @@
 // Writes to a standard handle on Windows. A console is given text: the program's UTF-8 turned into
 // UTF-16 for WriteConsoleW, so that a name in any script shows right whatever the console's code
-// page. Anything else (a file, a pipe, the null device) is given the bytes as they stand.
+// page; bytes that are not UTF-8 (the weather name of a DOS-era file) show as the console's code
+// page has always shown them. Anything else (a file, a pipe, the null device) is given the bytes
+// as they stand.
 #pragma once
 
 #include <string_view>
@@ -22,6 +24,7 @@ class StreamSystem {
   virtual ~StreamSystem() = default;
   virtual DWORD fileType(HANDLE handle) = 0;
   virtual bool hasConsoleMode(HANDLE handle) = 0;
+  virtual UINT consoleOutputCodePage() = 0;
   virtual BOOL writeConsole(HANDLE handle, const wchar_t* text, DWORD length, DWORD* written) = 0;
   virtual BOOL writeFile(HANDLE handle, const void* bytes, DWORD size, DWORD* written) = 0;
 };

@@ -49,21 +49,34 @@ std::u16string Utf16Stream::convert(std::string_view bytes) {
   pending_.clear();
   std::u16string out;
   std::string_view rest = text;
+  std::size_t invalidRun = 0;  // the bytes just before rest that are not UTF-8
+  const auto endRun = [&] {
+    if (invalidRun == 0) return;
+    const std::string_view run(rest.data() - invalidRun, invalidRun);
+    out += otherBytes_ ? otherBytes_(run) : std::u16string(run.size(), u'\uFFFD');
+    invalidRun = 0;
+  };
   while (!rest.empty()) {
     const Utf8Character c = firstUtf8Character(rest);
+    if (c.kind == Utf8Character::invalid) {
+      ++invalidRun;
+      rest.remove_prefix(1);
+      continue;
+    }
+    endRun();
     if (c.kind == Utf8Character::incomplete) {
       pending_ = rest;
       break;
     }
-    const char32_t value = c.kind == Utf8Character::whole ? c.value : U'\uFFFD';
-    if (value >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+    if (c.value >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c.value - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c.value - 0x10000) & 0x3FF)));
     } else {
-      out.push_back(static_cast<char16_t>(value));
+      out.push_back(static_cast<char16_t>(c.value));
     }
     rest.remove_prefix(c.length);
   }
+  endRun();
   return out;
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kelbar {
 
@@ -21,12 +23,17 @@ Utf8Character firstUtf8Character(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 
 // UTF-8 arriving in pieces, turned into UTF-16: a character split between two pieces is completed
-// by the next one, and a byte that is not UTF-8 becomes U+FFFD.
+// by the next one. Each run of bytes that are not UTF-8 (the weather name of an old file, in a DOS
+// code page) is handed to otherBytes; without it, each such byte becomes U+FFFD.
 class Utf16Stream {
  public:
+  using OtherBytes = std::function<std::u16string(std::string_view run)>;
+  explicit Utf16Stream(OtherBytes otherBytes = {}) : otherBytes_(std::move(otherBytes)) {}
+
   std::u16string convert(std::string_view bytes);
 
  private:
+  OtherBytes otherBytes_;
   std::string pending_;  // the start of a character whose end has not arrived
 };
 

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     } else if (!optionsEnd && arg == "--layout") {
       layoutOnly = true;
     } else if (!optionsEnd && arg.size() > 1 && arg.starts_with('-')) {
-      kelbar::writeProblem("kelbar-inspect: unknown option " + std::string(arg) + "\n");
+      kelbar::writeProblem("kelbar-inspect: unknown option " + kelbar::shownName(std::string(arg)) + "\n");
       kelbar::writeProblem(usage);
       return 2;
     } else if (argument.hasWildcard(kelbar::platform::pathSeparators)) {

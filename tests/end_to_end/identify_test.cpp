@@ -200,6 +200,8 @@ TEST_F(Inspect, Options) {
   r = inspect({"-x", "file"});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.err.starts_with("kelbar-inspect: unknown option -x\nusage: "));
+  r = inspect({"-x\x1b[2K", "file"});  // an option is shown as escaped as a name
+  EXPECT_TRUE(r.err.starts_with("kelbar-inspect: unknown option -x\\x1B[2K\nusage: ")) << r.err;
   put("-odd.wth", frameFile(1, bodies));
   r = inspect({"--", "-odd.wth"});
   EXPECT_EQ(r.out, wholeBlock("-odd.wth", "layout 1 (Liant/RM)"));

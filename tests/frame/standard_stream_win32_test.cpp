@@ -35,9 +35,11 @@ class FakeStreams final : public StreamSystem {
   std::vector<std::u16string> consoleWrites;
   std::vector<std::string> fileWrites;
   DWORD consoleLimit = 0xFFFFFFFF;  // characters a console write takes at most
+  UINT codePage = 437;
 
   DWORD fileType(HANDLE h) override { return types.at(h); }
   bool hasConsoleMode(HANDLE h) override { return consoles.at(h); }
+  UINT consoleOutputCodePage() override { return codePage; }
   BOOL writeConsole(HANDLE, const wchar_t* text, DWORD length, DWORD* written) override {
     *written = length < consoleLimit ? length : consoleLimit;
     consoleWrites.emplace_back(reinterpret_cast<const char16_t*>(text), *written);
@@ -86,6 +88,31 @@ TEST(StreamWriter, AConsoleGetsUtf16TextWithSplitCharactersJoined) {
   for (const auto& piece : fake.consoleWrites) all += piece;
   EXPECT_EQ(all, u"Stop - Program terminated.\r\n");
   EXPECT_EQ(fake.consoleWrites.size(), 10u);
+}
+
+// The weather name of a DOS-era file is in a code page, not UTF-8: the console shows it as its
+// code page always has, and a name in UTF-8 on the same line still shows right.
+TEST(StreamWriter, BytesThatAreNotUtf8ShowInTheConsolesCodePage) {
+  struct Row {
+    UINT codePage;
+    std::string name;
+    std::u16string shown;
+  };
+  const Row rows[] = {
+      {437, "M\x9A" "NCHEN \x81\x84\x94", u"M\u00DCNCHEN \u00FC\u00E4\u00F6"},
+      {1253, "\xC1\xE8\xDE\xED\xE1", u"\u0391\u03B8\u03AE\u03BD\u03B1"},
+  };
+  for (const Row& row : rows) {
+    FakeStreams fake = fakeSystem();
+    fake.codePage = row.codePage;
+    StreamWriter writer(fake, consoleHandle);
+    const std::string line = "   Weather Name: " + row.name + " Z\xC3\xBCrich\r\n";
+    DWORD written = 0;
+    EXPECT_EQ(writer.write(line, written), 0u);
+    EXPECT_EQ(written, line.size());
+    EXPECT_EQ(fake.consoleWrites, std::vector<std::u16string>{u"   Weather Name: " + row.shown + u" Z\u00FCrich\r\n"})
+        << row.codePage;
+  }
 }
 
 TEST(StreamWriter, AFileAPipeAndTheNullDeviceGetTheBytesAsTheyStand) {

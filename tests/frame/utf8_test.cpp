@@ -46,5 +46,18 @@ TEST(Utf8, ConvertedInPiecesWithCharactersSplitBetweenThem) {
   EXPECT_EQ(stream.convert("y"), u"\uFFFDy");  // the held start meets no continuation
 }
 
+TEST(Utf8, RunsOfOtherBytesGoWholeToTheirConversion) {
+  // Each run shows as its length.
+  Utf16Stream stream([](std::string_view run) {
+    std::u16string shown = u"<0>";
+    shown[1] = static_cast<char16_t>(u'0' + run.size());
+    return shown;
+  });
+  EXPECT_EQ(stream.convert("M\x9A" "NCHEN \x81\x84\x94ON \xC3\xBC"), u"M<1>NCHEN <3>ON \u00FC");
+  // A held start that comes to nothing joins the run that follows it in the next piece.
+  EXPECT_EQ(stream.convert("a\xE1"), u"a");
+  EXPECT_EQ(stream.convert("\x81x\xFF"), u"<2>x<1>");
+}
+
 }  // namespace
 }  // namespace kelbar
