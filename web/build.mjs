@@ -1,26 +1,35 @@
-// Makes kelbar.html: the page's HTML with its style, the zip library, the WebAssembly core and the
-// page's modules inlined, so that one file works from disk or any host and asks for nothing else.
-// node build.mjs CORE.js OUT.html
+// Makes kelbar.html: the page's HTML with its style and modules inlined, and the worker's source
+// (the zip library, emscripten's loader, the WebAssembly as base64, the worker's modules) in a
+// script element of its own that the page starts as a worker. One file that works from disk or any
+// host and asks for nothing else.
+// node build.mjs CORE.js CORE.wasm OUT.html
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const [core, out] = process.argv.slice(2);
-if (!core || !out) throw new Error('usage: node build.mjs CORE.js OUT.html');
+const [core, wasm, out] = process.argv.slice(2);
+if (!core || !wasm || !out) throw new Error('usage: node build.mjs CORE.js CORE.wasm OUT.html');
 const read = (path) => readFileSync(path, 'utf8');
 
 // Inline scripts end at the first "</script"; none of these may hold one.
-const script = (text, type = '') => `<script${type ? ` type="${type}"` : ''}>\n${text.replaceAll('</script', '<\\/script')}\n</script>`;
+const script = (text, attributes = '') => `<script${attributes}>\n${text.replaceAll('</script', '<\\/script')}\n</script>`;
 
-// The page's modules joined into one, in dependency order: their imports of each other go, and so
-// does the word export.
-const modules = ['names.js', 'core.js', 'app.js']
-  .map((name) => read(join(here, 'src', name)).replace(/^import .* from '\.\/.*';\n/gm, '').replace(/^export /gm, ''))
+// Modules joined into one script, in dependency order: their imports of each other go, and so does
+// the word export.
+const joined = (names) => names
+  .map((name) => read(join(here, 'src', name)).replace(/^import [^;]* from '\.\/.*';\n/gm, '').replace(/^export /gm, ''))
   .join('\n');
+
+const worker = [
+  read(join(here, 'node_modules', 'fflate', 'umd', 'index.js')),
+  read(core),
+  `const kelbarWasm = '${readFileSync(wasm).toString('base64')}';`,
+  `{\n${joined(['kinds.js', 'archive.js', 'core.js', 'worker.js'])}\n}`,
+].join('\n');
+const page = joined(['names.js', 'verdicts.js', 'report.js', 'selection.js', 'archive.js', 'conversion.js', 'pool.js', 'view.js', 'app.js']);
 
 const html = read(join(here, 'src', 'index.html'))
   .replace('<!-- style -->', () => `<style>\n${read(join(here, 'src', 'style.css'))}</style>`)
-  .replace('<!-- scripts -->', () =>
-    [script(read(join(here, 'node_modules', 'fflate', 'umd', 'index.js'))), script(read(core)), script(modules, 'module')].join('\n'));
+  .replace('<!-- scripts -->', () => [script(worker, ' type="text/plain" id="worker-source"'), script(page, ' type="module"')].join('\n'));
 writeFileSync(out, html);

@@ -6,11 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "console/console.h"
+#include "convert/fresh_run.h"
 #include "convert/run_conversion.h"
-#include "frame/arguments.h"
-#include "frame/program_exit.h"
-#include "units/unit_statements.h"
 #include "web/json_text.h"
 
 namespace kelbar {
@@ -86,19 +83,12 @@ PageConversion convertBytes(std::string_view input, int from, int to, const std:
   const std::string fromText = std::to_string(from), toText = std::to_string(to);
   {
     RedirectedStreams streams(console, report);
-    resetProgramExit();
-    resetConsole();
-    resetUnitTable();
-    setArgumentVector({"kelbar", fromText, "IN.WTH", toText, "OUT.WTH"});
-    setProcessEnd(&endByThrowing);
-    createConsole();
-    createUnitTable();
+    startFreshRun({"kelbar", fromText, "IN.WTH", toText, "OUT.WTH"}, &endByThrowing);
     try {
       runConversion();
     } catch (const RunEnded& end) {
       result.status = end.status;
     }
-    setProcessEnd(&std::exit);
   }
   if (hadDirectory) (void)::chdir(previous);
 

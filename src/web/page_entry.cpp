@@ -1,12 +1,15 @@
-// The functions the page calls: bytes in, JSON and bytes out. Each call is a run of its own.
+// The functions the page's worker calls: bytes in, JSON and bytes out. Each call is a run of its own.
 #include <emscripten.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
 
+#include "identify/inspected_file.h"
+#include "web/json_text.h"
 #include "web/page_conversion.h"
 #include "web/page_inspection.h"
+#include "web/page_texts.h"
 
 namespace {
 
@@ -26,10 +29,15 @@ EMSCRIPTEN_KEEPALIVE const char* kelbar_inspect(const std::uint8_t* data, std::s
   return lastJson.c_str();
 }
 
+// The run, then the output inspected as any input is, and its CRC-32 for a zip entry.
 EMSCRIPTEN_KEEPALIVE const char* kelbar_convert(const std::uint8_t* data, std::size_t size, int from, int to) {
   ::mkdir("/kelbar", 0755);
   lastConversion = kelbar::convertBytes(bytesAt(data, size), from, to, "/kelbar");
   lastJson = kelbar::conversionJson(lastConversion);
+  lastJson.pop_back();
+  const bool offered = lastConversion.status == 0 && lastConversion.outputCreated;
+  lastJson += R"(,"check":)" + (offered ? kelbar::inspectionJson("OUT.WTH", lastConversion.output) : "null");
+  lastJson += R"(,"crc32":)" + std::to_string(kelbar::crc32(lastConversion.output)) + "}";
   return lastJson.c_str();
 }
 
@@ -38,5 +46,16 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelbar_output_data() {
 }
 
 EMSCRIPTEN_KEEPALIVE std::size_t kelbar_output_size() { return lastConversion.output.size(); }
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t kelbar_crc32(const std::uint8_t* data, std::size_t size) {
+  return kelbar::crc32(bytesAt(data, size));
+}
+
+// {"usage": kelbar's usage message, "sizeLimit": the longest input judged at all}
+EMSCRIPTEN_KEEPALIVE const char* kelbar_texts() {
+  lastJson = R"({"usage":)" + kelbar::jsonString(kelbar::usageText()) +
+             R"(,"sizeLimit":)" + std::to_string(kelbar::streamLimit) + "}";
+  return lastJson.c_str();
+}
 
 }  // extern "C"

@@ -14,6 +14,18 @@ std::string layoutOrNull(const std::optional<LayoutType>& layout) {
   return layout ? std::to_string(static_cast<int>(*layout)) : "null";
 }
 
+std::string_view faultKind(RecordFault fault) {
+  switch (fault) {
+    case RecordFault::none: return "";
+    case RecordFault::endOfFile: return "endOfFile";
+    case RecordFault::markerMismatch: return "markerMismatch";
+    case RecordFault::shortRecord: return "shortRecord";
+    case RecordFault::damagedBlock: return "damagedBlock";
+    case RecordFault::readFailed: break;
+  }
+  return "readFailed";
+}
+
 std::string_view followingKindName(FollowingKind kind) {
   switch (kind) {
     case FollowingKind::furtherRecord: return "furtherRecord";
@@ -42,6 +54,7 @@ std::string inspectionJson(std::string_view name, std::string_view bytes) {
   json += R"(,"leadMatch":)" + layoutOrNull(in.leadMatch);
   json += R"(,"failedRecord":)" + std::to_string(in.failedRecord);
   json += R"(,"fault":)" + jsonString(in.leadMatch && !in.whole ? faultDescription(in.fault) : "");
+  json += R"(,"faultKind":)" + jsonString(in.leadMatch && !in.whole ? faultKind(in.fault) : "");
   json += R"(,"leadBytes":)" + (in.leadValue ? jsonString(hexBytes(*in.leadValue)) : "null");
   const bool goesOn = in.whole && in.after.kind != FollowingKind::nothing;
   json += R"(,"goesOn":)" + std::string(goesOn ? "true" : "false");
@@ -49,7 +62,8 @@ std::string inspectionJson(std::string_view name, std::string_view bytes) {
   json += in.whole ? R"({"kind":")" + std::string(followingKindName(in.after.kind)) +
                          R"(","bytes":)" + std::to_string(in.after.bytes) + "}"
                    : "null";
-  if (in.whole) {
+  // Record 1 read whole: its header is known even when a later record fails.
+  if (in.whole || (in.leadMatch && in.failedRecord > 1)) {
     const HeaderTexts h = headerTexts(in.first);
     json += R"(,"header":{"name":)" + jsonString(h.name) + R"(,"year":)" + jsonString(h.year) +
             R"(,"latitude":)" + jsonString(h.latitude) + R"(,"longitude":)" + jsonString(h.longitude) +

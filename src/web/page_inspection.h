@@ -8,6 +8,7 @@ namespace kelbar {
 
 // The file's bytes are inspected in memory, exactly as kelbar-inspect inspects a stream; name is
 // used only in the report text. Fields: tooLong, problem, whole, leadMatch, failedRecord, fault,
+// faultKind ("endOfFile", "markerMismatch", "shortRecord", "damagedBlock", "readFailed" or ""),
 // leadBytes, goesOn, after, header {name, year, latitude, longitude, timeZone, fileType}, report.
 // after, for a whole file (else null): {kind, bytes}, kind one of "nothing", "furtherRecord",
 // "cutRecord", "otherBytes", "afterEndMarker"; bytes follow the 24th record, a layout-3 end

@@ -7,6 +7,7 @@
 #include "web/json_text.h"
 #include "web/page_conversion.h"
 #include "web/page_inspection.h"
+#include "web/page_texts.h"
 
 namespace kelbar {
 namespace {
@@ -39,6 +40,11 @@ TEST(PageInspection, VerdictsAndHeader) {
   EXPECT_NE(whole.find(R"("goesOn":false,"after":{"kind":"nothing","bytes":0})"), std::string::npos) << whole;
   const std::string cut = inspectionJson("x", frameFile(1, bodies()).substr(0, 12 * 6208 + 5));
   EXPECT_NE(cut.find(R"("whole":null,"leadMatch":1,"failedRecord":13,"fault":"end of file")"), std::string::npos) << cut;
+  EXPECT_NE(cut.find(R"("faultKind":"endOfFile")"), std::string::npos) << cut;
+  EXPECT_NE(cut.find(R"("header":{"name":"TEST SITE 01        ")"), std::string::npos) << "record 1 is whole: " << cut;
+  const std::string first = inspectionJson("x", frameFile(1, bodies()).substr(0, 6000));
+  EXPECT_NE(first.find(R"("failedRecord":1,)"), std::string::npos) << first;
+  EXPECT_NE(first.find(R"("header":null)"), std::string::npos) << first;
   EXPECT_NE(cut.find(R"("goesOn":false,"after":null)"), std::string::npos) << cut;
   // What follows the 24th record, as kelbar-inspect names it.
   const std::string more = frameFile(3, bodies(), false) + frameFile(3, bodies(), false).substr(1, 5000);
@@ -49,6 +55,34 @@ TEST(PageInspection, VerdictsAndHeader) {
   EXPECT_NE(marker.find(R"("after":{"kind":"afterEndMarker","bytes":2})"), std::string::npos) << marker;
   EXPECT_NE(inspectionJson("x", "ab").find(R"("leadBytes":null)"), std::string::npos);
   EXPECT_EQ(inspectionJson("x", std::string((16u << 20) + 1, 'x')), R"({"tooLong":true})");
+}
+
+TEST(PageInspection, BytesAfterTheLastRecordAreCounted) {
+  const auto bodies = makeBodies(24, 3);
+  for (const int layout : {1, 2, 4}) {
+    const std::string tail = inspectionJson("x", frameFile(layout, bodies) + std::string(100, '\7'));
+    EXPECT_NE(tail.find(R"("goesOn":true,"after":{"kind":"otherBytes","bytes":100})"), std::string::npos) << layout << tail;
+  }
+}
+
+TEST(PageTexts, UsageLinesAndCrc) {
+  const std::string usage = usageText();
+  EXPECT_TRUE(usage.starts_with("useage: KELBAR type1 infile type2 outfile\n")) << usage;
+  EXPECT_NE(usage.find("\n                   3 for micro-TELMOR AT - Microsoft FTN\n"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("\n                     or m-TELMORv386, KRV/OLQ/ZEMRA/TYB QEB-2\n"), std::string::npos) << usage;
+  EXPECT_EQ(crc32("123456789"), 0xCBF43926u);
+  EXPECT_EQ(crc32(""), 0u);
+  // Every length around the eight-byte steps agrees with the byte-at-a-time definition.
+  std::string bytes;
+  for (int n = 0; n < 40; ++n) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char b : bytes) {
+      c ^= static_cast<unsigned char>(b);
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    EXPECT_EQ(crc32(bytes), c ^ 0xFFFFFFFFu) << n;
+    bytes += static_cast<char>(n * 37 + 11);
+  }
 }
 
 TEST_F(PageCore, RunsInARowAreFreshRuns) {

@@ -1,26 +1,36 @@
-// Names and words the page uses, as pure functions: the four layouts, the names of converted files,
-// and what the page says of a file. Tested without a browser.
+// Names the page uses, as pure functions: the four layouts and the QEB-2 builds kelbar's usage text
+// gives for each, the names of converted files, sizes and counts in words.
 
-export const layouts = [
-  { number: 1, name: 'Liant/RM' },
-  { number: 2, name: 'Microway' },
-  { number: 3, name: 'Microsoft' },
-  { number: 4, name: 'Lahey' },
-];
+export const layoutNames = { 1: 'Liant/RM', 2: 'Microway', 3: 'Microsoft', 4: 'Lahey' };
 
 export function layoutText(number) {
-  const layout = layouts.find((l) => l.number === number);
-  return layout ? `layout ${number} (${layout.name})` : `layout ${number}`;
+  return layoutNames[number] ? `layout ${number} (${layoutNames[number]})` : `layout ${number}`;
 }
 
-// "EUGENE 1987.WTH" in layout 3 becomes "EUGENE 1987-layout3.WTH". Names are kept apart ignoring
-// letter case, as Windows and macOS do, by a number before the extension.
+// The builds each layout serves, from kelbar's usage text: "3 for micro-TELMOR AT - Microsoft FTN",
+// and a line "or ..." that continues the layout before it.
+export function layoutBuilds(usage) {
+  const builds = {};
+  let last = null;
+  for (const line of usage.split('\n')) {
+    const own = line.match(/(?:^|\s)([1-4]) for (.*\S)\s*$/);
+    const more = line.match(/^\s+or (.*\S)\s*$/);
+    if (own) builds[(last = Number(own[1]))] = [own[2]];
+    else if (more && last) builds[last].push(more[1]);
+  }
+  return builds;
+}
+
+// "north/EUGENE 1987.WTH" in layout 3 becomes "north/EUGENE 1987-layout3.WTH". Names are kept apart
+// ignoring letter case, as Windows and macOS do, by a number before the extension.
 export function outputNames(inputNames, layout) {
   const taken = new Set();
   return inputNames.map((input) => {
+    const slash = input.lastIndexOf('/');
     const dot = input.lastIndexOf('.');
-    const stem = dot > 0 ? input.slice(0, dot) : input;
-    const extension = dot > 0 ? input.slice(dot) : '.wth';
+    const hasExtension = dot > slash + 1;
+    const stem = hasExtension ? input.slice(0, dot) : input;
+    const extension = hasExtension ? input.slice(dot) : '.wth';
     let name = `${stem}-layout${layout}${extension}`;
     for (let n = 2; taken.has(name.toLowerCase()); ++n) name = `${stem}-layout${layout} (${n})${extension}`;
     taken.add(name.toLowerCase());
@@ -28,26 +38,11 @@ export function outputNames(inputNames, layout) {
   });
 }
 
-// What the page says of an inspected file, in kelbar-inspect's words.
-export function verdict(inspection) {
-  if (inspection.tooLong) return 'not a weather file: longer than 16 MiB';
-  if (inspection.problem) return `could not be read: ${inspection.problem}`;
-  if (inspection.whole) return `${layoutText(inspection.whole)}, 24 whole records`;
-  if (inspection.leadMatch)
-    return `not whole: it starts as ${layoutText(inspection.leadMatch)}, and record ${inspection.failedRecord} fails there: ${inspection.fault}`;
-  if (inspection.leadBytes) return `matches no layout: its first bytes are ${inspection.leadBytes}`;
-  return 'matches no layout: it is shorter than the 4 lead bytes';
+export function sizeText(bytes) {
+  if (bytes < 1000) return `${bytes} byte${bytes === 1 ? '' : 's'}`;
+  if (bytes < 1e6) return `${(bytes / 1e3).toFixed(bytes < 1e4 ? 1 : 0)} KB`;
+  if (bytes < 1e9) return `${(bytes / 1e6).toFixed(bytes < 1e7 ? 1 : 0)} MB`;
+  return `${(bytes / 1e9).toFixed(1)} GB`;
 }
 
-// kelbar's message in what it printed: its lines after the banner's two, without the empty ones,
-// the header summary and the stop message.
-const summaryLabels = ['Weather Name:', 'Year:', 'Latitude:', 'Longitude:', 'Time Zone:', 'File Type:'];
-export function consoleMessage(consoleText) {
-  return consoleText
-    .split('\r\n')
-    .slice(2)
-    .map((line) => line.trim())
-    .filter((line) => line !== '' && line !== 'Stop - Program terminated.')
-    .filter((line) => !summaryLabels.some((label) => line.startsWith(label)))
-    .join(' ');
-}
+export const plural = (n, one, many = `${one}s`) => `${n.toLocaleString('en')} ${n === 1 ? one : many}`;

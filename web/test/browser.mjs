@@ -44,14 +44,24 @@ export async function servePage() {
   return { url: `http://127.0.0.1:${server.address().port}/kelbar.html`, close: () => server.close() };
 }
 
-// A page on the URL, ready when kelbar's core has loaded; requests lists every URL it asked for.
-export async function openPage(browser, url, viewport = { width: 1200, height: 900 }) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport });
+// A page on the URL, ready when kelbar's core has loaded. requests lists every URL it asked for,
+// messages every console message and page error; the page keeps its long tasks in window.longTasks.
+// Options go to the browser context (viewport, colorScheme, hasTouch, isMobile, ...).
+export async function openPage(browser, url, options = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 }, ...options });
   const page = await context.newPage();
-  const requests = [];
+  const requests = [], messages = [];
   page.on('request', (request) => requests.push(request.url()));
+  page.on('console', (message) => messages.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => messages.push(`pageerror: ${error.message}`));
+  await page.addInitScript(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longTasks.push({ start: entry.startTime, duration: entry.duration });
+    }).observe({ type: 'longtask', buffered: true });
+  });
   const started = performance.now();
   await page.goto(url);
-  await page.waitForSelector('body[data-ready="true"]');
-  return { page, context, requests, readyMs: performance.now() - started };
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
+  return { page, context, requests, messages, readyMs: performance.now() - started };
 }

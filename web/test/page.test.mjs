@@ -1,56 +1,77 @@
-// kelbar.html in Debian's Chromium: files chosen and inspected, converted to every layout with the
-// same bytes as the command-line kelbar, damaged files refused in kelbar's words, several files as
-// one zip, from file:// and over HTTP, with no request leaving the page and no accessibility
-// violation. KELBAR_BINARY is the command-line kelbar, KELBAR_SAMPLE the bundled sample.
+// kelbar.html in Debian's Chromium, through roles and accessible names: an editable list, one plain
+// verdict per file, the action beside its result, zip archives in and out, outputs checked before
+// they are offered, and a page that looks right and works by keyboard, in light and dark, from
+// file:// and over HTTP, with no request leaving it. Every download is compared with the bytes the
+// command-line kelbar writes. KELBAR_BINARY is the command-line kelbar, KELBAR_SAMPLE the sample.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+import { gzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { unzipSync } from 'fflate';
+import { unzipSync, zipSync } from 'fflate';
 
 import { launch, openPage, pagePath, servePage } from './browser.mjs';
 
 const root = new URL('../..', import.meta.url).pathname;
 const kelbar = process.env.KELBAR_BINARY ?? join(root, 'build', 'kelbar');
-const samplePath = process.env.KELBAR_SAMPLE ?? join(root, 'examples', 'sample1.wth');
-const sample = readFileSync(samplePath);
+const sample = readFileSync(process.env.KELBAR_SAMPLE ?? join(root, 'examples', 'sample1.wth'));
 const scratch = mkdtempSync(join(tmpdir(), 'kelbar-page-'));
 const axeSource = readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+const shots = dirname(pagePath);
 
 // What the command-line kelbar makes of the bytes.
 function cli(bytes, from, to) {
-  const input = join(scratch, `in-${from}-${to}.wth`), output = join(scratch, `out-${from}-${to}.wth`);
+  const input = join(scratch, 'cli-in.wth'), output = join(scratch, 'cli-out.wth');
   rmSync(output, { force: true });
-  execFileSync('sh', ['-c', 'cat > "$1"', 'sh', input], { input: bytes });
+  writeFileSync(input, bytes);
   execFileSync(kelbar, [String(from), input, String(to), output], { stdio: 'ignore' });
   return readFileSync(output);
 }
 
-const file = (name, bytes) => ({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
-
-async function choose(page, ...files) {
-  await page.setInputFiles('#files', files);
-  await page.waitForFunction((n) => document.querySelectorAll('#results tbody tr').length === n, files.length);
+// The sample with its own mark in record 24's body, so that no two outputs are alike.
+function marked(n) {
+  const bytes = Buffer.from(sample);
+  bytes.writeUInt16LE(n, 23 * 6208 + 4 + 6000);
+  return bytes;
 }
 
+const file = (name, bytes) => ({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
+const cut13 = sample.subarray(0, 12 * 6208 + 3000);
+
+// The page after the last change has been worked out and drawn.
+async function settled(page) {
+  await page.waitForFunction(() => document.body.dataset.busy === 'false' &&
+    document.querySelector('#files-table tbody').dataset.drawing !== 'true', null, { timeout: 60000 });
+}
+
+async function add(page, files) {
+  await page.getByLabel('Choose weather files').setInputFiles(files);
+  await settled(page);
+}
+
+const rows = (page) => page.locator('#files-table tbody').getByRole('row');
+const row = (page, name) => rows(page).filter({ has: page.getByRole('rowheader', { name, exact: false }) });
+const status = (page) => page.getByRole('status');
+const layoutChoice = (page) => page.getByLabel('Layout your QEB-2 build reads');
+const convertButton = (page) => page.getByRole('button', { name: 'Convert', exact: true });
+const downloadLink = (page) => page.getByRole('link', { name: /^Download / });
+
 async function convertTo(page, layout) {
-  await page.check(`input[name="layout"][value="${layout}"]`);
-  await page.click('#convert');
-  return page.locator('#outcome');
+  await layoutChoice(page).selectOption(String(layout));
+  await convertButton(page).click();
+  await settled(page);
 }
 
 async function download(page) {
-  const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#outcome a.download')]);
+  const [dl] = await Promise.all([page.waitForEvent('download'), downloadLink(page).click()]);
   return { name: dl.suggestedFilename(), bytes: readFileSync(await dl.path()) };
 }
 
-// Only the page itself, and the data and blob URLs it makes of its own bytes.
-function strayRequests(requests, pageUrl) {
-  return requests.filter((url) => url !== pageUrl && !url.startsWith('data:') && !url.startsWith('blob:'));
-}
+// Only the page itself, and the blob URLs it makes of its own bytes.
+const strayRequests = (requests, pageUrl) => requests.filter((url) => url !== pageUrl && !url.startsWith('blob:'));
 
 let browser, server;
 before(async () => {
@@ -63,135 +84,324 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-for (const origin of ['http', 'file']) {
-  describe(`the page over ${origin}`, () => {
-    const url = () => (origin === 'http' ? server.url : pathToFileURL(pagePath).href);
-
-    test('the sample chosen through the file input shows its layout and header summary', async () => {
-      const { page, context, requests } = await openPage(browser, url());
-      await choose(page, file('sample1.wth', sample));
-      const cells = await page.locator('#results tbody tr').first().locator('th, td').allTextContents();
-      assert.deepEqual(cells, ['sample1.wth', 'layout 1 (Liant/RM), 24 whole records', 'EUGENE OREGON 1987  ', '1987',
-        '44.12', '123.22', '8', '60-bit, Solar Data on File']);
-      assert.deepEqual(strayRequests(requests, url()), []);
-      await context.close();
-    });
-
-    test('converting the sample to each layout downloads the bytes kelbar writes', async () => {
-      const { page, context, requests } = await openPage(browser, url());
-      await choose(page, file('sample1.wth', sample));
-      for (const to of [1, 2, 3, 4]) {
-        const outcome = await convertTo(page, to);
-        if (to === 1) {
-          assert.match(await outcome.textContent(), /sample1\.wth: not converted: it is already in layout 1 \(Liant\/RM\)\./);
-          assert.equal(await page.locator('#outcome a.download').count(), 0);
-          continue;
-        }
-        const got = await download(page);
-        assert.equal(got.name, `sample1-layout${to}.wth`);
-        assert.ok(got.bytes.equals(cli(sample, 1, to)), `layout ${to}: the same bytes as kelbar's`);
-      }
-      assert.deepEqual(strayRequests(requests, url()), []);
-      await context.close();
-    });
-
-    test('damaged files show their record error in kelbar\'s words and offer nothing', async () => {
-      const { page, context } = await openPage(browser, url());
-      const cut = sample.subarray(0, 12 * 6208 + 3000);
-      const marker = Buffer.from(sample);
-      marker[12 * 6208] = 0x39;  // the leading marker of record 13
-      await choose(page, file('cut.wth', cut), file('marker.wth', marker));
-      const rows = await page.locator('#results tbody tr td:first-of-type').allTextContents();
-      assert.deepEqual(rows, ['not whole: it starts as layout 1 (Liant/RM), and record 13 fails there: end of file',
-        'not whole: it starts as layout 1 (Liant/RM), and record 13 fails there: a marker that differs']);
-      const outcome = await convertTo(page, 3);
-      const items = await outcome.locator('li').evaluateAll((lis) => lis.map((li) => li.firstChild.textContent));
-      assert.deepEqual(items, [
-        'cut.wth: not converted: Error in record 13: Incorrect record length for file type Liant/RM',
-        'marker.wth: not converted: Error in record 13: Incorrect record length for file type Liant/RM']);
-      assert.equal(await page.locator('#outcome a.download').count(), 0);
-      await page.locator('#outcome summary').first().click();
-      assert.match(await page.locator('#outcome pre').first().textContent(), /Stop - Program terminated\.\n/);
-      await context.close();
-    });
-
-    test('three files at once give one zip with the right entries and bytes', async () => {
-      const { page, context, requests } = await openPage(browser, url());
-      const two = cli(sample, 1, 2), four = cli(sample, 1, 4);
-      await choose(page, file('sample1.wth', sample), file('two.wth', two), file('FOUR.WTH', four));
-      await convertTo(page, 3);
-      const got = await download(page);
-      assert.equal(got.name, 'kelbar-layout3.zip');
-      const entries = unzipSync(new Uint8Array(got.bytes));
-      assert.deepEqual(Object.keys(entries).sort(), ['FOUR-layout3.WTH', 'sample1-layout3.wth', 'two-layout3.wth']);
-      const three = cli(sample, 1, 3);
-      for (const name of Object.keys(entries)) assert.ok(Buffer.from(entries[name]).equals(three), name);
-      assert.deepEqual(strayRequests(requests, url()), []);
-      await context.close();
-    });
-  });
-}
-
-test('files in no layout or cut short leave no trace in the next conversion', async () => {
-  const { page, context } = await openPage(browser, server.url);
-  await choose(page, file('text.txt', Buffer.from('lorem ipsum')), file('cut.wth', sample.subarray(0, 9000)),
-    file('sample1.wth', sample));
-  const outcome = await convertTo(page, 4);
-  const items = await outcome.locator('li').evaluateAll((lis) => lis.map((li) => li.firstChild.textContent));
-  assert.deepEqual(items, ['text.txt: not converted: it matches no layout: its first bytes are 6C 6F 72 65.',
-    'cut.wth: not converted: Error in record  2: Incorrect record length for file type Liant/RM',
-    'sample1.wth: converted to layout 4 (Lahey) as sample1-layout4.wth.']);
-  const got = await download(page);
-  assert.ok(got.bytes.equals(cli(sample, 1, 4)), 'after a stopped run, the next is whole');
-  await context.close();
-});
-
-test('no accessibility violation, at a desktop and a phone width; a screenshot for people to look at', async () => {
-  for (const viewport of [{ width: 1200, height: 900 }, { width: 390, height: 844 }]) {
-    const { page, context } = await openPage(browser, server.url, viewport);
-    await choose(page, file('sample1.wth', sample), file('cut.wth', sample.subarray(0, 80000)));
+describe('1. a batch you can edit', () => {
+  test('files add up, an exact duplicate is turned away, Remove and Clear all empty the list', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const s = [1, 2, 3, 4].map((n) => file(`s${n}.wth`, marked(n)));
+    await add(page, [s[0]]);
     await convertTo(page, 3);
-    await page.locator('#outcome summary').first().click();
-    await page.addScriptTag({ content: axeSource });
-    const result = await page.evaluate(() => axe.run());  // eslint-disable-line no-undef
-    assert.deepEqual(result.violations.map((v) => `${v.id}: ${v.help}`), [], `width ${viewport.width}`);
-    const name = viewport.width > 600 ? 'kelbar-page.png' : 'kelbar-page-phone.png';
-    await page.screenshot({ path: join(dirname(pagePath), name), fullPage: true });
+    await add(page, s);
+    assert.equal(await rows(page).count(), 4);
+    assert.equal(await status(page).textContent(), '3 files added. s1.wth is already in the list and was not added again.');
+    assert.match(await page.locator('#tally').textContent(), /^4 files: 4 ready$/);
+    await add(page, [s[0]]);  // the same single file again
+    assert.equal(await rows(page).count(), 4);
+    assert.match(await status(page).textContent(), /s1\.wth is already in the list/);
+    await add(page, [file('s1.wth', marked(9))]);  // the same name, other bytes: a file of its own
+    assert.equal(await rows(page).count(), 5);
+
+    await page.getByRole('button', { name: 'Remove s2.wth' }).click();
+    await settled(page);
+    assert.equal(await rows(page).count(), 4);
+    assert.deepEqual(await rows(page).getByRole('rowheader').locator('.name').allTextContents(), ['s1.wth', 's3.wth', 's4.wth', 's1.wth']);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Remove s3.wth', 'focus stays in the list');
+    await page.getByRole('button', { name: 'Remove s1.wth' }).last().click();
+    await settled(page);
+    assert.equal(await rows(page).count(), 3);
+    assert.match(await page.locator('#tally').textContent(), /^3 files: 3 ready$/);
+    await page.getByRole('button', { name: 'Clear all' }).click();
+    await settled(page);
+    assert.equal(await rows(page).count(), 0);
+    assert.equal(await page.getByRole('button', { name: 'Clear all' }).count(), 0, 'hidden with nothing to clear');
     await context.close();
+  });
+
+  test('the whole window takes drops, and no drop navigates away', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const prevented = await page.evaluate(async (bytes) => {
+      const transfer = new DataTransfer();
+      for (const name of ['a.wth', 'b.wth']) transfer.items.add(new File([new Uint8Array(bytes)], name));
+      const over = new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true });
+      document.querySelector('footer').dispatchEvent(over);  // far from the file button
+      const drop = new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true });
+      document.querySelector('footer').dispatchEvent(drop);
+      return [over.defaultPrevented, drop.defaultPrevented];
+    }, [...sample]);
+    assert.deepEqual(prevented, [true, true], 'the browser does not open the file in place of the page');
+    await settled(page);
+    assert.deepEqual(await rows(page).getByRole('rowheader').locator('.name').allTextContents(), ['a.wth', 'b.wth']);
+    assert.equal(await status(page).textContent(), '2 files added.');
+    await context.close();
+  });
+});
+
+describe('2. one verdict per file, in plain words', () => {
+  test('each kind of file gets its badge, its sentence with the next step, and its header when record 1 is whole', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const large = join(scratch, 'large.wth');
+    writeFileSync(large, Buffer.alloc((16 << 20) + 1, 0x40));
+    const png = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]);
+    await add(page, [
+      file('sample1.wth', sample), file('cut.wth', cut13), file('tail.wth', Buffer.concat([sample, Buffer.alloc(100, 7)])),
+      file('more.wth', Buffer.concat([sample, sample.subarray(0, 5000)])),
+      file('notes.txt', 'Station EUGENE OREGON\r\nYear 1987\r\n'), file('map.png', png), file('photo.jpg', [0xff, 0xd8, 0xff, 0xe0, 1, 2]),
+      file('manual.pdf', '%PDF-1.4\n%'), file('weather.wth.gz', gzipSync(sample)), file('empty.wth', []), file('three.wth', 'abc'),
+      file('odd.wth', [1, 2, 3, 4, 5, 6, 7, 8]),
+    ]);
+    await page.getByLabel('Choose weather files').setInputFiles([large]);
+    await settled(page);
+    const verdicts = await rows(page).evaluateAll((trs) => trs.map((tr) => [
+      tr.querySelector('th .name').textContent, tr.querySelector('.badge').textContent, tr.querySelector('.verdict p').textContent]));
+    assert.deepEqual(verdicts, [
+      ['sample1.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+      ['cut.wth', '!Damaged', 'It starts as layout 1 (Liant/RM), but record 13 is cut short: the file was truncated, for example by an interrupted copy. Copy it again from its source.'],
+      ['tail.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert. After the 24th record come 100 bytes that are no record; a conversion leaves them out.'],
+      ['more.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert. After the 24th record come 5,000 bytes: a further record, cut short, which a conversion leaves out.'],
+      ['notes.txt', '×Not a weather file', 'This is a text file, not a weather file. Choose the binary .wth file that QEB-2 reads.'],
+      ['map.png', '×Not a weather file', 'This is a PNG image, not a weather file. Choose the .wth file that QEB-2 reads.'],
+      ['photo.jpg', '×Not a weather file', 'This is a JPEG image, not a weather file. Choose the .wth file that QEB-2 reads.'],
+      ['manual.pdf', '×Not a weather file', 'This is a PDF document, not a weather file. Choose the .wth file that QEB-2 reads.'],
+      ['weather.wth.gz', '×Not a weather file', 'This is a gzip archive. Unpack it first, then choose the weather file inside.'],
+      ['empty.wth', '×Not a weather file', 'The file is empty. Choose the weather file itself; a QEB-2 weather file is about 150 KB.'],
+      ['three.wth', '×Not a weather file', 'This is a text file, not a weather file. Choose the binary .wth file that QEB-2 reads.'],
+      ['odd.wth', '×Not a weather file', 'Its first bytes (01 02 03 04) match none of the four layouts: it is not a QEB-2 weather file, or its start is damaged. Choose the weather file itself.'],
+      ['large.wth', '×Too large', 'At 17 MB it is far larger than a weather file (about 150 KB), so it was not read. Choose the weather file itself.'],
+    ]);
+    // The icon is beside the words, not instead of them, and is not read out.
+    assert.equal(await rows(page).first().locator('.badge .icon').getAttribute('aria-hidden'), 'true');
+    const header = (name) => row(page, name).locator('td[data-label]').allTextContents();
+    const eugene = ['EUGENE OREGON 1987', '1987', '44.12°', '123.22°', '8', '60-bit, Solar Data on File'];
+    assert.deepEqual(await header('sample1.wth'), eugene);
+    assert.deepEqual(await header('cut.wth'), eugene, 'record 1 is whole, so its header shows');
+    assert.deepEqual(await header('notes.txt'), ['', '', '', '', '', '']);
+
+    // The conversion's message names the same record and cause as the row, and what kelbar
+    // printed is one click away.
+    await convertTo(page, 3);
+    const cut = row(page, 'cut.wth');
+    assert.match(await cut.locator('.verdict p').textContent(), /record 13 is cut short/);
+    await cut.getByText('What kelbar printed').click();
+    assert.match(await cut.locator('pre').textContent(), /Error in record 13: Incorrect record length for file type Liant\/RM \nStop - Program terminated\.\n/);
+    assert.match(await row(page, 'tail.wth').locator('.verdict p').textContent(), /^Converted as tail-layout3\.wth/);
+    await context.close();
+  });
+});
+
+describe('3. action and result together', () => {
+  test('layouts named by their builds, none chosen at first, the last choice remembered, Convert disabled with its reason', async () => {
+    const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
+    const options = await layoutChoice(page).locator('option').allTextContents();
+    // The builds are kelbar's usage text, as kelbar prints it.
+    const usage = spawnSync(kelbar, [], { encoding: 'latin1' }).stdout.replaceAll('\r\n', '\n');
+    for (const [n, build] of [[1, 'Ostrevan QEB2 C&D - liant/RM FTN'], [3, 'micro-TELMOR AT - Microsoft FTN'], [4, 'Ostrevan QEB2 DX  - lahey FTN']]) {
+      assert.ok(usage.includes(`${n} for ${build}`), build);
+      assert.ok(options.includes(`${n} for ${build}`), `option for ${n}: ${options}`);
+    }
+    assert.ok(options.includes('2 for Quorvane QEB2 386 - Microway FTN, or m-TELMORv386, KRV/OLQ/ZEMRA/TYB QEB-2'), options.join('|'));
+    assert.equal(await layoutChoice(page).inputValue(), '', 'no layout chosen on a first visit');
+    assert.ok(await convertButton(page).isDisabled());
+    const reason = () => page.locator('#reason').textContent();
+    assert.equal(await reason(), 'Add weather files to convert.');
+    await add(page, [file('sample1.wth', sample)]);
+    assert.equal(await reason(), 'Choose the layout your QEB-2 build reads.');
+    assert.equal(await convertButton(page).getAttribute('aria-describedby'), 'reason');
+    await layoutChoice(page).selectOption('1');
+    await settled(page);
+    assert.ok(await convertButton(page).isDisabled());
+    assert.equal(await reason(), 'No file here can be converted to layout 1: 1 already in layout 1.');
+    assert.match(await row(page, 'sample1.wth').locator('.badge').textContent(), /Already in layout 1/);
+    await layoutChoice(page).selectOption('4');
+    assert.ok(await convertButton(page).isEnabled());
+    assert.equal(await reason(), '1 file will be converted to layout 4.');
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.equal(await layoutChoice(page).inputValue(), '4', 'the last choice is remembered');
+    await context.close();
+  });
+
+  test('one summary, focus on Download, results cleared by any change, and a CSV report', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const three = cli(sample, 1, 3);
+    await add(page, [file('sample1.wth', sample), file('two.wth', cli(sample, 1, 2)), file('three.wth', three), file('cut.wth', cut13),
+      file('notes.txt', 'hello\n')]);
+    await convertTo(page, 3);
+    assert.equal(await page.locator('[role=status], [aria-live]').count(), 1, 'the summary is the only live region');
+    assert.equal(await status(page).textContent(), '2 converted · 1 already in layout 3 · 1 damaged · 1 not a weather file');
+    assert.match(await page.evaluate(() => document.activeElement.textContent), /^Download kelbar-layout3\.zip \(30\d KB\)$/);
+    const got = await download(page);
+    assert.equal(got.name, 'kelbar-layout3.zip');
+    const entries = unzipSync(new Uint8Array(got.bytes));
+    assert.deepEqual(Object.keys(entries), ['sample1-layout3.wth', 'two-layout3.wth']);
+    for (const bytes of Object.values(entries)) assert.ok(Buffer.from(bytes).equals(three));
+
+    const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download report (CSV)' }).click()]);
+    assert.equal(report.suggestedFilename(), 'kelbar-report.csv');
+    const lines = readFileSync(await report.path(), 'utf8').split('\r\n');
+    assert.equal(lines[0], 'File,Input layout,Verdict,Details,Output file,Weather name,Year,Latitude,Longitude,Time zone,File type');
+    assert.equal(lines[1], 'sample1.wth,1 Liant/RM,Converted,"Converted as sample1-layout3.wth · checked: layout 3, 24 whole records.",sample1-layout3.wth,EUGENE OREGON 1987,1987,44.12,123.22,8,"60-bit, Solar Data on File"');
+    assert.match(lines[3], /^three\.wth,3 Microsoft,Already in layout 3,/);
+    assert.match(lines[4], /^cut\.wth,1 Liant\/RM,Damaged,"It starts as layout 1 \(Liant\/RM\), but record 13 is cut short: .*",,EUGENE OREGON 1987,/);
+    assert.match(lines[5], /^notes\.txt,,Not a weather file,/);
+    assert.equal(lines.length, 7);
+
+    // Another layout: nothing converted for layout 3 stays on screen.
+    await layoutChoice(page).selectOption('2');
+    await settled(page);
+    assert.equal(await downloadLink(page).count(), 0);
+    assert.equal(await page.getByText('layout3', { exact: false }).count(), 0);
+    assert.match(await row(page, 'sample1.wth').locator('.badge').textContent(), /Ready/);
+    await convertTo(page, 2);
+    assert.match(await downloadLink(page).textContent(), /^Download kelbar-layout2\.zip \(\d+ KB\)$/);
+    // A change of the list does the same.
+    await page.getByRole('button', { name: 'Remove notes.txt' }).click();
+    await settled(page);
+    assert.equal(await downloadLink(page).count(), 0);
+    assert.equal(await page.getByText('Converted as', { exact: false }).count(), 0);
+    await context.close();
+  });
+});
+
+describe('4. zip archives in and out', () => {
+  test('a zip of weather files in two folders gives a row per file and an output zip with the same folders', async () => {
+    const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
+    const archive = zipSync({ 'north/a.wth': marked(1), 'north/b.wth': marked(2), 'south/c.WTH': marked(3), 'south/': new Uint8Array() });
+    await add(page, [file('stations.zip', archive)]);
+    assert.deepEqual(await rows(page).getByRole('rowheader').locator('.name').allTextContents(), ['north/a.wth', 'north/b.wth', 'south/c.WTH']);
+    assert.match(await rows(page).first().locator('.meta').textContent(), /in stations\.zip/);
+    await convertTo(page, 4);
+    const got = await download(page);
+    assert.equal(got.name, 'kelbar-layout4.zip');
+    const entries = unzipSync(new Uint8Array(got.bytes));
+    assert.deepEqual(Object.keys(entries), ['north/a-layout4.wth', 'north/b-layout4.wth', 'south/c-layout4.WTH']);
+    [1, 2, 3].forEach((n, k) => assert.ok(Buffer.from(Object.values(entries)[k]).equals(cli(marked(n), 1, 4)), `entry ${k}`));
+    await context.close();
+  });
+
+  test('an archive larger than any weather file is opened, and a damaged one is named', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const entries = Object.fromEntries(Array.from({ length: 120 }, (_, n) => [`w${n}.wth`, [marked(n), { level: 0 }]]));
+    const path = join(scratch, 'many.zip');
+    writeFileSync(path, zipSync(entries));
+    await page.getByLabel('Choose weather files').setInputFiles([path]);
+    await settled(page);
+    await add(page, [file('broken.zip', zipSync({ 'a.wth': sample }).subarray(0, 5000))]);
+    assert.equal(await page.locator('#tally').textContent(), '121 files: 120 ready · 1 not a weather file');
+    assert.equal(await row(page, 'broken.zip').locator('.verdict p').textContent(),
+      'This zip archive could not be opened: it is damaged or cut short. Copy it again from its source.');
+    await context.close();
+  });
+
+  test('an entry that leaves the archive, an absolute path and a zip inside the zip are refused and never written', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const inner = zipSync({ 'x.wth': sample });
+    const archive = zipSync({ '../evil.wth': sample, '/etc/abs.wth': sample, 'ok.wth': sample, 'inner.zip': inner, 'disguised.wth': inner });
+    await add(page, [file('mixed.zip', archive)]);
+    const verdicts = await rows(page).evaluateAll((trs) => trs.map((tr) => [
+      tr.querySelector('th .name').textContent, tr.querySelector('.badge').textContent, tr.querySelector('.verdict p').textContent]));
+    assert.deepEqual(verdicts, [
+      ['../evil.wth', '×Refused', '"../evil.wth" points outside the archive\'s folder; it is not opened.'],
+      ['/etc/abs.wth', '×Refused', '"/etc/abs.wth" is an absolute path, which could be written anywhere; it is not opened.'],
+      ['ok.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+      ['inner.zip', '×Refused', '"inner.zip" is an archive inside the archive; unpack it first and choose it on its own.'],
+      ['disguised.wth', '×Refused', '"disguised.wth" is an archive inside the archive; unpack it first and choose it on its own.'],
+    ]);
+    await convertTo(page, 3);
+    const got = await download(page);
+    assert.equal(got.name, 'ok-layout3.wth', 'the one file that could be converted, as itself');
+    assert.ok(got.bytes.equals(cli(sample, 1, 3)));
+    assert.equal(await status(page).textContent(), '1 converted · 4 refused');
+    await context.close();
+  });
+});
+
+describe('5. proof of each output', () => {
+  test('each output is inspected again before it is offered, in every layout, with kelbar\'s bytes', async () => {
+    const { page, context, requests } = await openPage(browser, server.url);
+    await add(page, [file('sample1.wth', sample)]);
+    for (const to of [2, 3, 4]) {
+      await convertTo(page, to);
+      assert.equal(await row(page, 'sample1.wth').locator('.verdict p').textContent(),
+        `Converted as sample1-layout${to}.wth · checked: layout ${to}, 24 whole records.`);
+      const got = await download(page);
+      assert.equal(got.name, `sample1-layout${to}.wth`);
+      assert.ok(got.bytes.equals(cli(sample, 1, to)), `layout ${to}: the same bytes as kelbar's`);
+    }
+    assert.deepEqual(strayRequests(requests, server.url), []);
+    await context.close();
+  });
+});
+
+describe('7. looks and access', () => {
+  for (const origin of ['http', 'file']) {
+    test(`no console message, error or request on load over ${origin}`, async () => {
+      const url = origin === 'http' ? server.url : pathToFileURL(pagePath).href;
+      const { page, context, messages, requests } = await openPage(browser, url);
+      await page.waitForTimeout(300);
+      assert.deepEqual(messages, []);
+      assert.deepEqual(strayRequests(requests, url), []);
+      await context.close();
+    });
   }
-});
 
-test('files dropped on the page are taken like chosen ones', async () => {
-  const { page, context } = await openPage(browser, server.url);
-  await page.evaluate(async (bytes) => {
-    const transfer = new DataTransfer();
-    for (const name of ['a.wth', 'b.wth']) transfer.items.add(new File([new Uint8Array(bytes)], name));
-    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
-  }, [...sample]);
-  await page.waitForFunction(() => document.querySelectorAll('#results tbody tr').length === 2);
-  const names = await page.locator('#results tbody th').allTextContents();
-  assert.deepEqual(names, ['a.wth', 'b.wth']);
-  assert.equal(await page.locator('#status').textContent(), '2 files chosen, 2 whole.');
-  await context.close();
-});
+  test('axe finds nothing in light and dark at 1280 and 390 px; screenshots for people to look at', async () => {
+    for (const [width, height, shot] of [[1280, 900, 'kelbar-page'], [390, 844, 'kelbar-page-phone']]) {
+      for (const colorScheme of ['light', 'dark']) {
+        const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
+        const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, colorScheme, ...phone });
+        await add(page, [file('EUGENE 1987.wth', sample), file('PORTLAND 1987.wth', marked(2)), file('cut.wth', cut13), file('notes.txt', 'hello\n')]);
+        await convertTo(page, 3);
+        await row(page, 'cut.wth').getByText('What kelbar printed').click();
+        if (!phone.isMobile) await page.mouse.move(0, 0);  // no hover left on a button
+        await page.addScriptTag({ content: axeSource });
+        const result = await page.evaluate(() => axe.run());  // eslint-disable-line no-undef
+        assert.deepEqual(result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(' ')})`), [], `${width} px, ${colorScheme}`);
+        // The window made as tall as the page: a full-page capture would drop the touch screen's
+        // emulation while it draws.
+        await page.setViewportSize({ width, height: await page.evaluate(() => document.documentElement.scrollHeight) });
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await page.screenshot({ path: join(shots, `${shot}-${colorScheme}.png`) });
+        await context.close();
+      }
+    }
+  });
 
-test('the page can be used from the keyboard alone', async () => {
-  const { page, context } = await openPage(browser, server.url);
-  await choose(page, file('sample1.wth', sample));
-  await page.focus('#files');
-  const reached = [];
-  for (let n = 0; n < 12; ++n) {
+  test('no horizontal overflow at 320 px, and no drop wording on a touch screen', async () => {
+    const { page, context } = await openPage(browser, server.url, { viewport: { width: 320, height: 640 }, hasTouch: true, isMobile: true });
+    await add(page, [file('a rather long weather file name for a phone.wth', sample), file('cut.wth', cut13)]);
+    await convertTo(page, 3);
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 320);
+    assert.equal(await page.getByText('drop them anywhere', { exact: false }).isVisible(), false);
+    await context.close();
+    const desk = await openPage(browser, server.url);
+    assert.equal(await desk.page.getByText('drop them anywhere on this page', { exact: false }).isVisible(), true);
+    await desk.context.close();
+  });
+
+  test('the keyboard alone reaches everything in a sensible order and converts', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    await add(page, [file('sample1.wth', sample), file('two.wth', marked(2))]);
+    await page.evaluate(() => document.activeElement.blur());
+    const reached = [];
+    for (let n = 0; n < 9; ++n) {
+      await page.keyboard.press('Tab');
+      reached.push(await page.evaluate(() => {
+        const e = document.activeElement;
+        return e.id || e.textContent.trim() || e.tagName;
+      }));
+    }
+    assert.deepEqual(reached.slice(0, 4), ['files', 'report', 'clear', 'layout'], reached.join(' | '));
+    assert.ok(reached.includes('Remove sample1.wth'), reached.join(' | '));
+    await page.focus('#layout');
+    await page.keyboard.press('ArrowDown');  // layout 1
+    await page.keyboard.press('ArrowDown');  // layout 2
     await page.keyboard.press('Tab');
-    reached.push(await page.evaluate(() => document.activeElement.id || document.activeElement.name || document.activeElement.tagName));
-  }
-  assert.ok(reached.includes('layout'), `the layout choice is reached: ${reached}`);
-  assert.ok(reached.includes('convert'), `the button is reached: ${reached}`);
-  await page.focus('input[name="layout"][value="2"]');
-  await page.keyboard.press('Space');
-  await page.focus('#convert');
-  await page.keyboard.press('Enter');
-  await page.waitForSelector('#outcome a.download');
-  const got = await download(page);
-  assert.ok(got.bytes.equals(cli(sample, 1, 2)));
-  await context.close();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'convert');
+    await page.keyboard.press('Enter');
+    await settled(page);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'download');
+    const [dl] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+    const entries = unzipSync(new Uint8Array(readFileSync(await dl.path())));
+    assert.ok(Buffer.from(entries['sample1-layout2.wth']).equals(cli(sample, 1, 2)));
+    await context.close();
+  });
 });

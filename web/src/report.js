@@ -1,0 +1,21 @@
+// The CSV report: one line per file, as the list shows it.
+import { layoutNames } from './names.js';
+
+const field = (value) => {
+  const text = String(value ?? '');
+  return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
+};
+
+export const reportColumns = ['File', 'Input layout', 'Verdict', 'Details', 'Output file', 'Weather name', 'Year',
+  'Latitude', 'Longitude', 'Time zone', 'File type'];
+
+// rows: [{ name, inputLayout, verdict: { badge, sentence, outputName }, header }]
+export function csvReport(rows) {
+  const lines = [reportColumns];
+  for (const { name, inputLayout, verdict, header } of rows) {
+    const h = header ?? {};
+    lines.push([name, inputLayout ? `${inputLayout} ${layoutNames[inputLayout]}` : '', verdict.badge, verdict.sentence,
+      verdict.outputName ?? '', h.name?.trim(), h.year, h.latitude, h.longitude, h.timeZone, h.fileType]);
+  }
+  return lines.map((line) => line.map(field).join(',')).join('\r\n') + '\r\n';
+}

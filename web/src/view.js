@@ -1,0 +1,104 @@
+// Drawing: the rows of the list, each from one record { file, verdict, run, key }, drawn a slice per
+// frame so that a thousand rows never hold up the page.
+import { badges } from './verdicts.js';
+import { sizeText } from './names.js';
+
+const element = (tag, props = {}, ...children) => {
+  const node = Object.assign(document.createElement(tag), props);
+  node.append(...children.filter((child) => child !== null && child !== undefined));
+  return node;
+};
+
+export const hidden = (text) => element('span', { className: 'visually-hidden', textContent: text });
+
+function badge(verdict) {
+  return element('span', { className: `badge ${verdict.state}` },
+    element('span', { className: 'icon', textContent: badges[verdict.state].icon, ariaHidden: 'true' }), verdict.badge);
+}
+
+function programText(summary, text) {
+  return element('details', {}, element('summary', { textContent: summary }), element('pre', { textContent: text }));
+}
+
+function cells(row, { file, verdict, run }, onRemove) {
+  const h = file.inspection?.header ?? {};
+  const meta = [sizeText(file.size), file.archive ? `in ${file.archive}` : null].filter(Boolean).join(' · ');
+  const name = element('th', { scope: 'row' }, element('span', { className: 'name', textContent: file.name }),
+    file.refusal ? null : element('span', { className: 'meta', textContent: meta }));
+  const said = run
+    ? programText('What kelbar printed', (run.console + run.report).replaceAll('\r\n', '\n'))
+    : file.inspection?.report ? programText('What kelbar-inspect says', file.inspection.report) : null;
+  const verdictCell = element('td', { className: 'verdict' }, badge(verdict), element('p', { textContent: verdict.sentence }), said);
+  const field = (label, text, className = '') => {
+    const td = element('td', { className, textContent: text ?? '' });
+    td.dataset.label = label;
+    return td;
+  };
+  const remove = element('button', { type: 'button', className: 'button quiet small remove' }, 'Remove', hidden(` ${file.name}`));
+  remove.addEventListener('click', () => onRemove(file.id));
+  row.replaceChildren(name, verdictCell, field('Weather name', h.name?.trim()), field('Year', h.year, 'number'),
+    field('Latitude', h.latitude && `${h.latitude}°`, 'number'), field('Longitude', h.longitude && `${h.longitude}°`, 'number'),
+    field('Time zone', h.timeZone, 'number'), field('File type', h.fileType), element('td', { className: 'row-action' }, remove));
+}
+
+// The list's rows, kept in step with the records given to show().
+export class RowView {
+  constructor(body, onRemove) {
+    this.body = body;
+    this.onRemove = onRemove;
+    this.rows = new Map();  // id -> { tr, drawn }
+    this.queue = [];
+    this.pending = false;
+  }
+
+  show(records) {
+    const ids = new Set(records.map((r) => r.file.id));
+    for (const [id, row] of this.rows) if (!ids.has(id)) {
+      row.tr.remove();
+      this.rows.delete(id);
+    }
+    this.queue = records;
+    this.after = null;
+    // A long list draws only the rows near the window.
+    this.body.classList.toggle('many', records.length > 40);
+    this.body.dataset.drawing = 'true';
+    if (!this.pending) {
+      this.pending = true;
+      requestAnimationFrame(() => this.#draw());
+    }
+  }
+
+  rowOf(id) {
+    return this.rows.get(id)?.tr;
+  }
+
+  // Draws what changed, in slices of rows per frame; rows come in the order of the list.
+  #draw() {
+    const started = performance.now();
+    let previous = this.after;
+    let n = 0;
+    for (; n < this.queue.length && performance.now() - started < 12; ++n) {
+      const record = this.queue[n];
+      let row = this.rows.get(record.file.id);
+      if (!row) {
+        row = { tr: document.createElement('tr'), drawn: null };
+        this.rows.set(record.file.id, row);
+        if (previous) previous.after(row.tr);
+        else this.body.prepend(row.tr);
+      } else if (row.tr.previousElementSibling !== previous) {
+        if (previous) previous.after(row.tr);
+        else this.body.prepend(row.tr);
+      }
+      if (row.drawn !== record.key) {
+        cells(row.tr, record, this.onRemove);
+        row.drawn = record.key;
+      }
+      previous = row.tr;
+    }
+    this.queue = this.queue.slice(n);
+    this.after = previous;
+    this.pending = this.queue.length > 0;
+    this.body.dataset.drawing = String(this.pending);
+    if (this.pending) requestAnimationFrame(() => this.#draw());
+  }
+}

@@ -1,0 +1,92 @@
+// kelbar.html with a thousand files (150 MB): the work stays off the page's main thread, a progress
+// bar shows, and one zip holds every output with the command-line kelbar's bytes.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+import { unzipSync } from 'fflate';
+
+import { launch, openPage, pagePath } from './browser.mjs';
+
+const root = new URL('../..', import.meta.url).pathname;
+const kelbar = process.env.KELBAR_BINARY ?? join(root, 'build', 'kelbar');
+const sample = readFileSync(process.env.KELBAR_SAMPLE ?? join(root, 'examples', 'sample1.wth'));
+const scratch = mkdtempSync(join(tmpdir(), 'kelbar-scale-'));
+const count = 1000;
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+test('1000 files convert into one zip equal to the command line\'s outputs, with no long task on the page', { timeout: 240000 }, async () => {
+  // Files in layouts 1, 2 and 4, each with its own mark in record 24.
+  const inputs = join(scratch, 'in'), outputs = join(scratch, 'out');
+  mkdirSync(inputs);
+  mkdirSync(outputs);
+  const layouts = [1, 2, 4];
+  const base = Object.fromEntries(layouts.map((layout) => {
+    const path = join(scratch, `base${layout}.wth`);
+    if (layout !== 1) execFileSync(kelbar, ['1', join(root, 'examples', 'sample1.wth'), String(layout), path], { stdio: 'ignore' });
+    return [layout, layout === 1 ? sample : readFileSync(path)];
+  }));
+  const bodyAt = { 1: 4, 2: 4, 4: 3 }, recordSize = { 1: 6208, 2: 6208, 4: 6204 };
+  const paths = [];
+  for (let n = 0; n < count; ++n) {
+    const layout = layouts[n % 3];
+    const bytes = Buffer.from(base[layout]);
+    bytes.writeUInt16LE(n, 23 * recordSize[layout] + bodyAt[layout] + (layout === 4 ? 1 : 0) + 6000 - (layout === 4 ? 2 : 0));
+    const path = join(inputs, `w${String(n).padStart(4, '0')}.wth`);
+    writeFileSync(path, bytes);
+    paths.push({ path, layout });
+  }
+  // The command line over the same files.
+  execFileSync('sh', ['-c', `for f in "$@"; do l=\${f##*:}; f=\${f%:*}; "$0" "$l" "$f" 3 "${outputs}/$(basename "$f" .wth)-layout3.wth" >/dev/null || exit 1; done`,
+    kelbar, ...paths.map(({ path, layout }) => `${path}:${layout}`)]);
+
+  const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
+  await page.getByLabel('Layout your QEB-2 build reads').selectOption('3');
+  await page.getByLabel('Choose weather files').setInputFiles(paths.map(({ path }) => path));
+  await page.waitForFunction((n) => document.querySelector('#tally').textContent === `${n} files: ${n} ready` &&
+    document.body.dataset.busy === 'false', count.toLocaleString('en'), { timeout: 120000 });
+
+  // A batch can be cancelled: nothing of it is offered.
+  await page.getByRole('button', { name: 'Convert', exact: true }).click();
+  await page.getByRole('button', { name: 'Cancel' }).click();
+  assert.equal(await page.getByRole('status').textContent(), 'Conversion cancelled: nothing was converted.');
+  await page.waitForTimeout(300);
+  assert.equal(await page.getByRole('link', { name: /^Download/ }).count(), 0);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'convert');
+
+  // Every value the progress bar shows while it is visible.
+  await page.evaluate(() => {
+    window.progressSeen = [];
+    const bar = document.querySelector('[role=progressbar]');
+    new MutationObserver(() => {
+      if (!bar.hidden) window.progressSeen.push(Number(bar.getAttribute('aria-valuenow')));
+    }).observe(bar, { attributes: true });
+  });
+  const started = await page.evaluate(() => performance.now());
+  await page.getByRole('button', { name: 'Convert', exact: true }).click();
+  const link = page.getByRole('link', { name: /^Download kelbar-layout3\.zip/ });
+  await link.waitFor({ timeout: 120000 });
+  const longest = await page.evaluate((from) => Math.max(0, ...window.longTasks.filter((t) => t.start + t.duration > from).map((t) => t.duration)), started);
+  assert.ok(longest <= 100, `the longest task on the page took ${longest} ms`);
+  const seen = await page.evaluate(() => window.progressSeen);
+  assert.ok(seen.some((v) => v > 0 && v < 100), `the progress bar showed progress: ${seen.slice(0, 5)}`);
+  assert.equal(await page.getByRole('status').textContent(), `${count.toLocaleString('en')} converted`);
+
+  const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+  const entries = unzipSync(new Uint8Array(readFileSync(await download.path())));
+  const expected = readdirSync(outputs).sort();
+  assert.deepEqual(Object.keys(entries), expected);
+  for (const name of expected) assert.ok(Buffer.from(entries[name]).equals(readFileSync(join(outputs, name))), name);
+  await context.close();
+});
