@@ -88,6 +88,7 @@ function clearResults() {
   results.cancel();
   if (results.url) URL.revokeObjectURL(results.url);
   results = null;
+  say('');  // the earlier summary no longer holds; the caller says what happened, if anything
   const download = $('download');
   download.hidden = true;
   download.removeAttribute('href');

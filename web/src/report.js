@@ -17,5 +17,6 @@ export function csvReport(rows) {
     lines.push([name, inputLayout ? `${inputLayout} ${layoutNames[inputLayout]}` : '', verdict.badge, verdict.sentence,
       verdict.outputName ?? '', h.name?.trim(), h.year, h.latitude, h.longitude, h.timeZone, h.fileType]);
   }
-  return lines.map((line) => line.map(field).join(',')).join('\r\n') + '\r\n';
+  // The byte order mark tells Excel on Windows that the text is UTF-8 (names, "·"), not the ANSI code page.
+  return '\uFEFF' + lines.map((line) => line.map(field).join(',')).join('\r\n') + '\r\n';
 }
