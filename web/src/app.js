@@ -3,7 +3,7 @@
 import { Conversion } from './conversion.js';
 import { layoutBuilds, plural, sizeText } from './names.js';
 import { csvReport } from './report.js';
-import { Selection } from './selection.js';
+import { Selection, droppedFiles } from './selection.js';
 import { convertBlocked, outcomeOf, summaryText, verdictOf } from './verdicts.js';
 import { RowView } from './view.js';
 import { WorkerPool } from './pool.js';
@@ -96,16 +96,15 @@ function clearResults() {
   progress(1, 1);
 }
 
+// files: Files, or { blob, name, unreadable } for the files of a dropped folder.
 function addFiles(list) {
-  const files = [...list];
+  const files = [...list].map((f) => (f instanceof Blob ? { blob: f, name: f.webkitRelativePath || f.name } : f));
   if (files.length === 0 || !pool) return;
   clearResults();
   if (!adding) adding = { total: 0, done: 0, added: 0, duplicates: [] };
   // A zip archive may hold many weather files: it is read up to 1 GiB.
-  const items = files.map((blob) => {
-    const name = blob.webkitRelativePath || blob.name;
-    return { id: selection.newId(), name, blob, readLimit: /\.zip$/i.test(name) ? 2 ** 30 : undefined };
-  });
+  const items = files.map(({ blob, name, unreadable }) =>
+    ({ id: selection.newId(), name, blob, unreadable, readLimit: /\.zip$/i.test(name) ? 2 ** 30 : undefined }));
   adding.total += items.length;
   pool.run('inspect', items, {}, inspected, () => {});
   say(`Reading ${plural(adding.total, 'file')}…`);
@@ -239,7 +238,10 @@ function setUp() {
   window.addEventListener('drop', (e) => {
     e.preventDefault();
     document.body.classList.remove('dragging');
-    addFiles(e.dataTransfer?.files ?? []);
+    droppedFiles(e.dataTransfer).then((files) => {
+      if (files.length === 0 && pool) say('Nothing was added: the drop held no files.');
+      addFiles(files);
+    });
   });
   $('clear').addEventListener('click', clearAll);
   $('layout').addEventListener('change', chooseLayout);
