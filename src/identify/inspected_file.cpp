@@ -15,7 +15,11 @@ namespace {
 InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path) {
   InspectedFile result;
   MemoryFileSystem copy;
-  MemoryFileSystem::Bytes& bytes = copy.files[path];
+  // Kept under a name that no device name matches, so that the units open the copy itself: on
+  // Windows a stream may come from a device name (NUL, nul.wth, CON), which they would take for
+  // the device again.
+  const std::string copyName = "./" + path;
+  MemoryFileSystem::Bytes& bytes = copy.files[copyName];
   std::vector<std::byte> chunk(65536);
   for (;;) {
     const SystemResult r = fs.read(fd, chunk.data(), chunk.size());
@@ -32,7 +36,7 @@ InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path) {
   }
   NoFileNamePrompt prompt;
   UnitTable table(copy, prompt);
-  result.identification = identifyFile(table, path);
+  result.identification = identifyFile(table, copyName);
   return result;
 }
 

@@ -148,5 +148,22 @@ TEST_F(Windows, OpeningErrorsOfTheWindowsFileSystem) {
   EXPECT_TRUE(inspected.out.starts_with("in.wth: layout 1 (Liant/RM), 24 whole records\n")) << "no ./ before the name";
 }
 
+// kelbar-inspect.exe hands names to the system as they stand, so the device names are devices, read
+// as streams; kelbar's own names of standard output and error, which cannot be read, are never files.
+TEST_F(Windows, InspectDeviceNamesAreDevices) {
+  put("USER", input);
+  put("ERR", input);
+  const RunResult r = runProgram(KELBAR_INSPECT_BINARY, {"NUL", "nul.wth", "USER", "ERR"}, here());
+  const auto lines = [](std::string text) {
+    std::erase(text, '\r');
+    return text;
+  };
+  EXPECT_EQ(lines(r.out), "NUL: matches no layout: it is shorter than the 4 lead bytes\n\n"
+                          "nul.wth: matches no layout: it is shorter than the 4 lead bytes\n");
+  EXPECT_EQ(lines(r.err), "kelbar-inspect: USER: the system could not read or position the file\n"
+                          "kelbar-inspect: ERR: the system could not read or position the file\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace
 }  // namespace kelbar::testing
