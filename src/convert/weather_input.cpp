@@ -64,13 +64,4 @@ RecordFault WeatherInput::read(WeatherRecord& record) {
   return RecordFault::none;
 }
 
-bool WeatherInput::goesOn() {
-  std::byte next{};
-  const TransferItem one[] = {{&next, 1}};
-  // An unformatted READ with no items skips a record: anything but the end shows the file goes on,
-  // and so does a byte after the end marker.
-  if (layout_ == LayoutType::microsoft) return table_.read(unit_, {}, true) != -1 || table_.bytesFollow(unit_);
-  return table_.read(unit_, one, true) == 0;
-}
-
 }  // namespace kelbar

@@ -30,9 +30,6 @@ class WeatherInput {
   InputOpening open(const std::string& name);
   // One READ with a status, then the checks of the layout.
   RecordFault read(WeatherRecord& record);
-  // After the last record read: whether the file goes on (for layout 3, with another record or
-  // with bytes that are not the end marker).
-  bool goesOn();
 
  private:
   UnitTable& table_;

@@ -8,23 +8,27 @@ bool separator(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-std::vector<std::string> parseCommandTail(std::string_view tail) {
+std::vector<TailArgument> parseCommandTailMarked(std::string_view tail) {
   tail = tail.substr(0, tail.find_first_of(std::string_view("\r\0", 2)));
-  std::vector<std::string> arguments;
+  std::vector<TailArgument> arguments;
   std::size_t i = 0;
   for (;;) {
     while (i < tail.size() && separator(tail[i])) ++i;
     if (i == tail.size()) return arguments;
-    std::string argument;
+    TailArgument argument;
+    const auto add = [&](char c, bool literal) {
+      argument.text.push_back(c);
+      argument.quoted.push_back(literal);
+    };
     bool quoted = false;
     while (i < tail.size() && (quoted || !separator(tail[i]))) {
       if (tail[i] == '\\') {
         std::size_t run = 0;
         while (i < tail.size() && tail[i] == '\\') ++run, ++i;
         const bool beforeQuote = i < tail.size() && tail[i] == '"';
-        argument.append(beforeQuote ? run / 2 : run, '\\');
+        for (std::size_t k = beforeQuote ? run / 2 : run; k > 0; --k) add('\\', quoted);
         if (beforeQuote && run % 2 == 1) {
-          argument.push_back('"');  // escaped: an ordinary byte, the quoting state unchanged
+          add('"', true);  // escaped: an ordinary byte, the quoting state unchanged
           ++i;
         }
         continue;  // an unescaped quote, or the byte after the run, is read again
@@ -32,11 +36,17 @@ std::vector<std::string> parseCommandTail(std::string_view tail) {
       if (tail[i] == '"')
         quoted = !quoted;  // dropped; "" inside quotes closes and reopens, adding nothing
       else
-        argument.push_back(tail[i]);
+        add(tail[i], quoted);
       ++i;
     }
     arguments.push_back(std::move(argument));
   }
+}
+
+std::vector<std::string> parseCommandTail(std::string_view tail) {
+  std::vector<std::string> arguments;
+  for (TailArgument& argument : parseCommandTailMarked(tail)) arguments.push_back(std::move(argument.text));
+  return arguments;
 }
 
 std::string_view commandTailOf(std::string_view commandLine) {

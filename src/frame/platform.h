@@ -19,6 +19,10 @@ inline constexpr const char* printerDevices[] = {"LPT1", "LPT2", "LPT3", "LPT4"}
 inline constexpr const char* serialDevice = "COM1";
 // Reserved names denote devices in every directory, so a name is handed over as it stands.
 inline constexpr std::string_view relativeNamePrefix = "";
+// The end of a text line that a program of this system prints.
+inline constexpr std::string_view textLineEnd = "\r\n";
+// "/?" asks a program for its usage; elsewhere it is a path.
+inline constexpr bool slashQuestionAsksUsage = true;
 #else
 inline constexpr std::string_view pathSeparators = "/";
 inline constexpr const char* nullDevice = "/dev/null";
@@ -26,6 +30,8 @@ inline constexpr const char* printerDevices[] = {"/dev/lp0", "/dev/lp1", "/dev/l
 inline constexpr const char* serialDevice = "/dev/ttyS0";
 // "./CON" is the file CON, not the device.
 inline constexpr std::string_view relativeNamePrefix = "./";
+inline constexpr std::string_view textLineEnd = "\n";
+inline constexpr bool slashQuestionAsksUsage = false;
 #endif
 
 }  // namespace kelbar::platform

@@ -1,5 +1,7 @@
-// Direct stream writes on Windows: the standard handle written raw, partial writes continued.
+// Direct stream writes on Windows: through the stream's writer (text on a console, bytes as they
+// stand elsewhere), partial writes continued.
 #include "frame/raw_output.h"
+#include "frame/standard_stream_win32.h"
 #include "frame/system_win32.h"
 
 namespace kelbar {
@@ -9,8 +11,7 @@ void writeIgnoringResult(int stream, std::string_view bytes) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   while (!bytes.empty()) {
     DWORD written = 0;
-    const DWORD size = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
-    if (!WriteFile(handle, bytes.data(), size, &written, nullptr) || written == 0) return;
+    if (writeStandardStream(stream, bytes, written) != 0 || written == 0) return;
     bytes.remove_prefix(written);
   }
 }

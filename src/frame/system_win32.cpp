@@ -28,4 +28,20 @@ std::optional<std::string> toUtf8(std::wstring_view utf16) {
   return text;
 }
 
+std::wstring withLongPathPrefix(std::wstring_view fullPath) {
+  if (fullPath.starts_with(L"\\\\?\\") || fullPath.starts_with(L"\\\\.\\")) return std::wstring(fullPath);
+  if (fullPath.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + std::wstring(fullPath.substr(2));
+  return L"\\\\?\\" + std::wstring(fullPath);
+}
+
+std::wstring systemPathName(const std::wstring& name) {
+  const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0 || size <= MAX_PATH) return name;  // size counts the terminating NUL
+  std::wstring full(size, L'\0');
+  const DWORD n = GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (n == 0 || n >= size) return name;
+  full.resize(n);
+  return withLongPathPrefix(full);
+}
+
 }  // namespace kelbar

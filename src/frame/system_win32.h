@@ -16,4 +16,13 @@ HANDLE standardHandle(int stream);
 std::optional<std::wstring> toWide(std::string_view utf8);
 std::optional<std::string> toUtf8(std::wstring_view utf16);
 
+// A full path as Windows takes it past MAX_PATH characters: \\?\C:\... for a drive path,
+// \\?\UNC\server\share\... for a UNC path; a path that already has \\?\ or \\.\ as it stands.
+std::wstring withLongPathPrefix(std::wstring_view fullPath);
+
+// The name to hand to a file call: the name itself when its full path is shorter than MAX_PATH
+// (or cannot be formed), else the full path from GetFullPathNameW with the long-path prefix, so
+// that a name of any length opens.
+std::wstring systemPathName(const std::wstring& name);
+
 }  // namespace kelbar

@@ -1,6 +1,8 @@
 // Identifying a file: the same opening, lead test and record checks as a conversion, for every layout.
 #include "identify/identification.h"
 
+#include "identify/what_follows.h"
+
 namespace kelbar {
 namespace {
 
@@ -39,8 +41,16 @@ Identification identifyFile(UnitTable& table, const std::string& name) {
         if (r == 1) result.first = record;
       }
       if (r > weatherRecordsPerFile) {
-        result.whole = layout;
-        result.goesOn = input.goesOn();
+        const UnitTable::FollowingBytes rest = table.bytesFollowing(unit);
+        table.close(unit, true);
+        const std::optional<Following> after =
+            rest.failure == ErrorCondition::none ? whatFollows(table, unit, name, layout, rest) : std::nullopt;
+        if (after) {
+          result.whole = layout;
+          result.after = *after;
+        } else {
+          result.problem = rest.failure == ErrorCondition::none ? ErrorCondition::readFailed : rest.failure;
+        }
       }
     }
     table.close(unit, true);

@@ -9,6 +9,20 @@
 
 namespace kelbar {
 
+// What follows the 24th record of a whole file, judged by its first bytes.
+enum class FollowingKind {
+  nothing,         // no byte; for layout 3, no byte or only the end marker
+  furtherRecord,   // they start with a further whole record of the layout
+  cutRecord,       // a further record that starts as the layout's records do, cut short
+  otherBytes,      // bytes that are no further record (for layout 3, nor the end marker)
+  afterEndMarker,  // layout 3: the end marker, then more bytes
+};
+
+struct Following {
+  FollowingKind kind = FollowingKind::nothing;
+  std::uint64_t bytes = 0;  // after the 24th record, not counting a layout-3 end marker right after it
+};
+
 struct Identification {
   ErrorCondition problem = ErrorCondition::none;  // the file could not be opened or read
   std::optional<LayoutType> leadMatch;            // the layout whose lead bytes the file has
@@ -17,7 +31,7 @@ struct Identification {
   RecordFault fault = RecordFault::none;
   std::optional<std::int32_t> leadValue;  // the first four bytes, when the file has them
   WeatherRecord first;
-  bool goesOn = false;  // bytes after the 24th record
+  Following after;  // of a whole file
 };
 
 // Reads the file against each of the four layouts, on unit 10 of the table.

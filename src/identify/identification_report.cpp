@@ -24,7 +24,24 @@ std::string faultText(RecordFault fault) {
   }
 }
 
+std::string byteCount(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
 }  // namespace
+
+std::string followingDescription(LayoutType layout, const Following& after) {
+  const std::string leftOut = ", which a conversion leaves out";
+  switch (after.kind) {
+    case FollowingKind::nothing: return "nothing";
+    case FollowingKind::furtherRecord: return byteCount(after.bytes) + ", starting with a further whole record" + leftOut;
+    case FollowingKind::cutRecord: return "a further record, cut short (" + byteCount(after.bytes) + ")" + leftOut;
+    case FollowingKind::afterEndMarker: return "the end marker, then " + byteCount(after.bytes) + leftOut;
+    case FollowingKind::otherBytes: break;
+  }
+  const std::string verb = after.bytes == 1 ? " that is" : " that are";
+  return byteCount(after.bytes) + verb +
+         (layout == LayoutType::microsoft ? " neither the end marker nor a further record" : " not a further record") +
+         leftOut;
+}
 
 std::string hexBytes(std::int32_t value) {
   std::string text;
@@ -79,8 +96,7 @@ std::string identificationReport(const std::string& name, const Identification& 
     report += "  longitude:    " + h.longitude + "\n";
     report += "  time zone:    " + h.timeZone + "\n";
     report += "  file type:    " + h.fileType + "\n";
-    report += in.goesOn ? "  after the 24th record: more bytes, which a conversion leaves out\n"
-                        : "  after the 24th record: nothing\n";
+    report += "  after the 24th record: " + followingDescription(*in.whole, in.after) + "\n";
     return report;
   }
   if (in.leadMatch)

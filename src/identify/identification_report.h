@@ -27,4 +27,8 @@ std::string hexBytes(std::int32_t value);
 std::string layoutDescription(LayoutType layout);
 std::string faultDescription(RecordFault fault);
 
+// What follows the 24th record of a whole file in that layout, as the report says it after
+// "after the 24th record: ": "nothing", "a further record, cut short (5999 bytes), ...".
+std::string followingDescription(LayoutType layout, const Following& after);
+
 }  // namespace kelbar

@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "frame/platform.h"
 #include "frame/system_errors.h"
+#include "identify/named_pipe.h"
 #include "identify/read_only_file_system.h"
 #include "units/memory_file_system.h"
 #include "units/unit_table.h"
@@ -12,14 +14,14 @@ namespace kelbar {
 namespace {
 
 // The whole stream, or nothing when it fails or runs past the limit.
-InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path) {
+InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path, MemoryFileSystem::Bytes start = {}) {
   InspectedFile result;
   MemoryFileSystem copy;
   // Kept under a name that no device name matches, so that the units open the copy itself: on
   // Windows a stream may come from a device name (NUL, nul.wth, CON), which they would take for
   // the device again.
   const std::string copyName = "./" + path;
-  MemoryFileSystem::Bytes& bytes = copy.files[copyName];
+  MemoryFileSystem::Bytes& bytes = copy.files[copyName] = std::move(start);
   std::vector<std::byte> chunk(65536);
   for (;;) {
     const SystemResult r = fs.read(fd, chunk.data(), chunk.size());
@@ -44,6 +46,19 @@ InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path) {
 
 InspectedFile inspectFile(FileSystem& system, const std::string& path) {
   ReadOnlyFileSystem fs(system);
+  NamedPipeOpening pipe = openNamedPipe(path);
+  if (pipe.isPipe) {
+    InspectedFile result;
+    if (pipe.error != 0) {
+      result.identification.problem = openFailureCondition(pipe.error);
+    } else if (!pipe.writer) {
+      result.pipeWithoutWriter = true;
+    } else {
+      result = inspectStream(fs, pipe.fd, path, std::move(pipe.taken));
+      fs.close(pipe.fd);
+    }
+    return result;
+  }
   const SystemResult opened = fs.open(path, Access::readOnly, false);
   if (opened.ok()) {
     const int fd = static_cast<int>(opened.value);
@@ -59,6 +74,11 @@ InspectedFile inspectFile(FileSystem& system, const std::string& path) {
   NoFileNamePrompt prompt;
   UnitTable table(fs, prompt);
   return {identifyFile(table, path)};
+}
+
+InspectedFile inspectStandardInput(FileSystem& system) {
+  ReadOnlyFileSystem fs(system);
+  return inspectStream(fs, platform::standardInput, "-");
 }
 
 }  // namespace kelbar

@@ -17,9 +17,15 @@ inline constexpr std::size_t streamLimit = std::size_t{16} << 20;
 struct InspectedFile {
   Identification identification;
   bool streamTooLong = false;  // a stream of more than streamLimit bytes: nothing was judged
+  bool pipeWithoutWriter = false;  // a named pipe that no process writes: nothing was read
 };
 
-// Inspects the file at path, opened read-only through the system; nothing is ever written.
+// Inspects the file at path, opened read-only through the system; nothing is ever written. A named
+// pipe is opened without waiting for a writer (on the system itself, whatever `system` is).
 InspectedFile inspectFile(FileSystem& system, const std::string& path);
+
+// Inspects what standard input holds from here on (a pipe, a redirected file), read once into
+// memory as a stream is.
+InspectedFile inspectStandardInput(FileSystem& system);
 
 }  // namespace kelbar

@@ -1,5 +1,5 @@
 // kelbar-inspect FILE...: tells which layout each weather file is in, and whether it is whole.
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,23 +8,26 @@
 #include "frame/error_condition.h"
 #include "frame/platform.h"
 #include "frame/process_start.h"
+#include "identify/device_note.h"
+#include "identify/file_arguments.h"
 #include "identify/identification_report.h"
 #include "identify/inspected_file.h"
+#include "identify/report_output.h"
+#include "identify/shown_name.h"
 
 namespace {
 
 constexpr std::string_view usage =
-    "usage: kelbar-inspect [--help] [--version] [--] FILE...\n"
+    "usage: kelbar-inspect [-h | --help] [--version] [--] FILE...\n"
     "       kelbar-inspect --layout [--] FILE\n"
+    "A FILE named - is standard input.\n"
     "Tells which of the four QEB-2 weather file layouts each FILE is in (1 Liant/RM, 2 Microway,\n"
     "3 Microsoft, 4 Lahey) and whether all 24 records are whole; shows the header of a whole file.\n"
     "With --layout, prints only the layout number of a whole FILE, and nothing when it is not whole.\n"
     "Exit status: 0 when every FILE is a whole weather file, 1 when any is not, 2 for a usage error.\n";
 
-void put(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
-
 void problem(const std::string& name, std::string_view reason) {
-  put(stderr, "kelbar-inspect: " + name + ": " + std::string(reason) + "\n");
+  kelbar::writeProblem("kelbar-inspect: " + name + ": " + std::string(reason) + "\n");
 }
 
 // Names are handed to the units as paths, so that where the system allows it CON or NUL mean files
@@ -37,33 +40,40 @@ std::string pathFor(const std::string& name) {
 
 // What one file gives: its report on standard output (or, with --layout, its layout number),
 // reasons on standard error. Returns whether it is a whole weather file.
-bool inspectOne(kelbar::FileSystem& system, const std::string& name, bool layoutOnly, bool& first) {
-  if (name.empty()) {
+bool inspectOne(kelbar::FileSystem& system, const std::string& given, bool layoutOnly, bool& first) {
+  const std::string name = kelbar::shownName(given);  // every output shows the name escaped
+  if (given.empty()) {
     problem(name, "an empty file name");
     return false;
   }
-  const kelbar::InspectedFile inspected = kelbar::inspectFile(system, pathFor(name));
-  if (inspected.streamTooLong) {
-    problem(name, "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it");
-    return false;
-  }
+  const std::string path = pathFor(given);
+  const kelbar::InspectedFile inspected =
+      given == "-" ? kelbar::inspectStandardInput(system) : kelbar::inspectFile(system, path);
   const kelbar::Identification& identification = inspected.identification;
-  if (identification.problem != kelbar::ErrorCondition::none) {
-    problem(name, kelbar::errorMessage(identification.problem));
+  // When kelbar would read a device; a name handed over as it stands was read the same way.
+  const std::optional<std::string> device =
+      given == "-" ? std::nullopt : kelbar::deviceNote(system, given, path == given);
+  if (inspected.streamTooLong || inspected.pipeWithoutWriter || identification.problem != kelbar::ErrorCondition::none) {
+    problem(name, inspected.streamTooLong
+                      ? "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it"
+                  : inspected.pipeWithoutWriter ? "a named pipe with no writer"
+                                                : kelbar::errorMessage(identification.problem));
+    if (device) problem(name, *device);
     return false;
   }
-  const std::string report = kelbar::identificationReport(name, identification);
+  std::string report = kelbar::identificationReport(name, identification);
+  if (device) report += "  " + *device + "\n";
   if (layoutOnly) {
-    if (identification.whole)
-      put(stdout, std::to_string(static_cast<int>(*identification.whole)) + "\n");
-    else
-      put(stderr, report);  // why there is no number
+    if (identification.whole) {
+      kelbar::writeReport(std::to_string(static_cast<int>(*identification.whole)) + "\n");
+      if (device) problem(name, *device);
+    } else {
+      kelbar::writeProblem(report);  // why there is no number
+    }
     return identification.whole.has_value();
   }
-  if (!first) put(stdout, "\n");
+  kelbar::writeReport(first ? report : "\n" + report);
   first = false;
-  put(stdout, report);
-  std::fflush(stdout);
   return identification.whole.has_value();
 }
 
@@ -73,42 +83,54 @@ int main(int argc, char** argv) {
   kelbar::prepareInspectionProcess();
   // The same vector as kelbar's: on Windows, names in any script arrive whole, in UTF-8.
   kelbar::loadArgumentVector(argc, argv);
-  std::vector<std::string> files;
+  struct File {
+    std::string name;
+    bool unmatchedPattern = false;  // a pattern that matches no file, reported in its place
+  };
+  std::vector<File> files;
   bool optionsEnd = false;
   bool layoutOnly = false;
-  for (std::int32_t i = 1; i < kelbar::argumentCount(); ++i) {
-    const std::string_view arg = *kelbar::argumentEntry(i);
+  for (const kelbar::FileArgument& argument : kelbar::fileArguments(argc, argv)) {
+    const std::string_view arg = argument.text;
     if (!optionsEnd && arg == "--") {
       optionsEnd = true;
-    } else if (!optionsEnd && arg == "--help") {
-      put(stdout, usage);
+    } else if (!optionsEnd && (arg == "--help" || arg == "-h" || (kelbar::platform::slashQuestionAsksUsage && arg == "/?"))) {
+      kelbar::writeReport(usage);
       return 0;
     } else if (!optionsEnd && arg == "--version") {
-      put(stdout, "kelbar-inspect " KELBAR_VERSION "\n");
+      kelbar::writeReport("kelbar-inspect " KELBAR_VERSION "\n");
       return 0;
     } else if (!optionsEnd && arg == "--layout") {
       layoutOnly = true;
     } else if (!optionsEnd && arg.size() > 1 && arg.starts_with('-')) {
-      put(stderr, "kelbar-inspect: unknown option " + std::string(arg) + "\n");
-      put(stderr, usage);
+      kelbar::writeProblem("kelbar-inspect: unknown option " + std::string(arg) + "\n");
+      kelbar::writeProblem(usage);
       return 2;
+    } else if (argument.hasWildcard(kelbar::platform::pathSeparators)) {
+      // Options are never patterns: "/?" asks for the usage above.
+      const auto matches = kelbar::expandWildcards(argument, kelbar::systemDirectories(), kelbar::platform::pathSeparators);
+      if (matches.empty()) files.push_back({argument.text, true});
+      for (const std::string& match : matches) files.push_back({match});
     } else {
-      files.emplace_back(arg);
+      files.push_back({argument.text});
     }
   }
   if (files.empty() || (layoutOnly && files.size() != 1)) {
-    if (layoutOnly && files.size() > 1) put(stderr, "kelbar-inspect: --layout takes exactly one FILE\n");
-    put(stderr, usage);
+    if (layoutOnly && files.size() > 1) kelbar::writeProblem("kelbar-inspect: --layout takes exactly one FILE\n");
+    kelbar::writeProblem(usage);
     return 2;
   }
 
   kelbar::FileSystem& system = kelbar::systemFileSystem();
   int status = 0;
   bool first = true;
-  for (const std::string& name : files)
-    if (!inspectOne(system, name, layoutOnly, first)) status = 1;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    put(stderr, "kelbar-inspect: could not write the report\n");
+  for (const File& file : files) {
+    if (file.unmatchedPattern)
+      kelbar::writeProblem("kelbar-inspect: no file matches " + kelbar::shownName(file.name) + "\n");
+    if (file.unmatchedPattern || !inspectOne(system, file.name, layoutOnly, first)) status = 1;
+  }
+  if (kelbar::reportFailed()) {
+    kelbar::writeProblem("kelbar-inspect: could not write the report\n");
     return 1;
   }
   return status;

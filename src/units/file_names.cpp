@@ -13,18 +13,18 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 // Device names always denote the device node, never an ordinary file of that name.
 constexpr std::array<Device, 12> devices{{
-    {"CON", DeviceStream::standardOutput, nullptr},
-    {"USER", DeviceStream::standardOutput, nullptr},
-    {"ERR", DeviceStream::standardError, nullptr},
-    {"NUL", DeviceStream::path, platform::nullDevice},
-    {"PRN", DeviceStream::path, platform::printerDevices[0]},
-    {"LPT1", DeviceStream::path, platform::printerDevices[0]},
-    {"LPT2", DeviceStream::path, platform::printerDevices[1]},
-    {"LPT3", DeviceStream::path, platform::printerDevices[2]},
-    {"LPT4", DeviceStream::path, platform::printerDevices[3]},
-    {"COM1", DeviceStream::path, platform::serialDevice},
-    {"AUX", DeviceStream::path, platform::serialDevice},
-    {"LINE", DeviceStream::path, platform::serialDevice},
+    {"CON", DeviceStream::standardOutput, nullptr, DeviceRole::console},
+    {"USER", DeviceStream::standardOutput, nullptr, DeviceRole::console},
+    {"ERR", DeviceStream::standardError, nullptr, DeviceRole::standardError},
+    {"NUL", DeviceStream::path, platform::nullDevice, DeviceRole::nullDevice},
+    {"PRN", DeviceStream::path, platform::printerDevices[0], DeviceRole::printer},
+    {"LPT1", DeviceStream::path, platform::printerDevices[0], DeviceRole::printer},
+    {"LPT2", DeviceStream::path, platform::printerDevices[1], DeviceRole::printer},
+    {"LPT3", DeviceStream::path, platform::printerDevices[2], DeviceRole::printer},
+    {"LPT4", DeviceStream::path, platform::printerDevices[3], DeviceRole::printer},
+    {"COM1", DeviceStream::path, platform::serialDevice, DeviceRole::serialPort},
+    {"AUX", DeviceStream::path, platform::serialDevice, DeviceRole::serialPort},
+    {"LINE", DeviceStream::path, platform::serialDevice, DeviceRole::serialPort},
 }};
 
 }  // namespace
@@ -43,6 +43,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::optional<Device> deviceNamed(std::string_view name) {
+  if (name.find_first_of(platform::pathSeparators) != std::string_view::npos) return std::nullopt;
   const std::string_view base = name.substr(0, name.rfind('.'));
   if (base.empty()) return std::nullopt;
   for (const Device& device : devices)

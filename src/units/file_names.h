@@ -13,14 +13,17 @@ std::string_view trimBlanks(std::string_view text);
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 
 enum class DeviceStream { standardOutput, standardError, path };
+enum class DeviceRole { console, standardError, nullDevice, printer, serialPort };
 
 struct Device {
   std::string_view name;  // as listed: CON, NUL, LPT2, ...
   DeviceStream stream;
   const char* path;  // the system's device, for DeviceStream::path
+  DeviceRole role;
 };
 
 // The device a name denotes, apart from any extension after its last '.', letter case ignored.
+// A name with a folder in it ("./aux.wth", "archive/nul.wth") denotes none.
 std::optional<Device> deviceNamed(std::string_view name);
 
 // The last path component (after the last separator of the system: '/', and on Windows also '\\'

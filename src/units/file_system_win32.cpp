@@ -5,6 +5,7 @@
 #include <io.h>
 
 #include "frame/interrupt.h"
+#include "frame/standard_stream_win32.h"
 #include "frame/system_win32.h"
 #include "units/file_system.h"
 
@@ -36,18 +37,19 @@ DWORD existingFileError(const std::wstring& path) {
 class Win32FileSystem final : public FileSystem {
  public:
   SystemResult open(const std::string& path, Access access, bool createNew) override {
-    const std::optional<std::wstring> wide = toWide(path);
-    if (!wide) return {0, ERROR_NO_UNICODE_TRANSLATION};
+    const std::optional<std::wstring> name = toWide(path);
+    if (!name) return {0, ERROR_NO_UNICODE_TRANSLATION};
+    const std::wstring wide = systemPathName(*name);
     DWORD desired = access == Access::readWrite  ? GENERIC_READ | GENERIC_WRITE
                     : access == Access::readOnly ? GENERIC_READ
                                                  : GENERIC_WRITE;
     if (createNew) desired |= DELETE;  // so that an interrupt can remove it through this handle
     // No sharing restriction is asked: other programs may read the files while they are open.
-    const HANDLE handle = CreateFileW(wide->c_str(), desired, shareAll, nullptr, createNew ? CREATE_NEW : OPEN_EXISTING,
+    const HANDLE handle = CreateFileW(wide.c_str(), desired, shareAll, nullptr, createNew ? CREATE_NEW : OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
-      if (createNew && error == ERROR_FILE_EXISTS && access != Access::readOnly) error = existingFileError(*wide);
+      if (createNew && error == ERROR_FILE_EXISTS && access != Access::readOnly) error = existingFileError(wide);
       return {0, static_cast<int>(error)};
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
@@ -72,6 +74,11 @@ class Win32FileSystem final : public FileSystem {
 
   SystemResult write(int fd, const std::byte* buffer, std::size_t size) override {
     DWORD n = 0;
+    if (fd == 1 || fd == 2) {  // CON, USER, ERR: the console gets text, as the program's own lines do
+      const DWORD error = writeStandardStream(fd, {reinterpret_cast<const char*>(buffer), size}, n);
+      if (error != 0) return {0, static_cast<int>(error)};
+      return {static_cast<long>(n), 0};
+    }
     if (!WriteFile(handleOf(fd), buffer, static_cast<DWORD>(size), &n, nullptr))
       return {0, static_cast<int>(GetLastError())};
     return {static_cast<long>(n), 0};

@@ -16,4 +16,10 @@ std::optional<std::string> lineOf(bool (*nextByte)(char& byte)) {
   return line;
 }
 
+std::string_view withoutByteOrderMark(std::string_view line, bool startOfInput) {
+  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+  if (startOfInput && line.starts_with(byteOrderMark)) line.remove_prefix(byteOrderMark.size());
+  return line;
+}
+
 }  // namespace kelbar

@@ -1,6 +1,10 @@
 // Standard input on Windows: a console is read as UTF-16 and the line turned into UTF-8, so a
-// name in any script can be typed; a redirected input is read byte by byte, as it stands.
+// name in any script can be typed. A redirected input is read byte by byte; a line that is UTF-8
+// is taken as it stands (cmd writes UTF-8 into a pipe under code page 65001, editors save UTF-8,
+// often with a byte-order mark), any other line is text in the console's input code page, which
+// is what cmd's echo and type hand on.
 #include "frame/system_win32.h"
+#include "frame/utf8.h"
 #include "units/standard_input.h"
 
 namespace kelbar {
@@ -23,16 +27,34 @@ std::optional<std::string> consoleLine(HANDLE input) {
   return toUtf8(line).value_or("");
 }
 
+// Without a console, the OEM code page is the one a console would have had.
+std::string fromCodePage(const std::string& bytes) {
+  UINT codePage = GetConsoleCP();
+  if (codePage == 0) codePage = GetOEMCP();
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
+  if (n <= 0) return bytes;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), n);
+  return toUtf8(wide).value_or(bytes);
+}
+
 }  // namespace
 
 std::optional<std::string> readStandardInputLine() {
   const HANDLE input = standardHandle(0);
   DWORD mode = 0;
   if (GetConsoleMode(input, &mode)) return consoleLine(input);
-  return lineOf([](char& c) {
+  static bool startOfInput = true;
+  const std::optional<std::string> bytes = lineOf([](char& c) {
     DWORD n = 0;
     return ReadFile(standardHandle(0), &c, 1, &n, nullptr) && n == 1;
   });
+  const bool atStart = startOfInput;
+  startOfInput = false;
+  if (!bytes) return std::nullopt;
+  const std::string line(withoutByteOrderMark(*bytes, atStart));
+  return isValidUtf8(line) ? line : fromCodePage(line);
 }
 
 }  // namespace kelbar

@@ -112,12 +112,22 @@ int UnitTable::rewind(std::int16_t number, bool wantsIostat) {
   return raiseRunTimeError(failure, {StatementKind::rewind, number, unit.name, wantsIostat});
 }
 
-bool UnitTable::bytesFollow(std::int16_t number) {
+UnitTable::FollowingBytes UnitTable::bytesFollowing(std::int16_t number) {
+  FollowingBytes result;
   std::optional<Unit>* slot = slotFor(number);
-  if (slot == nullptr) return false;
-  UnitStream stream(fs_, **slot);
-  std::byte next{};
-  return stream.take(&next, 1) == ErrorCondition::none;
+  if (slot == nullptr) return result;
+  Unit& unit = **slot;
+  for (;;) {
+    for (; unit.position < unit.fill && result.count < result.first.size(); ++unit.position, ++result.count)
+      result.first[result.count] = unit.transferBuffer[unit.position];
+    result.count += unit.fill - unit.position;
+    unit.position = unit.fill;
+    const SystemResult r = fs_.read(unit.fd, unit.transferBuffer.get(), transferBufferSize);
+    if (!r.ok()) result.failure = readFailureCondition(r.error);
+    if (!r.ok() || r.value == 0) return result;
+    unit.position = 0;
+    unit.fill = static_cast<std::size_t>(r.value);
+  }
 }
 
 Unit* UnitTable::transferUnit(std::int16_t number, ErrorCondition& refusal) {

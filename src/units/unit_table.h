@@ -34,9 +34,14 @@ class UnitTable {
   // Finishes and disconnects every unit in slot order; a failure is reported (during the exit the
   // report returns) and the other units are still closed.
   void closeAll();
-  // Whether a byte of the unit's file follows its position, also past an end of file met by a READ.
-  // The byte is taken, so only a unit that is closed next is asked.
-  bool bytesFollow(std::int16_t number);
+  // The bytes of the unit's file after its position, also past an end of file met by a READ: how
+  // many, and the first four of them. They are taken, so only a unit that is closed next is asked.
+  struct FollowingBytes {
+    std::uint64_t count = 0;
+    std::array<std::byte, 4> first{};  // the first min(count, 4)
+    ErrorCondition failure = ErrorCondition::none;  // a read that failed while counting
+  };
+  FollowingBytes bytesFollowing(std::int16_t number);
   // Disconnects everything without writing and starts the blank-name rule again at argument 1.
   void reset();
 

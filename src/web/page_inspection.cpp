@@ -14,6 +14,16 @@ std::string layoutOrNull(const std::optional<LayoutType>& layout) {
   return layout ? std::to_string(static_cast<int>(*layout)) : "null";
 }
 
+std::string_view followingKindName(FollowingKind kind) {
+  switch (kind) {
+    case FollowingKind::furtherRecord: return "furtherRecord";
+    case FollowingKind::cutRecord: return "cutRecord";
+    case FollowingKind::otherBytes: return "otherBytes";
+    case FollowingKind::afterEndMarker: return "afterEndMarker";
+    default: return "nothing";
+  }
+}
+
 }  // namespace
 
 std::string inspectionJson(std::string_view name, std::string_view bytes) {
@@ -33,7 +43,12 @@ std::string inspectionJson(std::string_view name, std::string_view bytes) {
   json += R"(,"failedRecord":)" + std::to_string(in.failedRecord);
   json += R"(,"fault":)" + jsonString(in.leadMatch && !in.whole ? faultDescription(in.fault) : "");
   json += R"(,"leadBytes":)" + (in.leadValue ? jsonString(hexBytes(*in.leadValue)) : "null");
-  json += R"(,"goesOn":)" + std::string(in.goesOn ? "true" : "false");
+  const bool goesOn = in.whole && in.after.kind != FollowingKind::nothing;
+  json += R"(,"goesOn":)" + std::string(goesOn ? "true" : "false");
+  json += R"(,"after":)";
+  json += in.whole ? R"({"kind":")" + std::string(followingKindName(in.after.kind)) +
+                         R"(","bytes":)" + std::to_string(in.after.bytes) + "}"
+                   : "null";
   if (in.whole) {
     const HeaderTexts h = headerTexts(in.first);
     json += R"(,"header":{"name":)" + jsonString(h.name) + R"(,"year":)" + jsonString(h.year) +

@@ -1,7 +1,10 @@
 // kelbar-inspect on real files: each layout identified, damaged and foreign files explained, several
 // files at once, options, and no file ever written.
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "end_to_end/e2e.h"
 
@@ -12,9 +15,13 @@ namespace fsys = std::filesystem;
 
 class Inspect : public EndToEnd {
  protected:
+  // Its output with LF line ends, once they have been checked to be the system's own.
   RunResult inspect(const std::vector<std::string>& args, RunOptions options = {}) {
     if (options.directory.empty()) options.directory = dir.path();
-    return runProgram(KELBAR_INSPECT_BINARY, args, options);
+    RunResult r = runProgram(KELBAR_INSPECT_BINARY, args, options);
+    r.out = plainLines(KELBAR_INSPECT_BINARY, r.out);
+    r.err = plainLines(KELBAR_INSPECT_BINARY, r.err);
+    return r;
   }
   static std::string wholeBlock(const std::string& name, const std::string& layout, const std::string& after = "nothing") {
     return name + ": " + layout + ", 24 whole records\n"
@@ -39,21 +46,50 @@ TEST_F(Inspect, IdentifiesEachLayoutWithItsHeader) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
   }
-  put("extra.wth", frameFile(2, bodies) + "more");
-  EXPECT_EQ(inspect({"extra.wth"}).out,
-            wholeBlock("extra.wth", "layout 2 (Microway)", "more bytes, which a conversion leaves out"));
-  auto more = bodies;
-  more.push_back(bodies[0]);
-  put("extra3.wth", frameFile(3, more));
-  EXPECT_EQ(inspect({"extra3.wth"}).out,
-            wholeBlock("extra3.wth", "layout 3 (Microsoft)", "more bytes, which a conversion leaves out"));
-  // Bytes after the end marker follow the 24th record too; without the marker nothing follows.
+}
+
+// Every byte after the 24th record is counted and named: a further record, whole or cut, bytes
+// that are none, and for layout 3 the end marker and what follows it.
+TEST_F(Inspect, WhatFollowsTheLastRecordInEveryLayout) {
+  const std::string leftOut = ", which a conversion leaves out";
+  const auto bytes = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); };
+  const auto further = [&](std::size_t n) { return bytes(n) + ", starting with a further whole record" + leftOut; };
+  const auto cut = [&](std::size_t n) { return "a further record, cut short (" + bytes(n) + ")" + leftOut; };
+  const auto other = [&](int layout, std::size_t n) {
+    return bytes(n) + (n == 1 ? " that is" : " that are") +
+           (layout == 3 ? " neither the end marker nor a further record" : " not a further record") + leftOut;
+  };
+  const char* names[] = {"", "layout 1 (Liant/RM)", "layout 2 (Microway)", "layout 3 (Microsoft)", "layout 4 (Lahey)"};
+  struct Row {
+    int layout;
+    std::string rest, after;
+  };
+  std::vector<Row> rows;
+  for (int layout = 1; layout <= 4; ++layout) {
+    // A 25th record framed as the layout frames its records, without the lead byte and end marker.
+    const std::string record = frameFile(layout, {bodies[0]}, false).substr(leadBytes(layout));
+    std::string badMarker = record;
+    badMarker.back() ^= 0x01;
+    rows.push_back({layout, "", "nothing"});
+    rows.push_back({layout, record, further(record.size())});
+    rows.push_back({layout, record + record + "more", further(2 * record.size() + 4)});
+    rows.push_back({layout, record.substr(0, 5000), cut(5000)});
+    rows.push_back({layout, "more", other(layout, 4)});
+    rows.push_back({layout, layout == 3 ? "\x41" : "M", other(layout, 1)});
+    if (layout != 3) rows.push_back({layout, badMarker, other(layout, record.size())});
+  }
   const std::string three = frameFile(3, bodies);
-  const std::string after = "more bytes, which a conversion leaves out";
-  for (const auto& [file, rest] : {std::pair{three + three, after}, std::pair{three + "x", after},
-                                   std::pair{frameFile(3, bodies, false), std::string("nothing")}}) {
-    put("d3.wth", file);
-    EXPECT_EQ(inspect({"d3.wth"}).out, wholeBlock("d3.wth", "layout 3 (Microsoft)", rest)) << file.size();
+  rows.push_back({3, "\x82", "nothing"});
+  rows.push_back({3, "\x82x", "the end marker, then 1 byte" + leftOut});
+  rows.push_back({3, "\x82" + three, "the end marker, then 151154 bytes" + leftOut});
+  rows.push_back({3, std::string("\x83", 1), other(3, 1)});
+  for (const Row& row : rows) {
+    const std::string file = frameFile(row.layout, bodies, false) + row.rest;
+    put("after.wth", file);
+    const RunResult r = inspect({"after.wth"});
+    EXPECT_EQ(r.out, wholeBlock("after.wth", names[row.layout], row.after)) << row.layout << " + " << row.rest.size();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
   }
 }
 
@@ -106,7 +142,8 @@ TEST_F(Inspect, LinuxDeviceNamesAreFilesAndDirectoriesFailToRead) {
   fsys::create_directory(at("adir"));
   put("CON", frameFile(4, bodies));
   const RunResult r = inspect({"adir", "CON"});
-  EXPECT_EQ(r.out, wholeBlock("CON", "layout 4 (Lahey)"));
+  EXPECT_EQ(r.out, wholeBlock("CON", "layout 4 (Lahey)") +
+                       "  kelbar reads CON as the console (standard output); name it ./CON\n");
   EXPECT_EQ(r.err, "kelbar-inspect: adir: the system could not read or position the file\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(inspect({"good.wth", "CON"}).status, 0);
@@ -115,7 +152,11 @@ TEST_F(Inspect, LinuxDeviceNamesAreFilesAndDirectoriesFailToRead) {
 TEST_F(Inspect, Options) {
   RunResult r = inspect({"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out.starts_with("usage: kelbar-inspect [--help] [--version] [--] FILE...\n"));
+  EXPECT_TRUE(r.out.starts_with("usage: kelbar-inspect [-h | --help] [--version] [--] FILE...\n"));
+  EXPECT_EQ(r.err, "");
+  const RunResult h = inspect({"-h", "missing.wth"});
+  EXPECT_EQ(h.out, r.out);
+  EXPECT_EQ(h.status, 0);
   r = inspect({"--version"});
   EXPECT_EQ(r.out, "kelbar-inspect 1.0.0\n");
   r = inspect({});
@@ -127,6 +168,47 @@ TEST_F(Inspect, Options) {
   put("-odd.wth", frameFile(1, bodies));
   r = inspect({"--", "-odd.wth"});
   EXPECT_EQ(r.out, wholeBlock("-odd.wth", "layout 1 (Liant/RM)"));
+}
+
+// "-" is standard input, a redirected file or a pipe, read once; "./-" is the file named "-".
+TEST_F(Inspect, StandardInput) {
+  const std::string lahey = frameFile(4, bodies);
+  put("w.wth", frameFile(1, bodies));
+  put("-", frameFile(2, bodies));
+  for (const bool pipe : {false, true}) {
+    RunOptions options;
+    options.input = lahey;
+    options.inputThroughPipe = pipe;
+    const RunResult r = inspect({"w.wth", "-", "./-"}, options);
+    EXPECT_EQ(r.out, wholeBlock("w.wth", "layout 1 (Liant/RM)") + "\n" + wholeBlock("-", "layout 4 (Lahey)") + "\n" +
+                         wholeBlock("./-", "layout 2 (Microway)"))
+        << pipe;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    options.input = lahey.substr(0, 5000);
+    const RunResult cut = inspect({"--layout", "-"}, options);
+    EXPECT_EQ(cut.out, "");
+    EXPECT_EQ(cut.err, "-: not whole: it starts as layout 4 (Lahey), and record 1 fails there: end of file\n") << pipe;
+    EXPECT_EQ(cut.status, 1);
+  }
+  RunOptions empty;
+  empty.input = "";
+  EXPECT_EQ(inspect({"-"}, empty).out, "-: matches no layout: it is shorter than the 4 lead bytes\n");
+  RunOptions huge;
+  huge.input = std::string((16u << 20) + 1, '\x40');
+  huge.inputThroughPipe = true;
+  const RunResult refused = inspect({"-"}, huge);
+  EXPECT_EQ(refused.err, "kelbar-inspect: -: a stream longer than 16 MiB, more than any weather file; save it to a file "
+                         "to inspect it\n");
+  EXPECT_EQ(refused.status, 1);
+}
+
+// On Linux "/?" is a path like any other; on Windows it asks for the usage.
+TEST_F(Inspect, LinuxSlashQuestionIsAFileName) {
+  const RunResult r = inspect({"/?"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "kelbar-inspect: /?: the file or its directory does not exist\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 // For scripts: only the number of a whole file, else nothing on standard output.
@@ -150,6 +232,116 @@ TEST_F(Inspect, LayoutNumberOnly) {
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("kelbar-inspect: --layout takes exactly one FILE\nusage: "));
   EXPECT_EQ(r.status, 2);
+}
+
+// A name can hold any byte but the slash: controls and invalid UTF-8 are shown escaped on both
+// outputs, so a name cannot forge a line; other UTF-8 is shown as it is.
+TEST_F(Inspect, LinuxNamesAreShownEscaped) {
+  const std::string forged = "x: not whole\rgood.wth: layout 4 (Lahey), 24 whole records\n\x1b[2K";
+  const std::string shown = "x: not whole\\x0Dgood.wth: layout 4 (Lahey), 24 whole records\\x0A\\x1B[2K";
+  put(forged, frameFile(1, bodies).substr(0, 100));
+  put("m\xC3\xA9t\xE9o \\.wth", frameFile(2, bodies));
+  const RunResult r = inspect({forged, "m\xC3\xA9t\xE9o \\.wth", "gone\x7F\n.wth", "\x9B"});
+  EXPECT_EQ(r.out, shown + ": not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\n\n" +
+                       wholeBlock("m\xC3\xA9t\\xE9o \\\\.wth", "layout 2 (Microway)"));
+  EXPECT_EQ(r.err, "kelbar-inspect: gone\\x7F\\x0A.wth: the file or its directory does not exist\n"
+                   "kelbar-inspect: \\x9B: the file or its directory does not exist\n");
+  const RunResult layout = inspect({"--layout", forged});
+  EXPECT_EQ(layout.err, shown + ": not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\n");
+}
+
+// kelbar takes a bare device name, with any extension, for the device; kelbar-inspect reads the file
+// of that name on Linux and says so. On Windows it hands the name over as it stands and reads the
+// device too; some names the system itself takes for devices in every folder.
+TEST_F(Inspect, DeviceNamesGetALine) {
+  if (std::string_view(KELBAR_INSPECT_BINARY).ends_with(".exe")) {
+    put("err.wth", frameFile(3, bodies));
+    RunResult r = inspect({"err.wth"});
+    EXPECT_EQ(r.err, "kelbar-inspect: err.wth: the system could not read or position the file\n"
+                     "kelbar-inspect: err.wth: kelbar reads ERR as standard error, and so did kelbar-inspect; "
+                     "name it .\\err.wth\n");
+    // What the null device gives depends on the system (Wine has none); the line is the same.
+    r = inspect({"nul.wth"});
+    EXPECT_NE((r.out + r.err).find("kelbar reads NUL as the null device, and so did kelbar-inspect: Windows takes "
+                                   "the name for a device in every folder\n"),
+              std::string::npos)
+        << r.out << r.err;
+    return;
+  }
+  struct Row {
+    std::string name, line;
+  };
+  const Row rows[] = {
+      {"aux.wth", "kelbar reads AUX as the serial port"},
+      {"Line", "kelbar reads LINE as the serial port"},
+      {"con.WTH", "kelbar reads CON as the console (standard output)"},
+      {"user.wth", "kelbar reads USER as the console (standard output)"},
+      {"err.wth", "kelbar reads ERR as standard error"},
+      {"nul.wth", "kelbar reads NUL as the null device"},
+      {"lpt2.wth", "kelbar reads LPT2 as the printer"},
+      {"PRN.old", "kelbar reads PRN as the printer"},
+  };
+  for (const Row& row : rows) {
+    put(row.name, frameFile(3, bodies));
+    RunResult r = inspect({row.name});
+    EXPECT_EQ(r.out, wholeBlock(row.name, "layout 3 (Microsoft)") + "  " + row.line + "; name it ./" + row.name + "\n");
+    EXPECT_EQ(r.status, 0);
+    r = inspect({"--layout", row.name});
+    EXPECT_EQ(r.out, "3\n");
+    EXPECT_EQ(r.err, "kelbar-inspect: " + row.name + ": " + row.line + "; name it ./" + row.name + "\n");
+  }
+  // A name with a folder in it is a file for kelbar too.
+  fsys::create_directory(at("archive"));
+  put("archive/nul.wth", frameFile(3, bodies));
+  put("aux.d", frameFile(3, bodies));
+  for (const std::string name : {"archive/nul.wth", "./aux.d"}) {
+    const RunResult r = inspect({name});
+    EXPECT_EQ(r.out, wholeBlock(name, "layout 3 (Microsoft)")) << name;
+  }
+  // Missing, the file is reported, and the device still named.
+  const RunResult r = inspect({"com1.wth"});
+  EXPECT_EQ(r.err, "kelbar-inspect: com1.wth: the file or its directory does not exist\n"
+                   "kelbar-inspect: com1.wth: kelbar reads COM1 as the serial port; name it ./com1.wth\n");
+}
+
+// A named pipe with no writer is reported at once and the next file inspected; a writer that has the
+// pipe open but writes only later is waited for, and the stream read whole.
+TEST_F(Inspect, LinuxNamedPipeWithoutWriter) {
+  ASSERT_EQ(::mkfifo(at("fifo.wth").c_str(), 0644), 0);
+  put("good.wth", frameFile(4, bodies));
+  RunOptions bounded;
+  bounded.timeoutSeconds = 20;
+  RunResult r = inspect({"fifo.wth", "good.wth"}, bounded);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.out, wholeBlock("good.wth", "layout 4 (Lahey)"));
+  EXPECT_EQ(r.err, "kelbar-inspect: fifo.wth: a named pipe with no writer\n");
+  EXPECT_EQ(r.status, 1);
+
+  const std::string file = frameFile(2, bodies);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open(at("fifo.wth").c_str(), O_WRONLY);  // waits for the reader
+    ::sleep(2);
+    for (std::size_t done = 0; fd >= 0 && done < file.size();) {
+      const ssize_t n = ::write(fd, file.data() + done, file.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  r = inspect({"fifo.wth"}, bounded);
+  stopWriter(writer);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.out, wholeBlock("fifo.wth", "layout 2 (Microway)"));
+  EXPECT_EQ(r.status, 0);
+
+  // A pipe without a name whose writer has gone and left nothing is an empty stream, as ever.
+  RunOptions emptyPipe = bounded;
+  emptyPipe.input = "";
+  emptyPipe.inputThroughPipe = true;
+  r = inspect({"/dev/stdin"}, emptyPipe);
+  EXPECT_EQ(r.out, "/dev/stdin: matches no layout: it is shorter than the 4 lead bytes\n");
+  EXPECT_EQ(r.err, "");
 }
 
 // Run as the user nobody when the tests run as root.

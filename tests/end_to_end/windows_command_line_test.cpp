@@ -33,6 +33,11 @@ class Windows : public EndToEnd {
     if (options.directory.empty()) options.directory = dir.path();
     return runProgram(KELBAR_LAUNCHER, {"kelbar.exe", hex(line)}, options);
   }
+  // kelbar-inspect.exe started with exactly this command line; its lines ended by CR LF.
+  RunResult inspectLine(const std::string& line, RunOptions options = {}) {
+    if (options.directory.empty()) options.directory = dir.path();
+    return runProgram(KELBAR_LAUNCHER, {"kelbar-inspect.exe", hex(line)}, options);
+  }
   std::string getUtf8(const std::string& name) const {
     return readFile((fsys::path(dir.path()) / fsys::path(std::u8string(name.begin(), name.end()))).string());
   }
@@ -117,6 +122,36 @@ TEST_F(Windows, EmptyArgumentsAndThePrompt) {
   EXPECT_TRUE(get("prompted.wth") == frameFile(3, bodies));
 }
 
+// A name answered from redirected input: UTF-8 as it stands (a byte-order mark at the start
+// dropped), anything else in the console's code page (here, with no console, the OEM code page:
+// 437 or 850, in both of which 0x81 is ü), through a file or a pipe.
+TEST_F(Windows, NamesFromRedirectedInput) {
+  put("1", input);
+  const std::string zurich = "p_Z\xC3\xBCrich.wth";
+  struct Row {
+    std::string typed, created;
+  };
+  const Row rows[] = {
+      {"\xEF\xBB\xBF" "bom.wth\r\n", "bom.wth"},
+      {zurich + "\r\n", zurich},
+      {"p_Z\x81rich.wth\r\n", zurich},
+      {"\xEF\xBB\xBF" "p_Z\x81rich.wth\n", zurich},
+      {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1.wth", "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1.wth"},
+  };
+  for (const bool pipe : {false, true}) {
+    for (const Row& row : rows) {
+      RunOptions typed;
+      typed.input = row.typed;
+      typed.inputThroughPipe = pipe;
+      const RunResult r = commandLine(R"(kelbar 1 "" 3 "")", typed);
+      EXPECT_EQ(r.status, 0) << row.created << " " << pipe << "\n" << r.err;
+      EXPECT_TRUE(getUtf8(row.created) == frameFile(3, bodies)) << row.created << " " << pipe;
+      fsys::remove(fsys::path(dir.path()) / fsys::path(std::u8string(row.created.begin(), row.created.end())));
+    }
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"1"}));
+}
+
 // What the Windows file system says where Linux says otherwise.
 TEST_F(Windows, OpeningErrorsOfTheWindowsFileSystem) {
   put("in.wth", input);
@@ -144,8 +179,131 @@ TEST_F(Windows, OpeningErrorsOfTheWindowsFileSystem) {
   EXPECT_EQ(get("ro.wth"), "kept");
   EXPECT_FALSE(fileExists(at("out.wth")));
   const RunResult inspected = runProgram(KELBAR_INSPECT_BINARY, {"adir", "in.wth"}, here());
-  EXPECT_EQ(inspected.err, "kelbar-inspect: adir: access to the file is denied\n");
-  EXPECT_TRUE(inspected.out.starts_with("in.wth: layout 1 (Liant/RM), 24 whole records\n")) << "no ./ before the name";
+  EXPECT_EQ(inspected.err, "kelbar-inspect: adir: access to the file is denied\r\n");
+  EXPECT_TRUE(inspected.out.starts_with("in.wth: layout 1 (Liant/RM), 24 whole records\r\n")) << "no ./ before the name";
+}
+
+// The first line of each file's report, in order.
+std::vector<std::string> reportLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2)
+    if (end > at && out[at] != ' ') lines.push_back(out.substr(at, end - at));
+  return lines;
+}
+
+// Patterns are expanded by kelbar-inspect itself, as the C runtime would: the last component,
+// letter case ignored, sorted, the directory part as typed; in double quotes they stay literal.
+TEST_F(Windows, InspectExpandsWildcards) {
+  put("s1.wth", input);
+  put("S2.WTH", frameFile(3, bodies));
+  put("s10.wth", input.substr(0, 100));
+  put("notes.txt", "lorem");
+  fsys::create_directory(at("sub dir"));
+  put("sub dir/a.wth", frameFile(4, bodies));
+  const std::string whole1 = ": layout 1 (Liant/RM), 24 whole records", whole3 = ": layout 3 (Microsoft), 24 whole records";
+  const std::string cut10 = "s10.wth: not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file";
+  // The test directory as Windows names it: Wine's drive Z: is the Linux root.
+  std::string windowsDir = "Z:" + dir.path();
+  for (char& c : windowsDir)
+    if (c == '/') c = '\\';
+  struct Row {
+    std::string line;
+    std::vector<std::string> reports;
+    std::string err;
+    int status;
+  };
+  const Row rows[] = {
+      {"kelbar-inspect s?.wth", {"s1.wth" + whole1, "S2.WTH" + whole3}, "", 0},
+      {"kelbar-inspect *.WTH", {"s1.wth" + whole1, cut10, "S2.WTH" + whole3}, "", 1},
+      {"kelbar-inspect \"sub dir\"\\*.wth", {"sub dir\\a.wth: layout 4 (Lahey), 24 whole records"}, "", 0},
+      {"kelbar-inspect sub?dir/*", {}, "kelbar-inspect: no file matches sub?dir/*\r\n", 1},
+      {"kelbar-inspect " + windowsDir + "\\S1.*", {windowsDir + "\\s1.wth" + whole1}, "", 0},
+      {"kelbar-inspect \\\\?\\" + windowsDir + "\\s1.wth", {"\\\\?\\" + windowsDir + "\\s1.wth" + whole1}, "", 0},
+      {"kelbar-inspect *.zip s1*", {"s1.wth" + whole1, cut10}, "kelbar-inspect: no file matches *.zip\r\n", 1},
+      {"kelbar-inspect \"*.wth\"", {}, "kelbar-inspect: *.wth: the file system rejected the open request as invalid\r\n", 1},
+      {"kelbar-inspect \"s\"?.wth", {"s1.wth" + whole1, "S2.WTH" + whole3}, "", 0},
+  };
+  for (const Row& row : rows) {
+    const RunResult r = inspectLine(row.line);
+    EXPECT_EQ(reportLines(r.out), row.reports) << row.line;
+    EXPECT_EQ(r.err, row.err) << row.line;
+    EXPECT_EQ(r.status, row.status) << row.line;
+  }
+  EXPECT_EQ(inspectLine("kelbar-inspect --layout s1.*").out, "1\r\n");
+  const RunResult two = inspectLine("kelbar-inspect --layout s?.wth");
+  EXPECT_TRUE(two.err.starts_with("kelbar-inspect: --layout takes exactly one FILE\r\n")) << two.err;
+  EXPECT_EQ(two.status, 2);
+  // kelbar takes its names as they stand.
+  const RunResult k = commandLine("kelbar 1 s?.wth 3 out.wth");
+  EXPECT_EQ(k.err, report("6412", "OPEN", "s?.wth"));
+  EXPECT_EQ(k.status, 1);
+}
+
+// A path of 400 characters, absolute and relative, in both programs (names past MAX_PATH are
+// handed to the system as \\?\ paths; Wine itself has no such limit, so this shows that such a
+// name still reaches the right file, and that reports show it whole).
+TEST_F(Windows, PathsOf400Characters) {
+  const auto withSlashes = [](std::string name, char from, char to) {
+    for (char& c : name)
+      if (c == from) c = to;
+    return name;
+  };
+  // Directories of 60 characters, the last one shorter, so that the input's full name is 400.
+  const std::string windowsDir = withSlashes("Z:" + dir.path() + "/", '/', '\\');
+  std::string relative;
+  for (std::size_t left = 400 - windowsDir.size() - 6; left > 0;) {
+    const std::size_t segment = left > 61 ? 60 : left;
+    relative += std::string(segment - 1, 'd') + "\\";
+    left -= segment;
+  }
+  fsys::create_directories(at(withSlashes(relative, '\\', '/')));
+  put(withSlashes(relative, '\\', '/') + "in.wth", input);
+  const std::string in = windowsDir + relative + "in.wth";
+  ASSERT_EQ(in.size(), 400u);
+  ASSERT_GT(relative.size(), 260u);
+  const RunResult converted = commandLine("kelbar 1 \"" + in + "\" 3 " + relative + "out.wth");
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.out, completedConsole());
+  const RunResult inspected = inspectLine("kelbar-inspect " + windowsDir + relative + "*.wth");
+  EXPECT_EQ(reportLines(inspected.out),
+            (std::vector<std::string>{in + ": layout 1 (Liant/RM), 24 whole records",
+                                      windowsDir + relative + "out.wth: layout 3 (Microsoft), 24 whole records"}));
+  EXPECT_EQ(inspected.status, 0) << inspected.err;
+  const RunResult layout = inspectLine("kelbar-inspect --layout " + relative + "out.wth");
+  EXPECT_EQ(layout.out, "3\r\n");
+  // Refusals name the whole path; the same-file check sees through the two forms of one name.
+  const RunResult same = commandLine("kelbar 1 " + in + " 2 " + relative + "IN.WTH");
+  EXPECT_EQ(same.err, report("6413", "OPEN", relative + "IN.WTH"));
+  const RunResult exists = commandLine("kelbar 1 " + in + " 2 " + windowsDir + relative + "out.wth");
+  EXPECT_EQ(exists.err, report("6415", "OPEN", windowsDir + relative + "out.wth"));
+  const RunResult missing = commandLine("kelbar 1 " + relative + "missing.wth 2 x.wth");
+  EXPECT_EQ(missing.err, report("6416", "OPEN", relative + "missing.wth"));
+}
+
+// The Windows ways of asking kelbar-inspect for its usage; its lines end in CR LF.
+TEST_F(Windows, InspectUsageAndLineEnds) {
+  const RunResult help = inspectLine("kelbar-inspect --help");
+  ASSERT_TRUE(help.out.starts_with("usage: kelbar-inspect [-h | --help] [--version] [--] FILE...\r\n")) << help.out;
+  for (const char* line : {"kelbar-inspect /?", "kelbar-inspect -h", R"(kelbar-inspect "/?" x.wth)"}) {
+    const RunResult r = inspectLine(line);
+    EXPECT_EQ(r.out, help.out) << line;
+    EXPECT_EQ(r.status, 0) << line;
+  }
+  put("in.wth", input);
+  const RunResult r = inspectLine("kelbar-inspect in.wth missing.wth");
+  EXPECT_EQ(r.out, "in.wth: layout 1 (Liant/RM), 24 whole records\r\n"
+                   "  weather name: \"TEST SITE 01        \"\r\n"
+                   "  year:         1987\r\n"
+                   "  latitude:     37.77\r\n"
+                   "  longitude:    122.22\r\n"
+                   "  time zone:    8\r\n"
+                   "  file type:    60-bit, Solar Data on File\r\n"
+                   "  after the 24th record: nothing\r\n");
+  EXPECT_EQ(r.err, "kelbar-inspect: missing.wth: the file or its directory does not exist\r\n");
+  EXPECT_EQ(r.status, 1);
+  // After "--", "/?" is a name (a pattern of the root directory's one-character names).
+  EXPECT_EQ(inspectLine(R"(kelbar-inspect -- "/?")").err, "kelbar-inspect: /?: the file system rejected the open request as invalid\r\n");
 }
 
 // kelbar-inspect.exe hands names to the system as they stand, so the device names are devices, read
@@ -158,11 +316,20 @@ TEST_F(Windows, InspectDeviceNamesAreDevices) {
     std::erase(text, '\r');
     return text;
   };
-  EXPECT_EQ(lines(r.out), "NUL: matches no layout: it is shorter than the 4 lead bytes\n\n"
-                          "nul.wth: matches no layout: it is shorter than the 4 lead bytes\n");
-  EXPECT_EQ(lines(r.err), "kelbar-inspect: USER: the system could not read or position the file\n"
-                          "kelbar-inspect: ERR: the system could not read or position the file\n");
+  const std::string nulLine =
+      "  kelbar reads NUL as the null device, and so did kelbar-inspect: Windows takes the name for a device in every folder\n";
+  EXPECT_EQ(lines(r.out), "NUL: matches no layout: it is shorter than the 4 lead bytes\n" + nulLine + "\n" +
+                              "nul.wth: matches no layout: it is shorter than the 4 lead bytes\n" + nulLine);
+  EXPECT_EQ(lines(r.err),
+            "kelbar-inspect: USER: the system could not read or position the file\n"
+            "kelbar-inspect: USER: kelbar reads USER as the console (standard output), and so did kelbar-inspect; name it .\\USER\n"
+            "kelbar-inspect: ERR: the system could not read or position the file\n"
+            "kelbar-inspect: ERR: kelbar reads ERR as standard error, and so did kelbar-inspect; name it .\\ERR\n");
   EXPECT_EQ(r.status, 1);
+  // The advice holds: through a folder the name is the file.
+  const RunResult file = runProgram(KELBAR_INSPECT_BINARY, {".\\USER"}, here());
+  EXPECT_TRUE(lines(file.out).starts_with(".\\USER: layout 1 (Liant/RM), 24 whole records\n")) << file.out << file.err;
+  EXPECT_EQ(file.status, 0);
 }
 
 }  // namespace

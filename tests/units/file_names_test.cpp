@@ -22,7 +22,8 @@ TEST(FileNames, DeviceNamesIgnoreCaseAndExtension) {
   };
   const Row rows[] = {{"CON", "CON"},     {"con.wth", "CON"}, {"User", "USER"},  {"nul", "NUL"},
                       {"NUL.TXT", "NUL"}, {"lpt2", "LPT2"},   {"COM1.x.y", nullptr}, {"dir/CON", nullptr},
-                      {"CONS", nullptr},  {".con", nullptr},  {"aux.", "AUX"},   {"LPT5", nullptr}};
+                      {"CONS", nullptr},  {".con", nullptr},  {"aux.", "AUX"},   {"LPT5", nullptr},
+                      {"aux.d/file", nullptr}, {"./aux.wth", nullptr}};
   for (const Row& row : rows) {
     const auto device = deviceNamed(row.name);
     if (row.device == nullptr) {
@@ -35,6 +36,8 @@ TEST(FileNames, DeviceNamesIgnoreCaseAndExtension) {
   EXPECT_STREQ(deviceNamed("LPT2")->path, platform::printerDevices[1]);
   EXPECT_STREQ(deviceNamed("line")->path, platform::serialDevice);
   EXPECT_EQ(deviceNamed("ERR")->stream, DeviceStream::standardError);
+  EXPECT_EQ(deviceNamed("AUX")->role, DeviceRole::serialPort);
+  EXPECT_EQ(deviceNamed("prn")->role, DeviceRole::printer);
 }
 
 TEST(FileNames, FullPathNames) {

@@ -36,8 +36,17 @@ TEST(PageInspection, VerdictsAndHeader) {
   const std::string whole = inspectionJson("x", frameFile(3, bodies()));
   EXPECT_NE(whole.find(R"("whole":3,"leadMatch":3)"), std::string::npos) << whole;
   EXPECT_NE(whole.find(R"("header":{"name":"TEST SITE 01        ","year":"1987","latitude":"37.77")"), std::string::npos);
+  EXPECT_NE(whole.find(R"("goesOn":false,"after":{"kind":"nothing","bytes":0})"), std::string::npos) << whole;
   const std::string cut = inspectionJson("x", frameFile(1, bodies()).substr(0, 12 * 6208 + 5));
   EXPECT_NE(cut.find(R"("whole":null,"leadMatch":1,"failedRecord":13,"fault":"end of file")"), std::string::npos) << cut;
+  EXPECT_NE(cut.find(R"("goesOn":false,"after":null)"), std::string::npos) << cut;
+  // What follows the 24th record, as kelbar-inspect names it.
+  const std::string more = frameFile(3, bodies(), false) + frameFile(3, bodies(), false).substr(1, 5000);
+  const std::string cutAfter = inspectionJson("x", more);
+  EXPECT_NE(cutAfter.find(R"("goesOn":true,"after":{"kind":"cutRecord","bytes":5000})"), std::string::npos) << cutAfter;
+  EXPECT_NE(cutAfter.find(R"(after the 24th record: a further record, cut short (5000 bytes))"), std::string::npos);
+  const std::string marker = inspectionJson("x", frameFile(3, bodies()) + "ab");
+  EXPECT_NE(marker.find(R"("after":{"kind":"afterEndMarker","bytes":2})"), std::string::npos) << marker;
   EXPECT_NE(inspectionJson("x", "ab").find(R"("leadBytes":null)"), std::string::npos);
   EXPECT_EQ(inspectionJson("x", std::string((16u << 20) + 1, 'x')), R"({"tooLong":true})");
 }

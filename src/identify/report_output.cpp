@@ -1,0 +1,39 @@
+// kelbar-inspect's output streams: the descriptor sinks kelbar's console uses, so a console on
+// Windows is given text and a file or a pipe the bytes.
+#include "identify/report_output.h"
+
+#include "console/fd_sink.h"
+#include "frame/platform.h"
+
+namespace kelbar {
+namespace {
+
+bool failed = false;
+
+}  // namespace
+
+std::string withLineEnds(std::string_view text, std::string_view lineEnd) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\n')
+      out += lineEnd;
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+void writeReport(std::string_view text) {
+  static FdSink output{platform::standardOutput};
+  if (output.put(withLineEnds(text, platform::textLineEnd)) != ErrorCondition::none) failed = true;
+}
+
+bool reportFailed() { return failed; }
+
+void writeProblem(std::string_view text) {
+  static FdSink error{platform::standardError};
+  (void)error.put(withLineEnds(text, platform::textLineEnd));
+}
+
+}  // namespace kelbar
