@@ -1,6 +1,8 @@
 // Fuzzes the whole run on an arbitrary input file, for every pair of declared layouts. The first
 // byte of the input chooses the pair; the rest is the weather file. The run ends through a
-// process-end hook that throws back here instead of ending the process.
+// process-end hook that throws back here instead of ending the process. The run's files live in a
+// temporary directory named by absolute paths; the working directory stays the user's, so that
+// relative corpus paths resolve and crash files land where the fuzzer was started.
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -26,13 +28,16 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
+std::string inputPath, outputPath;
+
 void setUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
   char pattern[] = "/tmp/kelbar-fuzz-XXXXXX";
   check(::mkdtemp(pattern) != nullptr);
-  check(::chdir(pattern) == 0);
+  inputPath = std::string(pattern) + "/in";
+  outputPath = std::string(pattern) + "/out";
   const int null = ::open("/dev/null", O_RDWR);
   ::dup2(null, STDIN_FILENO);
   ::dup2(null, STDOUT_FILENO);  // the console; reports on standard error are left to -close_fd_mask
@@ -56,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   setUpOnce();
   const std::string from = std::to_string(1 + (data[0] & 3)), to = std::to_string(1 + ((data[0] >> 2) & 3));
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
-  ::unlink("out");
-  const int fd = ::open("in", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::unlink(outputPath.c_str());
+  const int fd = ::open(inputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   check(fd >= 0 && ::write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size()));
   ::close(fd);
 
-  const char* argv[] = {"kelbar", from.c_str(), "in", to.c_str(), "out"};
+  const char* argv[] = {"kelbar", from.c_str(), inputPath.c_str(), to.c_str(), outputPath.c_str()};
   kelbar::resetProgramExit();
   kelbar::resetConsole();
   kelbar::resetUnitTable();
@@ -79,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(status == 0 || status == 1 || status == 2);
   check((status == 1) == (input.size() < 4));
   const std::size_t sizes[] = {148992, 148992, 151154, 148897};
-  if (status == 0) check(contents("out").size() == sizes[std::stoi(to) - 1]);
-  check(contents("in") == input);
+  if (status == 0) check(contents(outputPath.c_str()).size() == sizes[std::stoi(to) - 1]);
+  check(contents(inputPath.c_str()) == input);
   return 0;
 }

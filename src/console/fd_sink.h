@@ -1,5 +1,5 @@
-// A byte sink on a descriptor (the standard streams by their platform numbers): one write per put,
-// a short write counts as failed.
+// A byte sink on a descriptor (the standard streams by their platform numbers): every byte of a put
+// is written, through the writer loop of frame/raw_output.
 #pragma once
 
 #include "console/byte_sink.h"

@@ -1,11 +1,16 @@
-// Interrupts on POSIX: SIGINT, SIGTERM and SIGHUP remove the files this run created, then end the
-// process by the same signal. Everything the handler touches is set up before it can run.
+// Interrupts on POSIX: the signals that end a process and that a careful program cleans up after
+// (HUP, INT, QUIT, TERM, ALRM, USR1, USR2, PROF, VTALRM, XCPU, POLL) remove the files this run
+// created, then end the process by the same signal with its default action (so SIGQUIT and SIGXCPU
+// can still dump core). Everything the handler touches is set up before it can run.
 #include "frame/interrupt.h"
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,19 +19,32 @@ namespace {
 
 struct Watched {
   std::atomic<char*> path{nullptr};  // published last, cleared first: the handler sees a whole entry
-  long handle = -1;
-  dev_t device = 0;
-  ino_t inode = 0;
+  char* aside = nullptr;             // a private name in the same directory, for the removal
+  int fd = -1;
 };
 
 // More than the unit table can ever hold open.
 std::array<Watched, 32> watched;
 
-constexpr std::array interrupting{SIGINT, SIGTERM, SIGHUP};
+constexpr std::array interrupting{SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGPOLL};
+
+sigset_t interruptingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : interrupting) sigaddset(&set, s);
+  return set;
+}
+
+sigset_t maskBeforeHolding;
 
 extern "C" void onInterrupt(int signal) {
   removeCreatedFiles();
-  std::signal(signal, SIG_DFL);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signal, &byDefault, nullptr);
+  // The other interrupting signals stay blocked: a second one waits, and this one ends the process.
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
@@ -34,13 +52,63 @@ extern "C" void onInterrupt(int signal) {
   ::raise(signal);
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Renaming that never replaces a file. Where the file system cannot promise that (EINVAL, or no
+// renameat2 at all), the moving aside falls back to a plain rename once the private name is seen
+// free, and the putting back to a hard link, which never replaces either.
+enum class Move { done, failed, unsupported };
+
+Move renameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return Move::done;
+  return errno == EINVAL || errno == ENOSYS ? Move::unsupported : Move::failed;
+#else
+  (void)from, (void)to;
+  return Move::unsupported;  // a C library without renameat2 (emscripten's)
+#endif
+}
+
+bool moveAside(const Watched& entry, const char* path) {
+  const Move move = renameNoReplace(path, entry.aside);
+  if (move != Move::unsupported) return move == Move::done;
+  struct stat st {};
+  if (::lstat(entry.aside, &st) == 0 || errno != ENOENT) return false;
+  return ::renameat(AT_FDCWD, path, AT_FDCWD, entry.aside) == 0;
+}
+
+void putBack(const Watched& entry, const char* path) {
+  if (renameNoReplace(entry.aside, path) != Move::unsupported) return;
+  if (::link(entry.aside, path) == 0) ::unlink(entry.aside);
+}
+
+// The name is moved aside first, so that no file can take it between the test and the unlink; the
+// file found there is unlinked only when it is the one open on the run's descriptor. Another file
+// that had taken the name goes back under it; should yet another have taken it meanwhile, it stays
+// under the private name rather than replace that one.
+void removeIfCreatedHere(const Watched& entry, const char* path) {
+  struct stat ours {};
+  if (::fstat(entry.fd, &ours) != 0 || !moveAside(entry, path)) return;
+  struct stat found {};
+  if (::lstat(entry.aside, &found) == 0 && sameFile(found, ours)) {
+    ::unlink(entry.aside);
+    return;
+  }
+  putBack(entry, path);
+}
+
+char* copyOf(const std::string& text) {
+  char* copy = new char[text.size() + 1];
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
 }  // namespace
 
 void installInterruptHandlers() {
   struct sigaction action {};
   action.sa_handler = &onInterrupt;
-  sigemptyset(&action.sa_mask);
-  for (const int s : interrupting) sigaddset(&action.sa_mask, s);  // one removal at a time
+  action.sa_mask = interruptingSet();  // one removal at a time; a second signal waits for its end
   for (const int s : interrupting) {
     struct sigaction previous {};
     // A signal ignored by whoever started the run (nohup, a background job) stays ignored.
@@ -49,34 +117,35 @@ void installInterruptHandlers() {
   }
 }
 
+InterruptsHeldBack::InterruptsHeldBack() {
+  const sigset_t set = interruptingSet();
+  ::sigprocmask(SIG_BLOCK, &set, &maskBeforeHolding);
+}
+
+InterruptsHeldBack::~InterruptsHeldBack() { ::sigprocmask(SIG_SETMASK, &maskBeforeHolding, nullptr); }
+
 void removeCreatedFiles() {
-  for (Watched& entry : watched) {
-    const char* path = entry.path.load();
-    if (path == nullptr) continue;
-    // Only the file this run made: never one that has taken its name since.
-    struct stat st {};
-    if (::lstat(path, &st) == 0 && st.st_dev == entry.device && st.st_ino == entry.inode) ::unlink(path);
-  }
+  for (Watched& entry : watched)
+    if (const char* path = entry.path.load(); path != nullptr) removeIfCreatedHere(entry, path);
 }
 
 void watchCreatedFile(long handle, const std::string& path) {
-  struct stat st {};
-  if (::fstat(static_cast<int>(handle), &st) != 0) return;
-  for (Watched& entry : watched) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  for (std::size_t i = 0; i < watched.size(); ++i) {
+    Watched& entry = watched[i];
     if (entry.path.load() != nullptr) continue;
-    entry.handle = handle;
-    entry.device = st.st_dev;
-    entry.inode = st.st_ino;
-    char* copy = new char[path.size() + 1];
-    std::memcpy(copy, path.c_str(), path.size() + 1);
-    entry.path.store(copy);
+    delete[] entry.aside;
+    entry.aside = copyOf(directory + ".kelbar-" + std::to_string(::getpid()) + "-" + std::to_string(i));
+    entry.fd = static_cast<int>(handle);
+    entry.path.store(copyOf(path));
     return;
   }
 }
 
 void forgetCreatedFile(long handle) {
   for (Watched& entry : watched) {
-    if (entry.path.load() == nullptr || entry.handle != handle) continue;
+    if (entry.path.load() == nullptr || entry.fd != handle) continue;
     delete[] entry.path.exchange(nullptr);
   }
 }

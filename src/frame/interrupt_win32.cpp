@@ -4,21 +4,32 @@
 #include <windows.h>
 
 #include <array>
-#include <atomic>
 
 #include "frame/interrupt.h"
 
 namespace kelbar {
 namespace {
 
-// The handler runs on a thread of its own: each entry is published whole and taken back at once.
-std::array<std::atomic<long>, 32> watched{};  // C runtime descriptors; 0 for a free entry
+// The handler runs on a thread of its own, while the run goes on: the table, a file's creation and
+// its record, and the forgetting before a close all happen under this lock. The handler keeps it
+// once taken, so that nothing is created or closed after the removal, until the process ends.
+SRWLOCK lock = SRWLOCK_INIT;
+std::array<long, 32> watched{};  // C runtime descriptors; 0 for a free entry
+
+BOOL WINAPI onControl(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    AcquireSRWLockExclusive(&lock);
+    removeCreatedFiles();
+  }
+  return FALSE;  // the system's own handler then ends the process
+}
 
 }  // namespace
 
 void removeCreatedFiles() {
-  for (auto& entry : watched) {
-    const long fd = entry.exchange(0);
+  for (long& entry : watched) {
+    const long fd = entry;
+    entry = 0;
     if (fd <= 0) continue;
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(static_cast<int>(fd)));
     if (handle == INVALID_HANDLE_VALUE) continue;
@@ -28,29 +39,25 @@ void removeCreatedFiles() {
   }
 }
 
-namespace {
-
-BOOL WINAPI onControl(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) removeCreatedFiles();
-  return FALSE;  // the system's own handler then ends the process
-}
-
-}  // namespace
-
 void installInterruptHandlers() { SetConsoleCtrlHandler(&onControl, TRUE); }
 
+InterruptsHeldBack::InterruptsHeldBack() { AcquireSRWLockExclusive(&lock); }
+
+InterruptsHeldBack::~InterruptsHeldBack() { ReleaseSRWLockExclusive(&lock); }
+
+// Called while interrupts are held back.
 void watchCreatedFile(long handle, const std::string&) {
-  for (auto& entry : watched) {
-    long free = 0;
-    if (entry.compare_exchange_strong(free, handle)) return;
+  for (long& entry : watched) {
+    if (entry != 0) continue;
+    entry = handle;
+    return;
   }
 }
 
 void forgetCreatedFile(long handle) {
-  for (auto& entry : watched) {
-    long same = handle;
-    entry.compare_exchange_strong(same, 0);
-  }
+  const InterruptsHeldBack held;
+  for (long& entry : watched)
+    if (entry == handle) entry = 0;
 }
 
 }  // namespace kelbar

@@ -22,6 +22,7 @@ class FileSystem {
   // createNew creates the file and fails when it exists; created files get mode 0644.
   virtual SystemResult open(const std::string& path, Access access, bool createNew) = 0;
   virtual SystemResult read(int fd, std::byte* buffer, std::size_t size) = 0;
+  // Writes every byte; fewer bytes without an error only when a write stored none.
   virtual SystemResult write(int fd, const std::byte* buffer, std::size_t size) = 0;
   virtual SystemResult rewind(int fd) = 0;
   virtual SystemResult close(int fd) = 0;

@@ -1,4 +1,4 @@
-// The system's file system on POSIX: interrupted calls retried, nothing else added.
+// The system's file system on POSIX: interrupted calls retried, writes made whole, nothing else added.
 #include <cerrno>
 #include <fcntl.h>
 #include <limits.h>
@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "frame/interrupt.h"
+#include "frame/raw_output.h"
 #include "units/file_system.h"
 
 namespace kelbar {
@@ -23,6 +24,11 @@ SystemResult retrying(Call call) {
 bool isFifo(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+bool namesDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Why an existing file cannot take the place of a new one: refused access when this process may
@@ -57,10 +63,19 @@ SystemResult PosixFileSystem::open(const std::string& path, Access access, bool 
   if (!createNew && access != Access::readOnly && isFifo(path)) return {0, EACCES};
   int flags = O_CLOEXEC;
   flags |= access == Access::readWrite ? O_RDWR : access == Access::readOnly ? O_RDONLY : O_WRONLY;
-  if (createNew) flags |= O_CREAT | O_EXCL;  // O_EXCL also refuses an existing or dangling link
-  SystemResult opened = retrying([&] { return ::open(path.c_str(), flags, 0644); });
-  if (createNew && opened.error == EEXIST && access != Access::readOnly) opened.error = existingFileError(path);
-  if (createNew && opened.ok()) watchCreatedFile(static_cast<int>(opened.value), path);
+  if (!createNew) return retrying([&] { return ::open(path.c_str(), flags, 0644); });
+  flags |= O_CREAT | O_EXCL;  // O_EXCL also refuses an existing or dangling link
+  SystemResult opened;
+  {
+    // An interrupt between the creation and the record would leave the file behind.
+    const InterruptsHeldBack held;
+    opened = retrying([&] { return ::open(path.c_str(), flags, 0644); });
+    if (opened.ok()) watchCreatedFile(opened.value, path);
+  }
+  // A name ending in a slash that names an existing directory is refused as a directory (EISDIR);
+  // it is an existing file all the same, as the name without the slash is.
+  if (opened.error == EISDIR && namesDirectory(path)) opened.error = EEXIST;
+  if (opened.error == EEXIST && access != Access::readOnly) opened.error = existingFileError(path);
   return opened;
 }
 
@@ -69,7 +84,9 @@ SystemResult PosixFileSystem::read(int fd, std::byte* buffer, std::size_t size) 
 }
 
 SystemResult PosixFileSystem::write(int fd, const std::byte* buffer, std::size_t size) {
-  return retrying([&] { return ::write(fd, buffer, size); });
+  const WriteOutcome outcome = writeWhole(fd, buffer, size);
+  if (outcome.error != 0) return {0, outcome.error};
+  return {static_cast<long>(outcome.written), 0};
 }
 
 SystemResult PosixFileSystem::rewind(int fd) {

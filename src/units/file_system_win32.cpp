@@ -5,7 +5,7 @@
 #include <io.h>
 
 #include "frame/interrupt.h"
-#include "frame/standard_stream_win32.h"
+#include "frame/raw_output.h"
 #include "frame/system_win32.h"
 #include "units/file_system.h"
 
@@ -44,6 +44,8 @@ class Win32FileSystem final : public FileSystem {
                     : access == Access::readOnly ? GENERIC_READ
                                                  : GENERIC_WRITE;
     if (createNew) desired |= DELETE;  // so that an interrupt can remove it through this handle
+    // An interrupt between the creation and the record would leave the file behind.
+    const InterruptsHeldBack held;
     // No sharing restriction is asked: other programs may read the files while they are open.
     const HANDLE handle = CreateFileW(wide.c_str(), desired, shareAll, nullptr, createNew ? CREATE_NEW : OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -73,15 +75,11 @@ class Win32FileSystem final : public FileSystem {
   }
 
   SystemResult write(int fd, const std::byte* buffer, std::size_t size) override {
-    DWORD n = 0;
-    if (fd == 1 || fd == 2) {  // CON, USER, ERR: the console gets text, as the program's own lines do
-      const DWORD error = writeStandardStream(fd, {reinterpret_cast<const char*>(buffer), size}, n);
-      if (error != 0) return {0, static_cast<int>(error)};
-      return {static_cast<long>(n), 0};
-    }
-    if (!WriteFile(handleOf(fd), buffer, static_cast<DWORD>(size), &n, nullptr))
-      return {0, static_cast<int>(GetLastError())};
-    return {static_cast<long>(n), 0};
+    // CON, USER, ERR (descriptors 1 and 2) go through their stream writers: a console gets text,
+    // as the program's own lines do.
+    const WriteOutcome outcome = writeWhole(fd, buffer, size);
+    if (outcome.error != 0) return {0, outcome.error};
+    return {static_cast<long>(outcome.written), 0};
   }
 
   SystemResult rewind(int fd) override {

@@ -61,9 +61,10 @@ TEST(Layouts, RecordMarkers) {
   EXPECT_EQ(recordMarkersOf(L::lahey).size, 2u);
 }
 
-TEST(Layouts, NamesAndFileTypes) {
-  for (const auto name : layoutNames) EXPECT_EQ(name.size(), 9u);
-  for (const auto name : fileTypeNames) EXPECT_EQ(name.size(), 26u);
+TEST(Layouts, FileTypeNamesAndExpectedHeaders) {
+  // The header summary edits a file type name in a field of 26 characters, which would cut a longer
+  // name, while kelbar-inspect and the page show the name whole: every name fills the field.
+  for (const auto name : fileTypeNames) EXPECT_EQ(name.size(), 26u) << name;
   EXPECT_EQ(unknownFileTypeName.size(), 26u);
   EXPECT_EQ(fileTypeName(0), "60-bit, Old format (QEB-1)");
   EXPECT_EQ(fileTypeName(5), "30-bit, Solar Data on File");

@@ -1,7 +1,10 @@
 // Damaged inputs of every layout: cut at many lengths, framing bytes changed, records of the
 // wrong length, bytes after the last record. The expected outcome of each comes from the oracle's
-// own reading of the file, not from the program.
+// own reading of the file, not from the program; for a file cut short it also follows from where
+// the cut falls: the records before it are kept and the one it falls in fails.
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "end_to_end/e2e.h"
 #include "end_to_end/layout_oracle.h"
@@ -12,6 +15,7 @@ namespace {
 struct Case {
   std::string what;
   std::string file;
+  std::optional<std::size_t> cut = {};  // the bytes kept of a whole file
 };
 
 const char* const shownNames[] = {"", "Liant/RM ", "Microway ", "Microsoft", "Lahey    "};
@@ -21,9 +25,11 @@ std::vector<Case> casesFor(int layout, const std::vector<Body>& bodies) {
   const std::string valid = frameFile(layout, bodies);
   std::vector<Case> cases;
   auto cut = [&](std::size_t n, const std::string& why) {
-    if (n <= valid.size()) cases.push_back({why + " " + std::to_string(n), valid.substr(0, n)});
+    if (n <= valid.size()) cases.push_back({why + " " + std::to_string(n), valid.substr(0, n), n});
   };
   for (std::size_t n = 0; n <= 64; ++n) cut(n, "cut at");
+  for (std::size_t k = 0; k < 24; ++k)
+    cut(leadBytes(layout) + k * recordBytes(layout) + recordBytes(layout) / 2, "cut inside record " + std::to_string(k + 1) + " at");
   for (std::size_t k = 0; k <= 24; ++k) {
     const std::size_t boundary = leadBytes(layout) + k * recordBytes(layout);
     for (int d = -2; d <= 2; ++d)
@@ -88,6 +94,19 @@ TEST_P(DamagedFiles, EachEndsAsTheFileStructureSays) {
     const RunResult r = kelbar({std::to_string(layout), "in", std::to_string(output), "out"});
     const Expected e = expectConversion(c.file, layout);
     const std::string where = "layout " + std::to_string(layout) + ", " + c.what + ", into layout " + std::to_string(output);
+    if (c.cut) {  // the oracle agrees with the file's structure
+      const std::size_t n = *c.cut;
+      const std::size_t whole = n < 4 ? 0 : std::min<std::size_t>((n - leadBytes(layout)) / recordBytes(layout), 24);
+      const Expected::End end = n < 4 ? Expected::End::tooShortForLead
+                                : whole == 24 ? Expected::End::completed
+                                              : Expected::End::recordError;
+      ASSERT_EQ(e.end, end) << where;
+      if (end == Expected::End::recordError) {
+        ASSERT_EQ(e.failedRecord, static_cast<int>(whole) + 1) << where;
+      }
+      ASSERT_TRUE(e.records == std::vector<Body>(bodies.begin(), bodies.begin() + static_cast<std::ptrdiff_t>(whole)))
+          << where;
+    }
 
     auto lines = bannerLines();
     if (!e.records.empty()) {

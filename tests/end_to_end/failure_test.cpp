@@ -60,8 +60,11 @@ TEST_F(Failures, BadTypeArguments) {
 TEST_F(Failures, SecondTypeIsTestedAfterTheInputHeader) {
   put("two.wth", frameFile(2, bodies));
   const RunResult r = kelbar({"1", "two.wth", "9", "out.wth"});
-  EXPECT_NE(r.out.find("File is not type Liant/RM "), std::string::npos);
-  EXPECT_EQ(r.out.find("paramter"), std::string::npos);
+  EXPECT_EQ(r.out, stoppedRun(plus(bannerLines(), {"", "File is not type Liant/RM ",
+                                                   "Expected record header of   6208 found record header of   6200"})));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.wth", "two.wth"}));
 }
 
 TEST_F(Failures, HeaderErrors) {
@@ -180,14 +183,19 @@ TEST_F(Failures, MarkersThatAgreeButAreNotTheLayoutsOwn) {
   std::string agree = input;
   agree.replace(6208, 4, littleEndian(6200));
   agree.replace(6208 + 4 + 6200, 4, littleEndian(6200));
-  put("agree.wth", agree);
-  RunResult r = kelbar({"1", "agree.wth", "2", "o1"});
-  EXPECT_NE(r.out.find("Error in record  2:"), std::string::npos);
   std::string differ = input;
   differ.replace(6208 + 4 + 6200, 4, littleEndian(6200));
-  put("differ.wth", differ);
-  r = kelbar({"1", "differ.wth", "2", "o2"});
-  EXPECT_NE(r.out.find("Error in record  2:"), std::string::npos);
+  auto lines = plus(bannerLines(), summaryLines({}));
+  lines.push_back("Error in record  2: Incorrect record length for file type Liant/RM ");
+  for (const auto& [name, file] : {std::pair{"agree", agree}, std::pair{"differ", differ}}) {
+    put(std::string(name) + ".wth", file);
+    const std::string out = std::string("o-") + name;
+    const RunResult r = kelbar({"1", std::string(name) + ".wth", "2", out});
+    EXPECT_EQ(r.out, stoppedRun(lines)) << name;
+    EXPECT_EQ(r.err, "") << name;
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_TRUE(get(out) == frameFile(2, {bodies[0]})) << name << ": the first record is kept";
+  }
 }
 
 TEST_F(Failures, LayoutThreeRecordLengths) {
@@ -211,17 +219,25 @@ TEST_F(Failures, BlankNamesTakeTheNextArgumentThenPrompt) {
   EXPECT_EQ(r.err, report("6416", "OPEN", "1"));
   put("1", input);
   // Input "1" from argument 1; the blank output name takes argument 2, blank too, then prompts.
-  RunOptions answered;
-  answered.input = "  \nout.wth\n";
-  r = kelbar({"1", "", "2", ""}, answered);
+  // Answers end in LF or in CR LF; the CR is not part of the name.
   const std::string prompt = "File name missing or blank - please enter file name\r\nUNIT 11? ";
   auto rest = summaryLines({});
   rest.push_back("Processing completed");
-  EXPECT_EQ(r.out, "KELBAR - Weather file coversion utility for micro-TELMOR and PC QEB-2\r\n"
-                   "Rewrites the record framing of a QEB-2 weather file for another FORTRAN compiler\r\n" +
-                       prompt + prompt + "\r\n" + completedRun(rest));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(get("out.wth") == frameFile(2, bodies));
+  struct Answer {
+    std::string typed, name;
+  };
+  for (const Answer& answer : {Answer{"  \nout.wth\n", "out.wth"}, Answer{"  \r\ncrlf.wth\r\n", "crlf.wth"}}) {
+    RunOptions answered;
+    answered.input = answer.typed;
+    r = kelbar({"1", "", "2", ""}, answered);
+    EXPECT_EQ(r.out, "KELBAR - Weather file coversion utility for micro-TELMOR and PC QEB-2\r\n"
+                     "Rewrites the record framing of a QEB-2 weather file for another FORTRAN compiler\r\n" +
+                         prompt + prompt + "\r\n" + completedRun(rest))
+        << answer.name;
+    EXPECT_EQ(r.status, 0) << answer.name;
+    EXPECT_TRUE(get(answer.name) == frameFile(2, bodies)) << answer.name;
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"1", "crlf.wth", "in.wth", "out.wth"}));
   // With no answer at all, end of standard input.
   r = kelbar({"1", "", "2", ""});
   EXPECT_EQ(r.out, consoleText(bannerLines()) + prompt + "\r\n");

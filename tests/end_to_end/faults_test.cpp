@@ -30,41 +30,58 @@ class LinuxFaults : public EndToEnd {
   const std::string input = frameFile(1, bodies);
 };
 
-// A file size limit makes the disk full at an exact byte.
-TEST_F(LinuxFaults, DiskFillsDuringABinaryOutput) {
-  RunOptions limited;
-  limited.fileSizeLimit = 50000;
-  const RunResult r = kelbar({"1", "in.wth", "2", "out.wth"}, limited);
-  EXPECT_EQ(r.out, completedRun(withSummary()));
-  EXPECT_EQ(r.err, report("6422", "WRITE", "out.wth")) << "one report: the failed bytes are not written again";
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(get("out.wth") == frameFile(2, bodies).substr(0, 50000));
-}
-
-TEST_F(LinuxFaults, DiskFillsDuringAnUnformattedOutput) {
-  RunOptions limited;
-  limited.fileSizeLimit = 50000;
-  const RunResult r = kelbar({"1", "in.wth", "3", "out.wth"}, limited);
-  EXPECT_EQ(r.out, completedRun(withSummary()));
-  EXPECT_EQ(r.err, report("6422", "WRITE", "out.wth") + report("6422", "CLOSE", "out.wth"));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(get("out.wth") == frameFile(3, bodies).substr(0, 50000));
-}
-
-TEST_F(LinuxFaults, OnlyTheLastBufferedBytesDoNotFit) {
+// A file size limit makes the disk full at an exact byte. Full in the middle, the WRITE is reported
+// and ends the run; the failed bytes are not written again, and finishing a layout-3 output then
+// fails too. When only the bytes still buffered at the end do not fit, the run has completed and
+// the CLOSE at exit is reported.
+TEST_F(LinuxFaults, DiskFillsDuringTheOutput) {
   struct Row {
     int to;
     long limit;
+    bool completed;
+    std::vector<std::string> reports;
   };
-  for (const Row row : {Row{1, 4 * 32256}, Row{3, 151153}, Row{4, 148896}}) {
+  const Row rows[] = {
+      {2, 50000, false, {"WRITE"}},
+      {3, 50000, false, {"WRITE", "CLOSE"}},
+      {1, 4 * 32256, true, {"CLOSE"}},
+      {3, 151153, true, {"CLOSE"}},
+      {4, 148896, true, {"CLOSE"}},
+  };
+  for (const Row& row : rows) {
     RunOptions limited;
     limited.fileSizeLimit = row.limit;
-    const std::string out = "out" + std::to_string(row.to);
+    const std::string out = "out" + std::to_string(row.to) + "-" + std::to_string(row.limit);
     const RunResult r = kelbar({"1", "in.wth", std::to_string(row.to), out}, limited);
-    EXPECT_EQ(r.out, completedConsole()) << "Processing completed comes first, layout " << row.to;
-    EXPECT_EQ(r.err, report("6422", "CLOSE", out)) << row.to;
-    EXPECT_EQ(r.status, 1) << row.to;
-    EXPECT_TRUE(get(out) == frameFile(row.to, bodies).substr(0, static_cast<std::size_t>(row.limit))) << row.to;
+    const std::string where = "layout " + std::to_string(row.to) + ", limit " + std::to_string(row.limit);
+    EXPECT_EQ(r.out, row.completed ? completedConsole() : completedRun(withSummary())) << where;
+    std::string reports;
+    for (const std::string& kind : row.reports) reports += report("6422", kind, out);
+    EXPECT_EQ(r.err, reports) << where;
+    EXPECT_EQ(r.status, 1) << where;
+    EXPECT_TRUE(get(out) == frameFile(row.to, bodies).substr(0, static_cast<std::size_t>(row.limit))) << where;
+  }
+}
+
+// A standard output that takes only part of a write. The last record, " Processing completed",
+// goes out as CR LF and its text in one write: cut short, it is reported. The line end written at
+// exit comes after it; its result is ignored, whole or cut short.
+TEST_F(LinuxFaults, StandardOutputThatTakesOnlyPartOfAWrite) {
+  const std::string console = completedConsole();
+  const std::string conReport = "\r\nrun-time error F6422: WRITE(CON)\r\n- not every byte could be written: the "
+                                "device is full or the output is closed\r\n";
+  struct Row {
+    std::size_t missing;  // bytes of the whole console text that do not fit
+    bool reported;
+  };
+  for (const Row row : {Row{3, true}, Row{23, true}, Row{24, true}, Row{1, false}, Row{2, false}}) {
+    RunOptions limited;
+    limited.outputPath = at("console");
+    limited.fileSizeLimit = static_cast<long>(console.size() - row.missing);
+    const RunResult r = kelbar({"1", "in.wth", "2", "NUL"}, limited);
+    EXPECT_EQ(r.err, row.reported ? conReport : "") << row.missing << " bytes missing";
+    EXPECT_EQ(r.status, row.reported ? 1 : 0) << row.missing;
+    EXPECT_EQ(get("console"), console.substr(0, console.size() - row.missing)) << row.missing;
   }
 }
 

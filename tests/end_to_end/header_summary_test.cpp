@@ -1,4 +1,5 @@
-// The header summary's fields on the console, for the values whose editing matters.
+// The header summary's fields on the console, for the values whose editing matters, and every file
+// type's name.
 #include <limits>
 
 #include "end_to_end/e2e.h"
@@ -19,11 +20,12 @@ TEST_F(HeaderSummary, FieldEditing) {
     return h;
   };
   const Row rows[] = {
-      {with([](Header& h) { h.year = 12345678; }), "*******", "  37.77", " 122.22", "      8", "60-bit, Solar Data on File"},
-      {with([](Header& h) { h.year = -1000000; h.timeZone = -8; }), "*******", "  37.77", " 122.22", "     -8",
-       "60-bit, Solar Data on File"},
-      {with([](Header& h) { h.year = -5; h.latitude = 0.5f; h.longitude = -122.43f; }), "     -5", "    .50", "-122.43",
-       "      8", "60-bit, Solar Data on File"},
+      {with([](Header& h) { h.year = 12345678; h.fileType = 1; }), "*******", "  37.77", " 122.22", "      8",
+       "30-bit, Old format (QEB-1)"},
+      {with([](Header& h) { h.year = -1000000; h.timeZone = -8; h.fileType = 2; }), "*******", "  37.77", " 122.22",
+       "     -8", "60-bit, No Solar Data File"},
+      {with([](Header& h) { h.year = -5; h.latitude = 0.5f; h.longitude = -122.43f; h.fileType = 3; }), "     -5",
+       "    .50", "-122.43", "      8", "30-bit, No Solar Data File"},
       {with([](Header& h) { h.latitude = 12345.0f; h.longitude = -0.0f; h.fileType = 5; }), "   1987", "*******",
        "    .00", "      8", "30-bit, Solar Data on File"},
       {with([](Header& h) { h.latitude = -0.004f; h.longitude = 99.996f; h.fileType = 0; }), "   1987", "    .00",

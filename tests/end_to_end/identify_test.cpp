@@ -93,6 +93,41 @@ TEST_F(Inspect, WhatFollowsTheLastRecordInEveryLayout) {
   }
 }
 
+// The header as kelbar edits it: name bytes other than printable ASCII, and the backslash itself,
+// escaped; latitude and longitude at kelbar's width of seven, which a sign and three digits fill.
+TEST_F(Inspect, HeaderFieldsAtTheirEdges) {
+  struct Row {
+    Header header;
+    std::string name, latitude, longitude;
+  };
+  Header del, wide, wider;
+  del.name = std::string("DEL\x7F back\\slash\x1F ", 17) + "\xE9  ";
+  wide.latitude = -122.43f;
+  wide.longitude = -179.99f;
+  wider.latitude = 10000.0f;
+  wider.longitude = -1000.0f;
+  const Row rows[] = {
+      {del, "DEL\\x7F back\\\\slash\\x1F \\xE9  ", "37.77", "122.22"},
+      {wide, "TEST SITE 01        ", "-122.43", "-179.99"},
+      {wider, "TEST SITE 01        ", "*******", "*******"},
+  };
+  for (const Row& row : rows) {
+    ASSERT_EQ(row.header.name.size(), 20u);
+    put("h.wth", frameFile(2, makeBodies(24, 5, row.header)));
+    const RunResult r = inspect({"h.wth"});
+    EXPECT_EQ(r.out, "h.wth: layout 2 (Microway), 24 whole records\n"
+                     "  weather name: \"" + row.name + "\"\n"
+                     "  year:         1987\n"
+                     "  latitude:     " + row.latitude + "\n"
+                     "  longitude:    " + row.longitude + "\n"
+                     "  time zone:    8\n"
+                     "  file type:    60-bit, Solar Data on File\n"
+                     "  after the 24th record: nothing\n")
+        << row.name;
+    EXPECT_EQ(r.status, 0) << row.name;
+  }
+}
+
 TEST_F(Inspect, ExplainsFilesThatAreNotWhole) {
   const std::string lahey = frameFile(4, bodies);
   std::string marker = lahey;

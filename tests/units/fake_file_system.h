@@ -36,6 +36,7 @@ class FakeFileSystem final : public FileSystem {
   std::optional<std::size_t> spaceLeft;      // bytes that still fit on the device
   int writeError = 0;                        // every write fails with this errno
   int readError = 0;                         // every read fails with this errno
+  int closeError = 0;                        // every close fails with this errno; the file is closed all the same
   std::string cwd = "/home/user";
   std::vector<Call> calls;
 
@@ -90,7 +91,7 @@ class FakeFileSystem final : public FileSystem {
   SystemResult close(int fd) override {
     calls.push_back({"close", 0});
     open_.erase(fd);
-    return {};
+    return {0, closeError};
   }
 
   std::string currentDirectory() override {

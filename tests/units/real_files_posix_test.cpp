@@ -1,9 +1,12 @@
 // The opening rules on real files in a temporary directory.
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "units/fake_file_system.h"
@@ -75,19 +78,44 @@ TEST_F(RealFilesTest, SameFileUnderAnotherSpelling) {
   EXPECT_FALSE(fsys::exists("in.wth")) << "refused before anything is created";
 }
 
-TEST_F(RealFilesTest, ReadOnlyInputOpensAndDirectoryInputFailsToRead) {
-  fsys::permissions("IN.WTH", fsys::perms::owner_read | fsys::perms::group_read);
-  ASSERT_EQ(open(10, "IN.WTH", OLD), 0);
-  if (::geteuid() != 0) {
-    EXPECT_EQ(table.find(10)->access, Access::readOnly);
-  }
-  char data[4];
-  const TransferItem items[] = {{data, 4}};
-  EXPECT_EQ(table.read(10, items, true), 0);
-  EXPECT_EQ(std::string(data, 4), "abcd");
+// Permission checks do not apply to root, so the open runs in a child process as the user nobody
+// when the tests run as root. The child's exit status says what it met.
+enum ReadOnlyOpen { readOnlyAndRead = 0, notOpened, notReadOnly, notRead, noUserSwitch };
 
+int openReadOnlyInputInAChild() {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(10);  // a child that hangs is ended by the signal
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(noUserSwitch);
+    testing::ScriptedPrompt prompt;
+    UnitTable table{systemFileSystem(), prompt};
+    if (table.open(10, "IN.WTH", B, OLD, true) != 0) ::_exit(notOpened);
+    if (table.find(10)->access != Access::readOnly) ::_exit(notReadOnly);
+    char data[4];
+    const TransferItem items[] = {{data, 4}};
+    if (table.read(10, items, true) != 0 || std::string(data, 4) != "abcd") ::_exit(notRead);
+    ::_exit(readOnlyAndRead);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(RealFilesTest, ReadOnlyInputOpensForReadingOnly) {
+  fsys::permissions(dir, fsys::perms::owner_all | fsys::perms::group_exec | fsys::perms::others_exec);
+  fsys::permissions("IN.WTH", fsys::perms::owner_read | fsys::perms::group_read | fsys::perms::others_read);
+  EXPECT_EQ(openReadOnlyInputInAChild(), readOnlyAndRead)
+      << "1 not opened, 2 opened for writing too, 3 not read, 4 no switch to nobody";
+  EXPECT_EQ(contents("IN.WTH"), "abcd");
+}
+
+TEST_F(RealFilesTest, DirectoryInputOpensAndFailsToRead) {
   fsys::create_directory("DIR.WTH");
   ASSERT_EQ(open(11, "DIR.WTH", OLD), 0);
+  char data[4];
+  const TransferItem items[] = {{data, 4}};
   EXPECT_EQ(table.read(11, items, true), 6500);
 }
 

@@ -175,12 +175,48 @@ TEST_F(TransferTest, FailedWriteDropsItsBuffer) {
   EXPECT_EQ(fs.files["OUT"], bytes({9, 9})) << "the failed bytes are never written again";
 }
 
+// A failed write-back shows at the last flush or only at the close itself; either is reported for
+// a unit that was written, never for one only read. The unit is closed in every case.
 TEST_F(TransferTest, CloseFailureIsReportedAndTheUnitIsStillClosed) {
-  ASSERT_EQ(table.open(11, "OUT", U, UnitStatus::NEW, true), 0);
-  fs.spaceLeft = 0;
-  EXPECT_EQ(table.close(11, true), 6422);
-  EXPECT_EQ(table.find(11), nullptr);
-  EXPECT_EQ(fs.openCount(), 0u);
+  struct Row {
+    std::string what;
+    UnitForm form;
+    UnitStatus status;
+    Bytes written;
+    std::optional<std::size_t> space;
+    int closeError;
+    int expected;
+    Bytes file;  // the file's bytes after the close
+  };
+  const Row rows[] = {
+      {"the last flush fails", U, UnitStatus::NEW, {}, 0, 0, 6422, {}},
+      {"the close fails after a write", B, UnitStatus::NEW, bytes({1, 2, 3}), {}, testing::ioError(), 6422,
+       bytes({1, 2, 3})},
+      {"the close fails after finishing", U, UnitStatus::NEW, {}, {}, testing::fullDeviceError(), 6422,
+       bytes({0x4B, 0x82})},
+      {"the close fails on a unit only read", B, UnitStatus::OLD, {}, {}, testing::ioError(), 0, bytes({7, 7})},
+  };
+  for (const Row& row : rows) {
+    FakeFileSystem files;
+    UnitTable t{files, prompt};
+    if (row.status == UnitStatus::OLD) files.files["OUT"] = bytes({7, 7});
+    ASSERT_EQ(t.open(11, "OUT", row.form, row.status, true), 0) << row.what;
+    if (!row.written.empty()) {
+      const TransferItem items[] = {{const_cast<std::byte*>(row.written.data()), row.written.size()}};
+      ASSERT_EQ(t.write(11, items, row.written.size(), true), 0) << row.what;
+    } else if (row.status == UnitStatus::OLD) {
+      std::byte b{};
+      const TransferItem items[] = {{&b, 1}};
+      ASSERT_EQ(t.read(11, items, true), 0) << row.what;
+    }
+    files.spaceLeft = row.space;
+    files.closeError = row.closeError;
+    EXPECT_EQ(t.close(11, true), row.expected) << row.what;
+    EXPECT_EQ(t.find(11), nullptr) << row.what;
+    EXPECT_EQ(files.openCount(), 0u) << row.what;
+    EXPECT_EQ(files.callsOf("close").size(), 1u) << row.what;
+    EXPECT_EQ(files.files["OUT"], row.file) << row.what;
+  }
 }
 
 TEST(UnitExitDeathTest, FullDiskGivesWriteThenCloseReportForUnformattedOutput) {
