@@ -13,7 +13,7 @@ const selection = new Selection();
 const storageKey = 'kelbar-layout';
 let pool = null, sizeLimit = Infinity;
 let to = null;
-let adding = null;   // { total, done, added, duplicates: [names] } while files are being read
+let adding = null;   // { total, done, added, duplicates: [names], cancels } while files are being read
 let results = null;  // the Conversion after Convert, with its url and cancel
 let refreshQueued = false;
 
@@ -101,12 +101,12 @@ function addFiles(list) {
   const files = [...list].map((f) => (f instanceof Blob ? { blob: f, name: f.webkitRelativePath || f.name } : f));
   if (files.length === 0 || !pool) return;
   clearResults();
-  if (!adding) adding = { total: 0, done: 0, added: 0, duplicates: [] };
+  if (!adding) adding = { total: 0, done: 0, added: 0, duplicates: [], cancels: [] };
   // A zip archive may hold many weather files: it is read up to 1 GiB.
   const items = files.map(({ blob, name, unreadable }) =>
     ({ id: selection.newId(), name, blob, unreadable, readLimit: /\.zip$/i.test(name) ? 2 ** 30 : undefined }));
   adding.total += items.length;
-  pool.run('inspect', items, {}, inspected, () => {});
+  adding.cancels.push(pool.run('inspect', items, {}, inspected, () => {}));
   say(`Reading ${plural(adding.total, 'file')}…`);
   refresh();
 }
@@ -144,6 +144,10 @@ function removeFile(id) {
 
 function clearAll() {
   clearResults();
+  // Files still being read would fill the list again.
+  for (const cancel of adding?.cancels ?? []) cancel();
+  adding = null;
+  progress(1, 1);
   selection.clear();
   say('The list is empty.');
   refresh();

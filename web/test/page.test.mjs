@@ -116,6 +116,28 @@ describe('1. a batch you can edit', () => {
     await context.close();
   });
 
+  test('Clear all while files are still being read leaves the list empty', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    // The last file's read is held until the list has been cleared.
+    await page.evaluate(() => {
+      const read = Blob.prototype.arrayBuffer;
+      window.release = null;
+      const held = new Promise((resolve) => (window.release = resolve));
+      Blob.prototype.arrayBuffer = function () {
+        return this.name === 'late.wth' ? held.then(() => read.call(this)) : read.call(this);
+      };
+    });
+    const many = Array.from({ length: 12 }, (_, n) => file(`w${n}.wth`, marked(n)));
+    await page.getByLabel('Choose weather files').setInputFiles([...many, file('late.wth', sample)]);
+    await page.getByRole('button', { name: 'Clear all' }).click();
+    await page.evaluate(() => window.release());
+    await page.waitForTimeout(500);
+    await settled(page);
+    assert.equal(await rows(page).count(), 0);
+    assert.equal(await status(page).textContent(), 'The list is empty.');
+    await context.close();
+  });
+
   test('the whole window takes drops, and no drop navigates away', async () => {
     const { page, context } = await openPage(browser, server.url);
     const prevented = await page.evaluate(async (bytes) => {
