@@ -1,8 +1,11 @@
 // The CSV report: one line per file, as the list shows it.
 import { layoutNames } from './names.js';
 
+// A text cell that starts like a formula (a file name "=HYPERLINK(...)", say, from an archive) is
+// kept as text by a leading apostrophe, so a spreadsheet never runs it; numbers stay numbers.
 const field = (value) => {
-  const text = String(value ?? '');
+  let text = String(value ?? '');
+  if (typeof value === 'string' && /^[=+\-@\t\r]/.test(text)) text = `'${text}`;
   return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
 };
 
