@@ -17,7 +17,11 @@ namespace {
 InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path, MemoryFileSystem::Bytes start = {}) {
   InspectedFile result;
   MemoryFileSystem copy;
-  MemoryFileSystem::Bytes& bytes = copy.files[path] = std::move(start);
+  // Kept under a name that no device name matches, so that the units open the copy itself: on
+  // Windows a stream may come from a device name (NUL, nul.wth, CON), which they would take for
+  // the device again.
+  const std::string copyName = "./" + path;
+  MemoryFileSystem::Bytes& bytes = copy.files[copyName] = std::move(start);
   std::vector<std::byte> chunk(65536);
   for (;;) {
     const SystemResult r = fs.read(fd, chunk.data(), chunk.size());
@@ -34,7 +38,7 @@ InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path, Mem
   }
   NoFileNamePrompt prompt;
   UnitTable table(copy, prompt);
-  result.identification = identifyFile(table, path);
+  result.identification = identifyFile(table, copyName);
   return result;
 }
 

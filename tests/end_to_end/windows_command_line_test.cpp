@@ -306,5 +306,31 @@ TEST_F(Windows, InspectUsageAndLineEnds) {
   EXPECT_EQ(inspectLine(R"(kelbar-inspect -- "/?")").err, "kelbar-inspect: /?: the file system rejected the open request as invalid\r\n");
 }
 
+// kelbar-inspect.exe hands names to the system as they stand, so the device names are devices, read
+// as streams; kelbar's own names of standard output and error, which cannot be read, are never files.
+TEST_F(Windows, InspectDeviceNamesAreDevices) {
+  put("USER", input);
+  put("ERR", input);
+  const RunResult r = runProgram(KELBAR_INSPECT_BINARY, {"NUL", "nul.wth", "USER", "ERR"}, here());
+  const auto lines = [](std::string text) {
+    std::erase(text, '\r');
+    return text;
+  };
+  const std::string nulLine =
+      "  kelbar reads NUL as the null device, and so did kelbar-inspect: Windows takes the name for a device in every folder\n";
+  EXPECT_EQ(lines(r.out), "NUL: matches no layout: it is shorter than the 4 lead bytes\n" + nulLine + "\n" +
+                              "nul.wth: matches no layout: it is shorter than the 4 lead bytes\n" + nulLine);
+  EXPECT_EQ(lines(r.err),
+            "kelbar-inspect: USER: the system could not read or position the file\n"
+            "kelbar-inspect: USER: kelbar reads USER as the console (standard output), and so did kelbar-inspect; name it .\\USER\n"
+            "kelbar-inspect: ERR: the system could not read or position the file\n"
+            "kelbar-inspect: ERR: kelbar reads ERR as standard error, and so did kelbar-inspect; name it .\\ERR\n");
+  EXPECT_EQ(r.status, 1);
+  // The advice holds: through a folder the name is the file.
+  const RunResult file = runProgram(KELBAR_INSPECT_BINARY, {".\\USER"}, here());
+  EXPECT_TRUE(lines(file.out).starts_with(".\\USER: layout 1 (Liant/RM), 24 whole records\n")) << file.out << file.err;
+  EXPECT_EQ(file.status, 0);
+}
+
 }  // namespace
 }  // namespace kelbar::testing

@@ -3,7 +3,7 @@
 import { Conversion } from './conversion.js';
 import { layoutBuilds, plural, sizeText } from './names.js';
 import { csvReport } from './report.js';
-import { Selection } from './selection.js';
+import { Selection, droppedFiles } from './selection.js';
 import { convertBlocked, outcomeOf, summaryText, verdictOf } from './verdicts.js';
 import { RowView } from './view.js';
 import { WorkerPool } from './pool.js';
@@ -13,7 +13,7 @@ const selection = new Selection();
 const storageKey = 'kelbar-layout';
 let pool = null, sizeLimit = Infinity;
 let to = null;
-let adding = null;   // { total, done, added, duplicates: [names] } while files are being read
+let adding = null;   // { total, done, added, duplicates: [names], cancels } while files are being read
 let results = null;  // the Conversion after Convert, with its url and cancel
 let refreshQueued = false;
 
@@ -88,6 +88,7 @@ function clearResults() {
   results.cancel();
   if (results.url) URL.revokeObjectURL(results.url);
   results = null;
+  say('');  // the earlier summary no longer holds; the caller says what happened, if anything
   const download = $('download');
   download.hidden = true;
   download.removeAttribute('href');
@@ -95,18 +96,17 @@ function clearResults() {
   progress(1, 1);
 }
 
+// files: Files, or { blob, name, unreadable } for the files of a dropped folder.
 function addFiles(list) {
-  const files = [...list];
+  const files = [...list].map((f) => (f instanceof Blob ? { blob: f, name: f.webkitRelativePath || f.name } : f));
   if (files.length === 0 || !pool) return;
   clearResults();
-  if (!adding) adding = { total: 0, done: 0, added: 0, duplicates: [] };
+  if (!adding) adding = { total: 0, done: 0, added: 0, duplicates: [], cancels: [] };
   // A zip archive may hold many weather files: it is read up to 1 GiB.
-  const items = files.map((blob) => {
-    const name = blob.webkitRelativePath || blob.name;
-    return { id: selection.newId(), name, blob, readLimit: /\.zip$/i.test(name) ? 2 ** 30 : undefined };
-  });
+  const items = files.map(({ blob, name, unreadable }) =>
+    ({ id: selection.newId(), name, blob, unreadable, readLimit: /\.zip$/i.test(name) ? 2 ** 30 : undefined }));
   adding.total += items.length;
-  pool.run('inspect', items, {}, inspected, () => {});
+  adding.cancels.push(pool.run('inspect', items, {}, inspected, () => {}));
   say(`Reading ${plural(adding.total, 'file')}…`);
   refresh();
 }
@@ -144,6 +144,10 @@ function removeFile(id) {
 
 function clearAll() {
   clearResults();
+  // Files still being read would fill the list again.
+  for (const cancel of adding?.cancels ?? []) cancel();
+  adding = null;
+  progress(1, 1);
   selection.clear();
   say('The list is empty.');
   refresh();
@@ -238,7 +242,10 @@ function setUp() {
   window.addEventListener('drop', (e) => {
     e.preventDefault();
     document.body.classList.remove('dragging');
-    addFiles(e.dataTransfer?.files ?? []);
+    droppedFiles(e.dataTransfer).then((files) => {
+      if (files.length === 0 && pool) say('Nothing was added: the drop held no files.');
+      addFiles(files);
+    });
   });
   $('clear').addEventListener('click', clearAll);
   $('layout').addEventListener('change', chooseLayout);

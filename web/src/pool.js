@@ -1,6 +1,17 @@
 // A few workers, each with its own instance of kelbar's core: a batch is shared out among them a
 // few files at a time, and the results come back in the batch's order.
 
+// A file's bytes, or none when it is too large to be read; a file the browser cannot read (moved or
+// deleted since it was chosen, locked, a folder) is marked so, and the batch goes on without it.
+async function readBytes(blob, limit) {
+  if (blob.size > limit) return { bytes: null };
+  try {
+    return { bytes: await blob.arrayBuffer() };
+  } catch {
+    return { bytes: null, unreadable: true };
+  }
+}
+
 export class WorkerPool {
   constructor(url, count, onReady) {
     this.workers = [];
@@ -44,7 +55,7 @@ export class WorkerPool {
     const from = job.sent;
     job.sent = Math.min(job.items.length, from + job.chunk);
     const items = await Promise.all(job.items.slice(from, job.sent).map(async ({ blob, readLimit, ...item }, n) => ({
-      ...item, index: from + n, size: blob.size, bytes: blob.size > (readLimit ?? this.readLimit) ? null : await blob.arrayBuffer(),
+      ...item, index: from + n, size: blob.size, ...await readBytes(blob, readLimit ?? this.readLimit),
     })));
     if (!this.jobs.has(job.id)) return;
     worker.postMessage({ type: job.kind, job: job.id, items, ...job.extra }, items.map((i) => i.bytes).filter(Boolean));

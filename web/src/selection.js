@@ -30,3 +30,35 @@ export class Selection {
     this.files = [];
   }
 }
+
+// What a drop holds, dropped folders opened: [{ blob, name }], each file named by its path from the
+// folder dropped ("Weather/north/a.wth"), as an archive's entries are. A file of a folder that cannot
+// be opened comes marked unreadable. The entries are taken before the first await: the drop's data
+// is gone once its event has been handled.
+export async function droppedFiles(transfer) {
+  const entries = [...(transfer?.items ?? [])].map((item) => (item.kind === 'file' ? item.webkitGetAsEntry?.() : null));
+  const files = [...(transfer?.files ?? [])];
+  if (entries.length === 0 || entries.some((entry) => !entry)) return files.map((blob) => ({ blob, name: blob.name }));
+  const found = [];
+  const call = (object, method) => new Promise((resolve, reject) => object[method](resolve, reject));
+  async function walk(entry) {
+    const name = entry.fullPath.replace(/^\/+/, '');
+    if (!entry.isDirectory) {
+      try {
+        found.push({ blob: await call(entry, 'file'), name });
+      } catch {
+        found.push({ blob: new Blob([]), name, unreadable: true });
+      }
+      return;
+    }
+    const reader = entry.createReader();
+    try {
+      // A folder's entries come in batches, until an empty one.
+      for (let batch; (batch = await call(reader, 'readEntries')).length;) for (const inner of batch) await walk(inner);
+    } catch {
+      found.push({ blob: new Blob([]), name, unreadable: true });
+    }
+  }
+  for (const entry of entries) await walk(entry);
+  return found;
+}

@@ -17,6 +17,7 @@ export const badges = {
 };
 
 const copyAgain = 'Copy it again from its source.';
+const unreadable = 'The browser could not read it: it was moved, deleted or changed after it was chosen, is open in another program, or is a folder. Choose the file itself again.';
 
 const faults = {
   endOfFile: (n) => `Record ${n} is cut short: the file was truncated, for example by an interrupted copy. ${copyAgain}`,
@@ -55,13 +56,17 @@ export function verdictOf(file, to, sizeLimit) {
   const i = file.inspection;
   const v = (state, sentence, from = null) => ({ state, badge: badges[state].label(to), sentence, from });
   if (file.refusal) return v('refused', file.refusal);
+  if (i?.unreadable) return v('unreadable', unreadable);
   if (file.size > sizeLimit || i?.tooLong)
     return v('tooLarge', `At ${sizeText(file.size)} it is far larger than a weather file (about 150 KB), so it was not read. Choose the weather file itself.`);
   if (i.problem) return v('unreadable', `It could not be read: ${i.problem}. Choose it again.`);
   if (i.whole) {
     const rest = trailingSentence(i);
     if (i.whole === to) return v('already', `It is already in ${layoutText(to)}: use it as it is.${rest ? ` ${rest}` : ''}`);
-    return v('ready', `${capital(layoutText(i.whole))}, 24 whole records: ready to convert.${rest ? ` ${rest}` : ''}`, i.whole);
+    const ready = v('ready', `${capital(layoutText(i.whole))}, 24 whole records: ready to convert.${rest ? ` ${rest}` : ''}`, i.whole);
+    // The converted file's row still says what was left out.
+    if (rest) ready.leftOut = `${plural(i.after.bytes, 'byte')} after the 24th record ${i.after.bytes === 1 ? 'was' : 'were'} left out.`;
+    return ready;
   }
   if (i.leadMatch) return v('damaged', `It starts as ${layoutText(i.leadMatch)}, but ${lower(faults[i.faultKind]?.(i.failedRecord) ?? faults.readFailed(i.failedRecord))}`, i.leadMatch);
   if (file.kind && kinds[file.kind]) return v('notWeather', kinds[file.kind]);
@@ -78,7 +83,8 @@ const lower = (text) => text[0].toLowerCase() + text.slice(1);
 export function outcomeOf(verdict, run, to, outputName) {
   if (verdict.state !== 'ready') return verdict;
   const v = (state, sentence) => ({ state, badge: badges[state].label(to), sentence, from: verdict.from, outputName });
-  if (run.offered) return v('converted', `Converted as ${outputName} · checked: layout ${to}, 24 whole records.`);
+  if (run.offered) return v('converted', `Converted as ${outputName} · checked: layout ${to}, 24 whole records.${verdict.leftOut ? ` ${verdict.leftOut}` : ''}`);
+  if (run.unreadable) return v('failed', unreadable);
   if (run.status === 0) return v('failed', `The converted file failed its check (${run.checkText}), so it is not offered. Please report this file.`);
   // kelbar stopped on a record: the row already says which and why, in the same words.
   const record = /Error in record\s*(\d+)/.exec(run.console)?.[1];

@@ -22,10 +22,11 @@ function programText(summary, text) {
 
 function cells(row, { file, verdict, run }, onRemove) {
   const h = file.inspection?.header ?? {};
-  const meta = [sizeText(file.size), file.archive ? `in ${file.archive}` : null].filter(Boolean).join(' · ');
+  // A refused entry was never unpacked, so it has no size to show; its archive is still named.
+  const meta = [file.refusal ? null : sizeText(file.size), file.archive ? `in ${file.archive}` : null].filter(Boolean).join(' · ');
   const name = element('th', { scope: 'row' }, element('span', { className: 'name', textContent: file.name }),
-    file.refusal ? null : element('span', { className: 'meta', textContent: meta }));
-  const said = run
+    meta ? element('span', { className: 'meta', textContent: meta }) : null);
+  const said = run && !run.unreadable
     ? programText('What kelbar printed', (run.console + run.report).replaceAll('\r\n', '\n'))
     : file.inspection?.report ? programText('What kelbar-inspect says', file.inspection.report) : null;
   const verdictCell = element('td', { className: 'verdict' }, badge(verdict), element('p', { textContent: verdict.sentence }), said);

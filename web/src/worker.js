@@ -27,7 +27,8 @@ function inspected(name, size, bytes) {
 }
 
 // [file]: one file, or the files of an archive.
-function inspect({ name, size, bytes: buffer }) {
+function inspect({ name, size, bytes: buffer, unreadable }) {
+  if (unreadable) return { files: [{ name, size, inspection: { unreadable: true } }] };
   if (!buffer) return { files: [inspected(name, size, null)] };
   const bytes = new Uint8Array(buffer);
   if (fileKind(bytes) !== 'zip') return { files: [inspected(name, size, size > sizeLimit ? null : bytes)] };
@@ -47,7 +48,8 @@ function inspect({ name, size, bytes: buffer }) {
 
 // kelbar's run; its output is offered only when kelbar completed and the output, read again, is
 // whole in the layout asked for with nothing after its 24th record.
-function convert({ from, offer, bytes, outputName }, { to }) {
+function convert({ from, offer, bytes, outputName, unreadable }, { to }) {
+  if (unreadable) return { status: null, unreadable, console: '', report: '', offered: false, checkText: '', zipped: null };
   const r = core.convert(new Uint8Array(bytes), from, to);
   const c = r.check;
   const offered = offer && r.status === 0 && c?.whole === to && !c.goesOn;

@@ -80,6 +80,8 @@ test('an exact duplicate is not added twice; the same name with other bytes is',
 test('the CSV report quotes what needs quoting', () => {
   const csv = csvReport([{ name: 'a,"b".wth', inputLayout: 2, verdict: { badge: 'Ready', sentence: 'x' }, header: { name: 'EUGENE  ', year: '1987' } }]);
   assert.equal(csv.split('\r\n')[1], '"a,""b"".wth",2 Microway,Ready,x,,EUGENE,1987,,,,');
+  const formula = csvReport([{ name: '=HYPERLINK("x").wth', verdict: { badge: 'Ready', sentence: '@x' }, header: { latitude: -122.43 } }]);
+  assert.equal(formula.split('\r\n')[1], `"'=HYPERLINK(""x"").wth",,Ready,'@x,,,,-122.43,,,`);
 });
 
 test('archives: entries read with their paths, escapes and nested archives refused, written archives read back', async () => {

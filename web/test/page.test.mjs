@@ -116,6 +116,28 @@ describe('1. a batch you can edit', () => {
     await context.close();
   });
 
+  test('Clear all while files are still being read leaves the list empty', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    // The last file's read is held until the list has been cleared.
+    await page.evaluate(() => {
+      const read = Blob.prototype.arrayBuffer;
+      window.release = null;
+      const held = new Promise((resolve) => (window.release = resolve));
+      Blob.prototype.arrayBuffer = function () {
+        return this.name === 'late.wth' ? held.then(() => read.call(this)) : read.call(this);
+      };
+    });
+    const many = Array.from({ length: 12 }, (_, n) => file(`w${n}.wth`, marked(n)));
+    await page.getByLabel('Choose weather files').setInputFiles([...many, file('late.wth', sample)]);
+    await page.getByRole('button', { name: 'Clear all' }).click();
+    await page.evaluate(() => window.release());
+    await page.waitForTimeout(500);
+    await settled(page);
+    assert.equal(await rows(page).count(), 0);
+    assert.equal(await status(page).textContent(), 'The list is empty.');
+    await context.close();
+  });
+
   test('the whole window takes drops, and no drop navigates away', async () => {
     const { page, context } = await openPage(browser, server.url);
     const prevented = await page.evaluate(async (bytes) => {
@@ -131,6 +153,39 @@ describe('1. a batch you can edit', () => {
     await settled(page);
     assert.deepEqual(await rows(page).getByRole('rowheader').locator('.name').allTextContents(), ['a.wth', 'b.wth']);
     assert.equal(await status(page).textContent(), '2 files added.');
+    await context.close();
+  });
+
+  test('a dropped folder adds the files in it, named by their paths, and its conversion keeps them', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    // Chromium gives no folder to a synthetic drop: the entries a real one yields are made here.
+    await page.evaluate(async (marks) => {
+      const sample = (n) => new File([new Uint8Array(marks[n])], 'x');
+      const fileEntry = (fullPath, n) => ({ isFile: true, isDirectory: false, fullPath,
+        file: (ok, fail) => (n === null ? fail(new DOMException('gone', 'NotFoundError')) : ok(sample(n))) });
+      const folder = (fullPath, children) => ({ isFile: false, isDirectory: true, fullPath,
+        createReader: () => {
+          const batches = [children.slice(0, 1), children.slice(1), []];
+          return { readEntries: (ok) => ok(batches.shift()) };
+        } });
+      const dropped = [folder('/Weather', [folder('/Weather/north', [fileEntry('/Weather/north/a.wth', 0), fileEntry('/Weather/north/b.wth', 1)]),
+        fileEntry('/Weather/c.wth', 2), fileEntry('/Weather/locked.wth', null)]), fileEntry('/loose.wth', 3)];
+      const transfer = new DataTransfer();
+      for (const entry of dropped) transfer.items.add(new File([], entry.fullPath.slice(1)));
+      DataTransferItem.prototype.webkitGetAsEntry = function () {
+        return dropped.find((entry) => entry.fullPath === `/${this.getAsFile().name}`) ?? null;
+      };
+      document.querySelector('footer').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, [1, 2, 3, 4].map((n) => [...marked(n)]));
+    await page.waitForFunction(() => document.querySelectorAll('#files-table tbody tr').length === 5);
+    await settled(page);
+    assert.deepEqual(await rows(page).getByRole('rowheader').locator('.name').allTextContents(),
+      ['Weather/north/a.wth', 'Weather/north/b.wth', 'Weather/c.wth', 'Weather/locked.wth', 'loose.wth']);
+    assert.match(await row(page, 'locked.wth').locator('.badge').textContent(), /Unreadable/);
+    await convertTo(page, 3);
+    const entries = unzipSync(new Uint8Array((await download(page)).bytes));
+    assert.deepEqual(Object.keys(entries), ['Weather/north/a-layout3.wth', 'Weather/north/b-layout3.wth', 'Weather/c-layout3.wth', 'loose-layout3.wth']);
+    [1, 2, 3, 4].forEach((n, k) => assert.ok(Buffer.from(Object.values(entries)[k]).equals(cli(marked(n), 1, 3)), `entry ${k}`));
     await context.close();
   });
 });
@@ -182,7 +237,32 @@ describe('2. one verdict per file, in plain words', () => {
     assert.match(await cut.locator('.verdict p').textContent(), /record 13 is cut short/);
     await cut.getByText('What kelbar printed').click();
     assert.match(await cut.locator('pre').textContent(), /Error in record 13: Incorrect record length for file type Liant\/RM \nStop - Program terminated\.\n/);
-    assert.match(await row(page, 'tail.wth').locator('.verdict p').textContent(), /^Converted as tail-layout3\.wth/);
+    assert.equal(await row(page, 'tail.wth').locator('.verdict p').textContent(),
+      'Converted as tail-layout3.wth · checked: layout 3, 24 whole records. 100 bytes after the 24th record were left out.');
+    await context.close();
+  });
+
+  test('a file the browser cannot read, when chosen or at Convert, is named and holds up nothing', async () => {
+    const { page, context, messages } = await openPage(browser, server.url);
+    // As a file moved or deleted after it was chosen, or a dropped folder: its read fails.
+    await page.evaluate(() => {
+      const read = Blob.prototype.arrayBuffer;
+      window.failing = new Set(['gone.wth']);
+      Blob.prototype.arrayBuffer = function () {
+        return window.failing.has(this.name) ? Promise.reject(new DOMException('not found', 'NotFoundError')) : read.call(this);
+      };
+    });
+    await add(page, [file('gone.wth', sample), file('later.wth', marked(1)), file('kept.wth', marked(2))]);
+    assert.equal(await page.locator('#tally').textContent(), '3 files: 2 ready · 1 unreadable');
+    assert.match(await row(page, 'gone.wth').locator('.verdict').textContent(), /^!UnreadableThe browser could not read it: .* Choose the file itself again\.$/);
+    await page.evaluate(() => window.failing.add('later.wth'));
+    await convertTo(page, 3);
+    assert.equal(await status(page).textContent(), '1 converted · 1 not converted · 1 unreadable');
+    assert.match(await row(page, 'later.wth').locator('.verdict p').textContent(), /^The browser could not read it:/);
+    const got = await download(page);
+    assert.equal(got.name, 'kept-layout3.wth');
+    assert.ok(got.bytes.equals(cli(marked(2), 1, 3)));
+    assert.deepEqual(messages, []);
     await context.close();
   });
 });
@@ -237,7 +317,7 @@ describe('3. action and result together', () => {
     const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download report (CSV)' }).click()]);
     assert.equal(report.suggestedFilename(), 'kelbar-report.csv');
     const lines = readFileSync(await report.path(), 'utf8').split('\r\n');
-    assert.equal(lines[0], 'File,Input layout,Verdict,Details,Output file,Weather name,Year,Latitude,Longitude,Time zone,File type');
+    assert.equal(lines[0], '\uFEFFFile,Input layout,Verdict,Details,Output file,Weather name,Year,Latitude,Longitude,Time zone,File type');
     assert.equal(lines[1], 'sample1.wth,1 Liant/RM,Converted,"Converted as sample1-layout3.wth · checked: layout 3, 24 whole records.",sample1-layout3.wth,EUGENE OREGON 1987,1987,44.12,123.22,8,"60-bit, Solar Data on File"');
     assert.match(lines[3], /^three\.wth,3 Microsoft,Already in layout 3,/);
     assert.match(lines[4], /^cut\.wth,1 Liant\/RM,Damaged,"It starts as layout 1 \(Liant\/RM\), but record 13 is cut short: .*",,EUGENE OREGON 1987,/);
@@ -248,6 +328,7 @@ describe('3. action and result together', () => {
     await layoutChoice(page).selectOption('2');
     await settled(page);
     assert.equal(await downloadLink(page).count(), 0);
+    assert.equal(await status(page).textContent(), '', 'the summary of layout 3 is gone too');
     assert.equal(await page.getByText('layout3', { exact: false }).count(), 0);
     assert.match(await row(page, 'sample1.wth').locator('.badge').textContent(), /Ready/);
     await convertTo(page, 2);
@@ -305,6 +386,7 @@ describe('4. zip archives in and out', () => {
       ['inner.zip', '×Refused', '"inner.zip" is an archive inside the archive; unpack it first and choose it on its own.'],
       ['disguised.wth', '×Refused', '"disguised.wth" is an archive inside the archive; unpack it first and choose it on its own.'],
     ]);
+    assert.equal(await row(page, '../evil.wth').locator('.meta').textContent(), 'in mixed.zip');
     await convertTo(page, 3);
     const got = await download(page);
     assert.equal(got.name, 'ok-layout3.wth', 'the one file that could be converted, as itself');
