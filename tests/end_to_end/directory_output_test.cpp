@@ -23,9 +23,9 @@ TEST_F(DirectoryOutput, IsAnExistingFile) {
   }
 }
 
-// A name that ends in a slash but names no directory (nothing, or a file before the slash) is a
-// directory that does not exist, not a refused access.
-TEST_F(DirectoryOutput, SlashAfterNoDirectoryIsNotFound) {
+// On Linux, a name that ends in a slash but names no directory (nothing, or a file before the
+// slash) is a directory that does not exist, not a refused access.
+TEST_F(DirectoryOutput, LinuxSlashAfterNoDirectoryIsNotFound) {
   put("in.wth", frameFile(1, makeBodies(24, 3)));
   put("afile", "kept");
   for (const std::string name : {"nodir/", "afile/", "afile//"}) {
