@@ -22,7 +22,8 @@ class InterruptsHeldBack {
 };
 
 // A file that this run created on the descriptor or handle, recorded while interrupts are held
-// back; it is removed at an interrupt only while it is still the same file under that name.
+// back; it is removed at an interrupt only while it is still the same file under that name, in the
+// directory it was created in.
 void watchCreatedFile(long handle, const std::string& path);
 // The file is closed and kept: called before it is closed, once every byte has been written.
 void forgetCreatedFile(long handle);

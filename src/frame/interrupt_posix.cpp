@@ -17,11 +17,21 @@
 namespace kelbar {
 namespace {
 
+// The file's directory is held open, so that the removal finds the file there even when that
+// directory has been renamed or a link on the way to it changed; the names are then relative to
+// it. Where it cannot be opened, they are the whole path as given, from the working directory.
 struct Watched {
   std::atomic<char*> path{nullptr};  // published last, cleared first: the handler sees a whole entry
   char* aside = nullptr;             // a private name in the same directory, for the removal
   int fd = -1;
+  int directory = AT_FDCWD;
 };
+
+#ifdef O_PATH
+constexpr int directoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;  // needs no read permission
+#else
+constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
 // More than the unit table can ever hold open.
 std::array<Watched, 32> watched;
@@ -59,27 +69,27 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // free, and the putting back to a hard link, which never replaces either.
 enum class Move { done, failed, unsupported };
 
-Move renameNoReplace(const char* from, const char* to) {
+Move renameNoReplace(int at, const char* from, const char* to) {
 #ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return Move::done;
+  if (::renameat2(at, from, at, to, RENAME_NOREPLACE) == 0) return Move::done;
   return errno == EINVAL || errno == ENOSYS ? Move::unsupported : Move::failed;
 #else
-  (void)from, (void)to;
+  (void)at, (void)from, (void)to;
   return Move::unsupported;  // a C library without renameat2 (emscripten's)
 #endif
 }
 
 bool moveAside(const Watched& entry, const char* path) {
-  const Move move = renameNoReplace(path, entry.aside);
+  const Move move = renameNoReplace(entry.directory, path, entry.aside);
   if (move != Move::unsupported) return move == Move::done;
   struct stat st {};
-  if (::lstat(entry.aside, &st) == 0 || errno != ENOENT) return false;
-  return ::renameat(AT_FDCWD, path, AT_FDCWD, entry.aside) == 0;
+  if (::fstatat(entry.directory, entry.aside, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
+  return ::renameat(entry.directory, path, entry.directory, entry.aside) == 0;
 }
 
 void putBack(const Watched& entry, const char* path) {
-  if (renameNoReplace(entry.aside, path) != Move::unsupported) return;
-  if (::link(entry.aside, path) == 0) ::unlink(entry.aside);
+  if (renameNoReplace(entry.directory, entry.aside, path) != Move::unsupported) return;
+  if (::linkat(entry.directory, entry.aside, entry.directory, path, 0) == 0) ::unlinkat(entry.directory, entry.aside, 0);
 }
 
 // The name is moved aside first, so that no file can take it between the test and the unlink; the
@@ -90,8 +100,8 @@ void removeIfCreatedHere(const Watched& entry, const char* path) {
   struct stat ours {};
   if (::fstat(entry.fd, &ours) != 0 || !moveAside(entry, path)) return;
   struct stat found {};
-  if (::lstat(entry.aside, &found) == 0 && sameFile(found, ours)) {
-    ::unlink(entry.aside);
+  if (::fstatat(entry.directory, entry.aside, &found, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(found, ours)) {
+    ::unlinkat(entry.directory, entry.aside, 0);
     return;
   }
   putBack(entry, path);
@@ -135,10 +145,13 @@ void watchCreatedFile(long handle, const std::string& path) {
   for (std::size_t i = 0; i < watched.size(); ++i) {
     Watched& entry = watched[i];
     if (entry.path.load() != nullptr) continue;
+    const std::string aside = ".kelbar-" + std::to_string(::getpid()) + "-" + std::to_string(i);
+    const int opened = ::open(directory.empty() ? "." : directory.c_str(), directoryFlags);
+    entry.directory = opened >= 0 ? opened : AT_FDCWD;
     delete[] entry.aside;
-    entry.aside = copyOf(directory + ".kelbar-" + std::to_string(::getpid()) + "-" + std::to_string(i));
+    entry.aside = copyOf(opened >= 0 ? aside : directory + aside);
     entry.fd = static_cast<int>(handle);
-    entry.path.store(copyOf(path));
+    entry.path.store(copyOf(opened >= 0 ? path.substr(slash == std::string::npos ? 0 : slash + 1) : path));
     return;
   }
 }
@@ -147,6 +160,8 @@ void forgetCreatedFile(long handle) {
   for (Watched& entry : watched) {
     if (entry.path.load() == nullptr || entry.fd != handle) continue;
     delete[] entry.path.exchange(nullptr);
+    if (entry.directory != AT_FDCWD) ::close(entry.directory);
+    entry.directory = AT_FDCWD;
   }
 }
 

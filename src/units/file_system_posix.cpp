@@ -26,9 +26,13 @@ bool isFifo(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-bool namesDirectory(const std::string& path) {
+// Why a name ending in a slash, which Linux refuses to create as a file (EISDIR), failed: an
+// existing directory is an existing file (as the name without the slash is); a name before the
+// slash that is no directory, or nothing at all, is a directory that does not exist.
+int trailingSlashError(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOTDIR || errno == ENOENT ? ENOENT : EISDIR;
+  return S_ISDIR(st.st_mode) ? EEXIST : EISDIR;
 }
 
 // Why an existing file cannot take the place of a new one: refused access when this process may
@@ -72,9 +76,7 @@ SystemResult PosixFileSystem::open(const std::string& path, Access access, bool 
     opened = retrying([&] { return ::open(path.c_str(), flags, 0644); });
     if (opened.ok()) watchCreatedFile(opened.value, path);
   }
-  // A name ending in a slash that names an existing directory is refused as a directory (EISDIR);
-  // it is an existing file all the same, as the name without the slash is.
-  if (opened.error == EISDIR && namesDirectory(path)) opened.error = EEXIST;
+  if (opened.error == EISDIR) opened.error = trailingSlashError(path);
   if (opened.error == EEXIST && access != Access::readOnly) opened.error = existingFileError(path);
   return opened;
 }

@@ -197,6 +197,40 @@ TEST_F(LinuxInterrupts, LeaveAFileThatTookTheOutputsName) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"moved.wth", "out.wth"})) << "nothing left under another name";
 }
 
+// The output's directory renamed during the run, or a link on the way to it pointed elsewhere, with
+// another file now under the name given: the removal follows the directory the output was created
+// in, and the other file stays.
+TEST_F(LinuxInterrupts, RemovalFollowsTheOutputsDirectory) {
+  for (const bool throughLink : {false, true}) {
+    fsys::create_directory(at("made"));
+    fsys::create_directory(at("other"));
+    put("other/out.wth", "someone else's");
+    if (throughLink) fsys::create_directory_symlink("made", at("sub"));
+    const std::string via = throughLink ? "sub" : "made";
+    const pid_t pid = start({"1", "CON", "3", via + "/out.wth"});
+    send(input.substr(0, 4));
+    ASSERT_TRUE(waitForFile("made/out.wth", 0) && waitForRead(pid)) << throughLink;
+    if (throughLink) {
+      fsys::remove(at("sub"));
+      fsys::create_directory_symlink("other", at("sub"));
+    } else {
+      fsys::rename(at("made"), at("moved"));
+      fsys::rename(at("other"), at("made"));
+    }
+    ::kill(pid, SIGINT);
+    bool timedOut = false;
+    EXPECT_EQ(waitBounded(pid, 20, timedOut), 128 + SIGINT) << throughLink;
+    console();
+    const std::string mine = throughLink ? "made" : "moved", theirs = throughLink ? "other" : "made";
+    EXPECT_TRUE(fsys::is_empty(at(mine))) << throughLink;
+    std::vector<std::string> left;
+    for (const auto& entry : fsys::directory_iterator(at(theirs))) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"out.wth"}) << throughLink;
+    EXPECT_EQ(get(theirs + "/out.wth"), "someone else's") << throughLink;
+    for (const std::string& entry : dir.entries()) fsys::remove_all(at(entry));
+  }
+}
+
 // Started with the signal ignored (nohup, a background job), the run does not stop for it.
 TEST_F(LinuxInterrupts, IgnoredSignalStaysIgnored) {
   for (const int signal : {SIGINT, SIGQUIT, SIGUSR1}) {
