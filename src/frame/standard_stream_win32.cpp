@@ -31,12 +31,9 @@ class RealStreamSystem final : public StreamSystem {
 
 // Bytes in a code page, as UTF-16; U+FFFD for each byte when the system cannot convert them.
 std::u16string inCodePage(UINT codePage, std::string_view bytes) {
-  const int size = static_cast<int>(bytes.size());
-  const int n = size > 0 ? MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0) : 0;
-  if (n <= 0) return std::u16string(bytes.size(), u'\uFFFD');
-  std::u16string text(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(codePage, 0, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), n);
-  return text;
+  const std::optional<std::wstring> text = fromCodePage(codePage, bytes);
+  if (!text) return std::u16string(bytes.size(), u'\uFFFD');
+  return std::u16string(reinterpret_cast<const char16_t*>(text->data()), text->size());
 }
 
 }  // namespace

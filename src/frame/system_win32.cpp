@@ -28,6 +28,16 @@ std::optional<std::string> toUtf8(std::wstring_view utf16) {
   return text;
 }
 
+std::optional<std::wstring> fromCodePage(UINT codePage, std::string_view bytes) {
+  if (bytes.empty()) return std::wstring();
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring text(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, 0, bytes.data(), size, text.data(), n);
+  return text;
+}
+
 std::wstring withLongPathPrefix(std::wstring_view fullPath) {
   if (fullPath.starts_with(L"\\\\?\\") || fullPath.starts_with(L"\\\\.\\")) return std::wstring(fullPath);
   if (fullPath.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + std::wstring(fullPath.substr(2));

@@ -15,6 +15,9 @@ HANDLE standardHandle(int stream);
 // Nothing when the bytes are not valid UTF-8 (or the text not valid UTF-16).
 std::optional<std::wstring> toWide(std::string_view utf8);
 std::optional<std::string> toUtf8(std::wstring_view utf16);
+// Bytes in a code page (the console's, a DOS one) as UTF-16; nothing when the system cannot
+// convert them.
+std::optional<std::wstring> fromCodePage(UINT codePage, std::string_view bytes);
 
 // A full path as Windows takes it past MAX_PATH characters: \\?\C:\... for a drive path,
 // \\?\UNC\server\share\... for a UNC path; a path that already has \\?\ or \\.\ as it stands.

@@ -28,15 +28,12 @@ std::optional<std::string> consoleLine(HANDLE input) {
 }
 
 // Without a console, the OEM code page is the one a console would have had.
-std::string fromCodePage(const std::string& bytes) {
+std::string fromConsoleCodePage(const std::string& bytes) {
   UINT codePage = GetConsoleCP();
   if (codePage == 0) codePage = GetOEMCP();
-  const int size = static_cast<int>(bytes.size());
-  const int n = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
-  if (n <= 0) return bytes;
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), n);
-  return toUtf8(wide).value_or(bytes);
+  const std::optional<std::wstring> wide = fromCodePage(codePage, bytes);
+  if (!wide) return bytes;
+  return toUtf8(*wide).value_or(bytes);
 }
 
 }  // namespace
@@ -54,7 +51,7 @@ std::optional<std::string> readStandardInputLine() {
   startOfInput = false;
   if (!bytes) return std::nullopt;
   const std::string line(withoutByteOrderMark(*bytes, atStart));
-  return isValidUtf8(line) ? line : fromCodePage(line);
+  return isValidUtf8(line) ? line : fromConsoleCodePage(line);
 }
 
 }  // namespace kelbar
