@@ -54,6 +54,9 @@ async function add(page, files) {
 
 const rows = (page) => page.locator('#files-table tbody').getByRole('row');
 const row = (page, name) => rows(page).filter({ has: page.getByRole('rowheader', { name, exact: false }) });
+// [name, badge, sentence] of each row, in the list's order.
+const verdictTable = (page) => rows(page).evaluateAll((trs) => trs.map((tr) => [
+  tr.querySelector('th .name').textContent, tr.querySelector('.badge').textContent, tr.querySelector('.verdict p').textContent]));
 const status = (page) => page.getByRole('status');
 const layoutChoice = (page) => page.getByLabel('Layout your QEB-2 build reads');
 const convertButton = (page) => page.getByRole('button', { name: 'Convert', exact: true });
@@ -205,9 +208,7 @@ describe('2. one verdict per file, in plain words', () => {
     ]);
     await page.getByLabel('Choose weather files').setInputFiles([large]);
     await settled(page);
-    const verdicts = await rows(page).evaluateAll((trs) => trs.map((tr) => [
-      tr.querySelector('th .name').textContent, tr.querySelector('.badge').textContent, tr.querySelector('.verdict p').textContent]));
-    assert.deepEqual(verdicts, [
+    assert.deepEqual(await verdictTable(page), [
       ['sample1.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
       ['cut.wth', '!Damaged', 'It starts as layout 1 (Liant/RM), but record 13 is cut short: the file was truncated, for example by an interrupted copy. Copy it again from its source.'],
       ['tail.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert. After the 24th record come 100 bytes that are no record; a conversion leaves them out.'],
@@ -377,9 +378,7 @@ describe('4. zip archives in and out', () => {
     const inner = zipSync({ 'x.wth': sample });
     const archive = zipSync({ '../evil.wth': sample, '/etc/abs.wth': sample, 'ok.wth': sample, 'inner.zip': inner, 'disguised.wth': inner });
     await add(page, [file('mixed.zip', archive)]);
-    const verdicts = await rows(page).evaluateAll((trs) => trs.map((tr) => [
-      tr.querySelector('th .name').textContent, tr.querySelector('.badge').textContent, tr.querySelector('.verdict p').textContent]));
-    assert.deepEqual(verdicts, [
+    assert.deepEqual(await verdictTable(page), [
       ['../evil.wth', '×Refused', '"../evil.wth" points outside the archive\'s folder; it is not opened.'],
       ['/etc/abs.wth', '×Refused', '"/etc/abs.wth" is an absolute path, which could be written anywhere; it is not opened.'],
       ['ok.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
