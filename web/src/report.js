@@ -9,7 +9,7 @@ const field = (value) => {
   return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
 };
 
-export const reportColumns = ['File', 'Input layout', 'Verdict', 'Details', 'Output file', 'Weather name', 'Year',
+const reportColumns = ['File', 'Input layout', 'Verdict', 'Details', 'Output file', 'Weather name', 'Year',
   'Latitude', 'Longitude', 'Time zone', 'File type'];
 
 // rows: [{ name, inputLayout, verdict: { badge, sentence, outputName }, header }]

@@ -44,10 +44,9 @@ const following = {
   otherBytes: (n) => `After the 24th record come ${n} that are no record; a conversion leaves them out.`,
   afterEndMarker: (n) => `The end marker is followed by ${n} more; a conversion leaves them out.`,
 };
-export function trailingSentence(inspection) {
-  const after = inspection.after;
-  if (!after || after.kind === 'nothing') return '';
-  return following[after.kind]?.(plural(after.bytes, 'byte')) ?? '';
+// None for "nothing", nor for a file that is not whole (after is null).
+function trailingSentence({ after }) {
+  return following[after?.kind]?.(plural(after.bytes, 'byte')) ?? '';
 }
 
 // The verdict on a file as it stands, for the layout chosen (to, or null while none is chosen):

@@ -9,7 +9,7 @@ const element = (tag, props = {}, ...children) => {
   return node;
 };
 
-export const hidden = (text) => element('span', { className: 'visually-hidden', textContent: text });
+const hidden = (text) => element('span', { className: 'visually-hidden', textContent: text });
 
 function badge(verdict) {
   return element('span', { className: `badge ${verdict.state}` },
