@@ -2,19 +2,20 @@
 // itself an archive or whose path would leave the archive's folder refused; and the output archive,
 // written as stored entries into a list of Blobs, so that a thousand outputs never sit in one buffer.
 
+const nestedRefusal = (path) => `"${path}" is an archive inside the archive; unpack it first and choose it on its own.`;
+
 // Why an entry is not taken, or '' when it is.
 export function entryRefusal(path, sizeLimit, size) {
   const parts = path.split(/[\\/]/);
   if (/^([\\/]|[A-Za-z]:)/.test(path)) return `"${path}" is an absolute path, which could be written anywhere; it is not opened.`;
   if (parts.includes('..')) return `"${path}" points outside the archive's folder; it is not opened.`;
-  if (/\.zip$/i.test(path)) return `"${path}" is an archive inside the archive; unpack it first and choose it on its own.`;
+  if (/\.zip$/i.test(path)) return nestedRefusal(path);
   if (size > sizeLimit) return `"${path}" is far larger than a weather file, so it was not unpacked.`;
   return '';
 }
 
-// [{ path, bytes } | { path, refusal }] for the archive's files, folders left out. Throws when the
-// archive cannot be read.
-// In the archive's order.
+// [{ path, bytes } | { path, refusal }] for the archive's files in the archive's order, folders left
+// out. Throws when the archive cannot be read.
 export function readArchive(bytes, sizeLimit) {
   const order = [];
   const entries = fflate.unzipSync(bytes, {  // eslint-disable-line no-undef
@@ -30,7 +31,7 @@ export function readArchive(bytes, sizeLimit) {
     const data = entries[path];
     // An archive under another name is still an archive inside the archive.
     const nested = data[0] === 0x50 && data[1] === 0x4b && data[2] === 0x03 && data[3] === 0x04;
-    return nested ? { path, refusal: entryRefusal(`${path}.zip`, sizeLimit, 0).replace(`${path}.zip`, path) } : { path, bytes: data };
+    return nested ? { path, refusal: nestedRefusal(path) } : { path, bytes: data };
   });
 }
 
