@@ -84,9 +84,8 @@ export class RowView {
       if (!row) {
         row = { tr: document.createElement('tr'), drawn: null };
         this.rows.set(record.file.id, row);
-        if (previous) previous.after(row.tr);
-        else this.body.prepend(row.tr);
-      } else if (row.tr.previousElementSibling !== previous) {
+      }
+      if (!row.tr.isConnected || row.tr.previousElementSibling !== previous) {
         if (previous) previous.after(row.tr);
         else this.body.prepend(row.tr);
       }
