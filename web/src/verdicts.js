@@ -3,17 +3,18 @@
 // conversion's message, the summary and the CSV report all say what these functions say.
 import { layoutText, plural, sizeText } from './names.js';
 
-// Each state's badge: a short text and an icon, never colour alone.
+// Each state's badge: a short text and an icon, never colour alone; in the order the summary
+// counts them.
 export const badges = {
+  converted: { icon: '✓', label: () => 'Converted' },
   ready: { icon: '✓', label: () => 'Ready' },
   already: { icon: '=', label: (to) => `Already in layout ${to}` },
+  failed: { icon: '!', label: () => 'Not converted' },
   damaged: { icon: '!', label: () => 'Damaged' },
   notWeather: { icon: '×', label: () => 'Not a weather file' },
   tooLarge: { icon: '×', label: () => 'Too large' },
   refused: { icon: '×', label: () => 'Refused' },
   unreadable: { icon: '!', label: () => 'Unreadable' },
-  converted: { icon: '✓', label: () => 'Converted' },
-  failed: { icon: '!', label: () => 'Not converted' },
 };
 
 const copyAgain = 'Copy it again from its source.';
@@ -91,18 +92,15 @@ export function outcomeOf(verdict, run, to, outputName) {
   return v('failed', `kelbar could not convert it: ${run.report.replaceAll('\r\n', ' ').trim()}`);
 }
 
-// "3 converted · 1 already in layout 3 · 2 damaged", in the order of the states above.
+// "3 converted · 1 already in layout 3 · 2 damaged": each state's count and its badge's words, in
+// the order of the badges.
 export function summaryText(verdicts, to) {
   const counts = new Map();
   for (const v of verdicts) counts.set(v.state, (counts.get(v.state) ?? 0) + 1);
-  const words = {
-    ready: (n) => `${n} ready`, already: (n) => `${n} already in layout ${to}`, damaged: (n) => `${n} damaged`,
-    notWeather: (n) => `${n} not ${n === '1' ? 'a weather file' : 'weather files'}`, tooLarge: (n) => `${n} too large`,
-    refused: (n) => `${n} refused`, unreadable: (n) => `${n} unreadable`, converted: (n) => `${n} converted`,
-    failed: (n) => `${n} not converted`,
-  };
-  return ['converted', 'ready', 'already', 'failed', 'damaged', 'notWeather', 'tooLarge', 'refused', 'unreadable']
-    .filter((state) => counts.has(state)).map((state) => words[state](counts.get(state).toLocaleString('en'))).join(' · ');
+  return Object.keys(badges).filter((state) => counts.has(state)).map((state) => {
+    const words = lower(badges[state].label(to));
+    return plural(counts.get(state), words, state === 'notWeather' ? 'not weather files' : words);
+  }).join(' · ');
 }
 
 // Why Convert cannot start, or '' when it can.
