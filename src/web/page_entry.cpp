@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/layouts.h"
 #include "identify/inspected_file.h"
+#include "units/file_names.h"
 #include "web/json_text.h"
 #include "web/page_conversion.h"
 #include "web/page_inspection.h"
@@ -51,10 +53,15 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t kelbar_crc32(const std::uint8_t* data, std::s
   return kelbar::crc32(bytesAt(data, size));
 }
 
-// {"usage": kelbar's usage message, "sizeLimit": the longest input judged at all}
+// {"usage": kelbar's usage message, "sizeLimit": the longest input judged at all,
+//  "layouts": {"1": "Liant/RM", ...}: kelbar's name of each layout, without its trailing blanks}
 EMSCRIPTEN_KEEPALIVE const char* kelbar_texts() {
+  std::string layouts;
+  for (std::size_t k = 0; k < kelbar::layoutNames.size(); ++k)
+    layouts += (k ? ",\"" : "\"") + std::to_string(k + 1) +
+               "\":" + kelbar::jsonString(kelbar::trimBlanks(kelbar::layoutNames[k]));
   lastJson = R"({"usage":)" + kelbar::jsonString(kelbar::usageText()) +
-             R"(,"sizeLimit":)" + std::to_string(kelbar::streamLimit) + "}";
+             R"(,"sizeLimit":)" + std::to_string(kelbar::streamLimit) + R"(,"layouts":{)" + layouts + "}}";
   return lastJson.c_str();
 }
 

@@ -1,7 +1,7 @@
 // The page: files in, kelbar's verdicts and converted files out. The workers do the work on bytes;
 // this moves files to them, keeps one record per file and draws.
 import { Conversion } from './conversion.js';
-import { layoutBuilds, plural, sizeText } from './names.js';
+import { layoutBuilds, layoutNames, plural, sizeText } from './names.js';
 import { csvReport } from './report.js';
 import { Selection, droppedFiles } from './selection.js';
 import { convertBlocked, outcomeOf, summaryText, verdictOf } from './verdicts.js';
@@ -262,6 +262,7 @@ function setUp() {
   const starting = new WorkerPool(source, Math.max(1, Math.min(4, (navigator.hardwareConcurrency ?? 2) - 1)), (texts) => {
     pool = starting;
     sizeLimit = texts.sizeLimit;
+    Object.assign(layoutNames, texts.layouts);
     fillLayouts(texts.usage);
     $('files').disabled = false;
     say('Ready: choose weather files.');

@@ -1,7 +1,8 @@
 // Names the page uses, as pure functions: the four layouts and the QEB-2 builds kelbar's usage text
 // gives for each, the names of converted files, sizes and counts in words.
 
-export const layoutNames = { 1: 'Liant/RM', 2: 'Microway', 3: 'Microsoft', 4: 'Lahey' };
+// kelbar's names of the four layouts ({ 1: 'Liant/RM', ... }), put here from its core at start-up.
+export const layoutNames = {};
 
 export function layoutText(number) {
   return layoutNames[number] ? `layout ${number} (${layoutNames[number]})` : `layout ${number}`;

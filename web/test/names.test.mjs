@@ -6,12 +6,14 @@ import { unzipSync, zipSync } from 'fflate';
 
 import { entryRefusal, readArchive, zipEntry, ZipWriter } from '../src/archive.js';
 import { fileKind } from '../src/kinds.js';
-import { layoutBuilds, outputNames, sizeText } from '../src/names.js';
+import { layoutBuilds, layoutNames, outputNames, sizeText } from '../src/names.js';
 import { csvReport } from '../src/report.js';
 import { Selection } from '../src/selection.js';
 import { convertBlocked, outcomeOf, summaryText, verdictOf } from '../src/verdicts.js';
 
 globalThis.fflate = { unzipSync };
+// The names the page has from kelbar's core (the page tests see them there).
+Object.assign(layoutNames, { 1: 'Liant/RM', 2: 'Microway', 3: 'Microsoft', 4: 'Lahey' });
 
 test('output names say the layout, keep their folder and never collide, letter case ignored', () => {
   assert.deepEqual(outputNames(['EUGENE 1987.WTH', 'a.wth', 'A.WTH', 'a.wth', 'noext', '.hidden', 'north.v2/x', 'north/a.wth'], 3), [
