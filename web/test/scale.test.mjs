@@ -37,12 +37,13 @@ test('1000 files convert into one zip equal to the command line\'s outputs, with
     if (layout !== 1) execFileSync(kelbar, ['1', join(root, 'examples', 'sample1.wth'), String(layout), path], { stdio: 'ignore' });
     return [layout, layout === 1 ? sample : readFileSync(path)];
   }));
+  // Where a record's body starts (in layout 4 after the file's lead byte and the record's marker).
   const bodyAt = { 1: 4, 2: 4, 4: 3 }, recordSize = { 1: 6208, 2: 6208, 4: 6204 };
   const paths = [];
   for (let n = 0; n < count; ++n) {
     const layout = layouts[n % 3];
     const bytes = Buffer.from(base[layout]);
-    bytes.writeUInt16LE(n, 23 * recordSize[layout] + bodyAt[layout] + (layout === 4 ? 1 : 0) + 6000 - (layout === 4 ? 2 : 0));
+    bytes.writeUInt16LE(n, 23 * recordSize[layout] + bodyAt[layout] + 6000);
     const path = join(inputs, `w${String(n).padStart(4, '0')}.wth`);
     writeFileSync(path, bytes);
     paths.push({ path, layout });
