@@ -18,17 +18,6 @@ char32_t characterValue(const Utf8Character& c, unsigned char byte) {
   return c.kind == Utf8Character::whole ? c.value : 0x110000 + byte;
 }
 
-std::u32string characters(std::string_view text, DirectoryReader& reader) {
-  std::u32string out;
-  while (!text.empty()) {
-    const Utf8Character c = firstUtf8Character(text);
-    const std::size_t length = c.kind == Utf8Character::whole ? c.length : 1;
-    out.push_back(reader.folded(characterValue(c, static_cast<unsigned char>(text[0]))));
-    text.remove_prefix(length);
-  }
-  return out;
-}
-
 std::vector<PatternCharacter> patternCharacters(std::string_view text, const std::vector<bool>& wildcard,
                                                 DirectoryReader& reader) {
   std::vector<PatternCharacter> out;
@@ -39,6 +28,14 @@ std::vector<PatternCharacter> patternCharacters(std::string_view text, const std
     out.push_back({wild ? static_cast<char32_t>(text[i]) : reader.folded(characterValue(c, static_cast<unsigned char>(text[i]))), wild});
     i += length;
   }
+  return out;
+}
+
+// A name's characters as the system compares them: a pattern without wildcards.
+std::u32string characters(std::string_view text, DirectoryReader& reader) {
+  std::u32string out;
+  for (const PatternCharacter& c : patternCharacters(text, std::vector<bool>(text.size(), false), reader))
+    out.push_back(c.value);
   return out;
 }
 
