@@ -87,14 +87,14 @@ export class ZipWriter {
     this.parts = [];
     this.central = [];
     this.offset = 0;
-    this.first = null;
+    this.first = null;  // { path, at, size } of the first entry
   }
 
   // The fields of an entry made by zipEntry, in the order of the entries in the parts.
-  add({ record, length, at, size }) {
+  add({ path, record, length, at, size }) {
     new DataView(record.buffer).setUint32(42, this.offset, true);
     this.central.push(record);
-    this.first ??= { at: this.offset + at, size };
+    this.first ??= { path, at: this.offset + at, size };
     this.offset += length;
   }
 

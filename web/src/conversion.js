@@ -36,7 +36,6 @@ export class Conversion {
     this.zip = null;
     if (zip.count === 0) return null;
     if (zip.count > 1) return { blob: zip.finish(), name: `kelbar-layout${this.to}.zip` };
-    const only = [...this.outcomes.values()].find((run) => run.offered);
-    return { blob: zip.firstFile('application/octet-stream'), name: only.zipped.path };
+    return { blob: zip.firstFile('application/octet-stream'), name: zip.first.path };
   }
 }
