@@ -24,7 +24,6 @@ export async function loadCore(wasmBinary) {
       const run = withBytes(bytes, (at, size) => json(core._kelbar_convert(at, size, from, to)));
       const at = core._kelbar_output_data();
       run.output = run.outputCreated ? core.HEAPU8.slice(at, at + core._kelbar_output_size()) : null;
-      run.crc32 >>>= 0;
       return run;
     },
   };
