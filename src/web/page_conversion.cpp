@@ -9,6 +9,8 @@
 #include "convert/fresh_run.h"
 #include "convert/run_conversion.h"
 #include "web/json_text.h"
+#include "web/page_inspection.h"
+#include "web/page_texts.h"
 
 namespace kelbar {
 namespace {
@@ -100,8 +102,11 @@ PageConversion convertBytes(std::string_view input, int from, int to, const std:
 }
 
 std::string conversionJson(const PageConversion& c) {
+  const bool completed = c.status == 0 && c.outputCreated;
   return R"({"status":)" + std::to_string(c.status) + R"(,"console":)" + jsonString(c.console) +
-         R"(,"report":)" + jsonString(c.report) + R"(,"outputCreated":)" + (c.outputCreated ? "true" : "false") + "}";
+         R"(,"report":)" + jsonString(c.report) + R"(,"outputCreated":)" + (c.outputCreated ? "true" : "false") +
+         R"(,"check":)" + (completed ? inspectionJson("OUT.WTH", c.output) : "null") +
+         R"(,"crc32":)" + std::to_string(crc32(c.output)) + "}";
 }
 
 }  // namespace kelbar

@@ -19,7 +19,9 @@ struct PageConversion {
 // files. Everything a run leaves behind is reset first, so each run is a new one.
 PageConversion convertBytes(std::string_view input, int from, int to, const std::string& directory);
 
-// The same as JSON: status, console, report, outputCreated (the output's bytes are not in it).
+// The same as JSON: status, console, report, outputCreated (the output's bytes are not in it); then
+// check, the output inspected as any input is (null unless the run completed and made an output),
+// and crc32, the output's CRC-32 for a zip entry.
 std::string conversionJson(const PageConversion& conversion);
 
 }  // namespace kelbar

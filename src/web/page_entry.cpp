@@ -31,15 +31,10 @@ EMSCRIPTEN_KEEPALIVE const char* kelbar_inspect(const std::uint8_t* data, std::s
   return lastJson.c_str();
 }
 
-// The run, then the output inspected as any input is, and its CRC-32 for a zip entry.
 EMSCRIPTEN_KEEPALIVE const char* kelbar_convert(const std::uint8_t* data, std::size_t size, int from, int to) {
   ::mkdir("/kelbar", 0755);
   lastConversion = kelbar::convertBytes(bytesAt(data, size), from, to, "/kelbar");
   lastJson = kelbar::conversionJson(lastConversion);
-  lastJson.pop_back();
-  const bool offered = lastConversion.status == 0 && lastConversion.outputCreated;
-  lastJson += R"(,"check":)" + (offered ? kelbar::inspectionJson("OUT.WTH", lastConversion.output) : "null");
-  lastJson += R"(,"crc32":)" + std::to_string(kelbar::crc32(lastConversion.output)) + "}";
   return lastJson.c_str();
 }
 
