@@ -291,7 +291,7 @@ TEST_F(Inspect, LinuxNamesAreShownEscaped) {
 // of that name on Linux and says so. On Windows it hands the name over as it stands and reads the
 // device too; some names the system itself takes for devices in every folder.
 TEST_F(Inspect, DeviceNamesGetALine) {
-  if (std::string_view(KELBAR_INSPECT_BINARY).ends_with(".exe")) {
+  if (isWindowsProgram(KELBAR_INSPECT_BINARY)) {
     put("err.wth", frameFile(3, bodies));
     RunResult r = inspect({"err.wth"});
     EXPECT_EQ(r.err, "kelbar-inspect: err.wth: the system could not read or position the file\n"
