@@ -313,10 +313,7 @@ TEST_F(Windows, InspectDeviceNamesAreDevices) {
   put("USER", input);
   put("ERR", input);
   const RunResult r = runProgram(KELBAR_INSPECT_BINARY, {"NUL", "nul.wth", "USER", "ERR"}, here());
-  const auto lines = [](std::string text) {
-    std::erase(text, '\r');
-    return text;
-  };
+  const auto lines = [](const std::string& text) { return plainLines(KELBAR_INSPECT_BINARY, text); };
   const std::string nulLine =
       "  kelbar reads NUL as the null device, and so did kelbar-inspect: Windows takes the name for a device in every folder\n";
   EXPECT_EQ(lines(r.out), "NUL: matches no layout: it is shorter than the 4 lead bytes\n" + nulLine + "\n" +
