@@ -1,10 +1,7 @@
 // kelbar-inspect on real files: each layout identified, damaged and foreign files explained, several
 // files at once, options, and no file ever written.
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "end_to_end/e2e.h"
 
@@ -291,7 +288,7 @@ TEST_F(Inspect, LinuxNamesAreShownEscaped) {
 // of that name on Linux and says so. On Windows it hands the name over as it stands and reads the
 // device too; some names the system itself takes for devices in every folder.
 TEST_F(Inspect, DeviceNamesGetALine) {
-  if (std::string_view(KELBAR_INSPECT_BINARY).ends_with(".exe")) {
+  if (isWindowsProgram(KELBAR_INSPECT_BINARY)) {
     put("err.wth", frameFile(3, bodies));
     RunResult r = inspect({"err.wth"});
     EXPECT_EQ(r.err, "kelbar-inspect: err.wth: the system could not read or position the file\n"
@@ -354,18 +351,7 @@ TEST_F(Inspect, LinuxNamedPipeWithoutWriter) {
   EXPECT_EQ(r.err, "kelbar-inspect: fifo.wth: a named pipe with no writer\n");
   EXPECT_EQ(r.status, 1);
 
-  const std::string file = frameFile(2, bodies);
-  const pid_t writer = ::fork();
-  if (writer == 0) {
-    const int fd = ::open(at("fifo.wth").c_str(), O_WRONLY);  // waits for the reader
-    ::sleep(2);
-    for (std::size_t done = 0; fd >= 0 && done < file.size();) {
-      const ssize_t n = ::write(fd, file.data() + done, file.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
+  const int writer = feedFifo(at("fifo.wth"), frameFile(2, bodies), 2);  // its open waits for the reader
   r = inspect({"fifo.wth"}, bounded);
   stopWriter(writer);
   ASSERT_FALSE(r.timedOut);

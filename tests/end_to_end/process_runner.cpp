@@ -132,11 +132,12 @@ int waitBounded(int pid, int seconds, bool& timedOut) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-int feedFifo(const std::string& path, const std::string& bytes) {
+int feedFifo(const std::string& path, const std::string& bytes, unsigned delaySeconds) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int fd = ::open(path.c_str(), O_WRONLY);
     if (fd < 0) ::_exit(1);
+    ::sleep(delaySeconds);
     writeWhatIsTaken(fd, bytes);
     ::_exit(0);
   }

@@ -31,9 +31,9 @@ struct RunResult {
 // Waits for the child, killing it with SIGKILL once the seconds have passed; the status as above.
 int waitBounded(int pid, int seconds, bool& timedOut);
 
-// A process that opens the named FIFO for writing, writes the bytes and exits; give its pid to
-// stopWriter once the reader is done.
-int feedFifo(const std::string& path, const std::string& bytes);
+// A process that opens the named FIFO for writing, waits delaySeconds with it open, writes the bytes
+// and exits; give its pid to stopWriter once the reader is done.
+int feedFifo(const std::string& path, const std::string& bytes, unsigned delaySeconds = 0);
 void stopWriter(int pid);
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options);

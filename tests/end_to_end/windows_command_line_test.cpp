@@ -21,6 +21,13 @@ std::string hex(const std::string& bytes) {
   return text;
 }
 
+// The name with every `from` turned into `to`.
+std::string withSlashes(std::string name, char from, char to) {
+  for (char& c : name)
+    if (c == from) c = to;
+  return name;
+}
+
 class Windows : public EndToEnd {
  protected:
   RunOptions here() const {
@@ -38,6 +45,8 @@ class Windows : public EndToEnd {
     if (options.directory.empty()) options.directory = dir.path();
     return runProgram(KELBAR_LAUNCHER, {"kelbar-inspect.exe", hex(line)}, options);
   }
+  // The test directory as Windows names it: Wine's drive Z: is the Linux root.
+  std::string windowsFolder() const { return withSlashes("Z:" + dir.path(), '/', '\\'); }
   std::string getUtf8(const std::string& name) const {
     return readFile((fsys::path(dir.path()) / fsys::path(std::u8string(name.begin(), name.end()))).string());
   }
@@ -203,10 +212,7 @@ TEST_F(Windows, InspectExpandsWildcards) {
   put("sub dir/a.wth", frameFile(4, bodies));
   const std::string whole1 = ": layout 1 (Liant/RM), 24 whole records", whole3 = ": layout 3 (Microsoft), 24 whole records";
   const std::string cut10 = "s10.wth: not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file";
-  // The test directory as Windows names it: Wine's drive Z: is the Linux root.
-  std::string windowsDir = "Z:" + dir.path();
-  for (char& c : windowsDir)
-    if (c == '/') c = '\\';
+  const std::string windowsDir = windowsFolder();
   struct Row {
     std::string line;
     std::vector<std::string> reports;
@@ -244,13 +250,8 @@ TEST_F(Windows, InspectExpandsWildcards) {
 // handed to the system as \\?\ paths; Wine itself has no such limit, so this shows that such a
 // name still reaches the right file, and that reports show it whole).
 TEST_F(Windows, PathsOf400Characters) {
-  const auto withSlashes = [](std::string name, char from, char to) {
-    for (char& c : name)
-      if (c == from) c = to;
-    return name;
-  };
   // Directories of 60 characters, the last one shorter, so that the input's full name is 400.
-  const std::string windowsDir = withSlashes("Z:" + dir.path() + "/", '/', '\\');
+  const std::string windowsDir = windowsFolder() + "\\";
   std::string relative;
   for (std::size_t left = 400 - windowsDir.size() - 6; left > 0;) {
     const std::size_t segment = left > 61 ? 60 : left;
@@ -312,10 +313,7 @@ TEST_F(Windows, InspectDeviceNamesAreDevices) {
   put("USER", input);
   put("ERR", input);
   const RunResult r = runProgram(KELBAR_INSPECT_BINARY, {"NUL", "nul.wth", "USER", "ERR"}, here());
-  const auto lines = [](std::string text) {
-    std::erase(text, '\r');
-    return text;
-  };
+  const auto lines = [](const std::string& text) { return plainLines(KELBAR_INSPECT_BINARY, text); };
   const std::string nulLine =
       "  kelbar reads NUL as the null device, and so did kelbar-inspect: Windows takes the name for a device in every folder\n";
   EXPECT_EQ(lines(r.out), "NUL: matches no layout: it is shorter than the 4 lead bytes\n" + nulLine + "\n" +
