@@ -12,9 +12,10 @@
 namespace kelbar {
 namespace {
 
+// Each thread's runs have their own console.
 ConsoleOutput& theConsole() {
-  static FdSink standardOutput{platform::standardOutput};
-  static ConsoleOutput console{standardOutput};
+  thread_local FdSink standardOutput{platform::standardOutput};
+  thread_local ConsoleOutput console{standardOutput};
   return console;
 }
 

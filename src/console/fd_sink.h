@@ -1,5 +1,5 @@
-// A byte sink on a descriptor (the standard streams by their platform numbers): every byte of a put
-// is written, through the writer loop of frame/raw_output.
+// A byte sink on a standard stream, by its platform number: every byte of a put is written to the
+// run's stream (frame/run_streams), which is the process's own unless the run keeps its output.
 #pragma once
 
 #include "console/byte_sink.h"

@@ -8,8 +8,9 @@
 namespace kelbar {
 namespace {
 
+// Each thread's runs have their own.
 std::vector<std::string>& vector() {
-  static std::vector<std::string> entries{std::string{}};
+  thread_local std::vector<std::string> entries{std::string{}};
   return entries;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/platform.h"
-#include "frame/raw_output.h"
+#include "frame/run_streams.h"
 
 namespace kelbar {
 namespace {
@@ -19,8 +19,9 @@ struct ExitState {
   ProcessEnd end = &std::exit;
 };
 
+// Each thread's runs have their own: runs on several threads end each to its own caller.
 ExitState& state() {
-  static ExitState s;
+  thread_local ExitState s;
   return s;
 }
 
@@ -62,7 +63,7 @@ void exitProgram(int status) {
 
 void stopProgram() {
   if (state().preStop) state().preStop();
-  writeIgnoringResult(platform::standardOutput, "Stop - Program terminated.\r\n");
+  writeRunStreamIgnoringResult(platform::standardOutput, "Stop - Program terminated.\r\n");
   exitProgram(exitStopped);
 }
 

@@ -3,7 +3,7 @@
 
 #include "frame/platform.h"
 #include "frame/program_exit.h"
-#include "frame/raw_output.h"
+#include "frame/run_streams.h"
 
 namespace kelbar {
 namespace {
@@ -42,7 +42,7 @@ std::string formatReport(ErrorCondition condition, const StatementContext& conte
 
 int raiseRunTimeError(ErrorCondition condition, const StatementContext& context) {
   if (context.wantsIostat) return iostatValue(condition);
-  writeIgnoringResult(platform::standardError, formatReport(condition, context));
+  writeRunStreamIgnoringResult(platform::standardError, formatReport(condition, context));
   if (!exitInProgress()) exitProgram(exitRunTimeError);
   markExitFailed();
   return iostatValue(condition);

@@ -1,7 +1,7 @@
 // The file-name prompt on standard output, answered on standard input.
 #include "console/console.h"
 #include "frame/platform.h"
-#include "frame/raw_output.h"
+#include "frame/run_streams.h"
 #include "units/file_name_prompt.h"
 #include "units/standard_input.h"
 
@@ -13,7 +13,7 @@ std::string promptText(std::int16_t unit) {
 
 void ConsolePrompt::endPendingLine() { writePendingLineEnd(); }
 
-void ConsolePrompt::show(std::string_view text) { writeIgnoringResult(platform::standardOutput, text); }
+void ConsolePrompt::show(std::string_view text) { writeRunStreamIgnoringResult(platform::standardOutput, text); }
 
 std::optional<std::string> ConsolePrompt::readLine() { return readStandardInputLine(); }
 

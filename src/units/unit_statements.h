@@ -9,6 +9,8 @@
 
 namespace kelbar {
 
+class FileNamePrompt;
+class FileSystem;
 class UnitTable;
 
 // Creates the empty unit table and registers closeAllUnits as an end-of-run action.
@@ -16,6 +18,11 @@ void createUnitTable();
 UnitTable& theUnitTable();
 // An empty table again, for tests and fuzzers that run the program more than once.
 void resetUnitTable();
+// The calling thread's runs open their units on these from now on (a new, empty table), instead of
+// the system's files and the console prompt. Both must outlive the thread's runs.
+void useFilesForRuns(FileSystem& fileSystem, FileNamePrompt& prompt);
+// Back to the system's files and the console prompt, with a new, empty table.
+void useSystemFilesForRuns();
 
 // No status is asked of these: every failure ends the run with a report.
 void openUnit(std::int16_t unit, std::string_view fileName, UnitForm form, UnitStatus status);

@@ -1,0 +1,79 @@
+// Conversions in memory: the run's files are a memory file system, its streams two strings, and its
+// end comes back here as an exception instead of ending the process.
+#include "convert/memory_conversion.h"
+
+#include "convert/fresh_run.h"
+#include "convert/run_conversion.h"
+#include "frame/platform.h"
+#include "frame/run_streams.h"
+#include "units/file_name_prompt.h"
+#include "units/memory_file_system.h"
+#include "units/unit_statements.h"
+
+namespace kelbar {
+namespace {
+
+struct RunEnded {
+  int status;
+};
+
+[[noreturn]] void endByThrowing(int status) { throw RunEnded{status}; }
+
+class KeptStreams final : public RunStreams {
+ public:
+  explicit KeptStreams(MemoryConversion& into) : into_(into) {}
+  WriteOutcome write(int stream, const void* bytes, std::size_t size) override {
+    std::string& text = stream == platform::standardError ? into_.report : into_.console;
+    text.append(static_cast<const char*>(bytes), size);
+    return {size, 0};
+  }
+
+ private:
+  MemoryConversion& into_;
+};
+
+// The thread's runs on the memory files and kept streams for as long as it lives; afterwards the
+// table holds nothing of them, and the thread's runs are on the system's files again.
+class RunInMemory {
+ public:
+  RunInMemory(MemoryFileSystem& files, MemoryConversion& into) : streams_(into) {
+    useFilesForRuns(files, prompt_);
+    setRunStreams(&streams_);
+  }
+  ~RunInMemory() {
+    resetUnitTable();
+    setRunStreams(nullptr);
+    useSystemFilesForRuns();
+  }
+  RunInMemory(const RunInMemory&) = delete;
+  RunInMemory& operator=(const RunInMemory&) = delete;
+
+ private:
+  NoFileNamePrompt prompt_;
+  KeptStreams streams_;
+};
+
+}  // namespace
+
+MemoryConversion convertInMemory(std::vector<std::byte> input, LayoutType from, LayoutType to) {
+  MemoryConversion result;
+  MemoryFileSystem files;
+  files.files["IN.WTH"] = std::move(input);
+  {
+    RunInMemory run(files, result);
+    startFreshRun({"kelbar", std::to_string(static_cast<int>(from)), "IN.WTH", std::to_string(static_cast<int>(to)),
+                   "OUT.WTH"},
+                  &endByThrowing);
+    try {
+      runConversion();
+    } catch (const RunEnded& end) {
+      result.status = end.status;
+    }
+  }
+  const auto out = files.files.find("OUT.WTH");
+  result.outputCreated = out != files.files.end();
+  if (result.outputCreated) result.output = std::move(out->second);
+  return result;
+}
+
+}  // namespace kelbar

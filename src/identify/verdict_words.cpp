@@ -1,0 +1,168 @@
+// Verdict words.
+#include "identify/verdict_words.h"
+
+#include <cmath>
+
+#include "identify/identification_report.h"
+
+namespace kelbar {
+namespace {
+
+constexpr std::string_view copyAgain = "Copy it again from its source.";
+
+std::string layoutText(int layout) {
+  if (layout < 1 || layout > 4) return "layout " + std::to_string(layout);
+  return layoutDescription(static_cast<LayoutType>(layout));
+}
+
+std::string capital(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+std::string lower(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+std::string faultSentence(RecordFault fault, int record) {
+  const std::string n = "Record " + std::to_string(record);
+  switch (fault) {
+    case RecordFault::endOfFile:
+      return n + " is cut short: the file was truncated, for example by an interrupted copy. " + std::string(copyAgain);
+    case RecordFault::markerMismatch:
+      return n + " is damaged: its length markers do not match the layout. " + std::string(copyAgain);
+    case RecordFault::shortRecord:
+      return n + " is damaged: it holds fewer than the 6200 bytes of a weather record. " + std::string(copyAgain);
+    case RecordFault::damagedBlock:
+      return n + " is damaged: one of its blocks has a wrong length byte. " + std::string(copyAgain);
+    default: break;
+  }
+  return n + " could not be read. Choose the file again; if that fails, " + lower(std::string(copyAgain));
+}
+
+// What follows the 24th record, when anything does; empty for nothing.
+std::string followingSentence(const Following& after) {
+  const std::string n = countText(after.bytes, "byte", "bytes");
+  switch (after.kind) {
+    case FollowingKind::furtherRecord:
+      return "After the 24th record come " + n + ": a further record, which a conversion leaves out.";
+    case FollowingKind::cutRecord:
+      return "After the 24th record come " + n + ": a further record, cut short, which a conversion leaves out.";
+    case FollowingKind::otherBytes:
+      return "After the 24th record come " + n + " that are no record; a conversion leaves them out.";
+    case FollowingKind::afterEndMarker:
+      return "The end marker is followed by " + n + " more; a conversion leaves them out.";
+    case FollowingKind::nothing: break;
+  }
+  return {};
+}
+
+Verdict verdict(VerdictState state, int to, std::string sentence, std::optional<LayoutType> from = std::nullopt) {
+  return {state, badgeText(state, to), std::move(sentence), from, {}};
+}
+
+// x with `decimals` digits after the point, the nearer of the two candidates and the larger on a
+// tie, judged on x's exact value: how the page's script writes a number, so both say the same.
+std::string fixed(double x, int decimals) {
+  const double scale = decimals == 0 ? 1 : 10;
+  const double n = std::floor(x * scale);
+  // x lies between n and n + 1 (in units of 1/scale); 2x·scale against 2n + 1, exact in long double.
+  const long double twice = static_cast<long double>(x) * 2 * scale;
+  const long long digits = static_cast<long long>(n) + (twice >= 2 * static_cast<long double>(n) + 1 ? 1 : 0);
+  if (decimals == 0) return std::to_string(digits);
+  return std::to_string(digits / 10) + "." + std::to_string(digits % 10);
+}
+
+}  // namespace
+
+std::string badgeText(VerdictState state, int to) {
+  switch (state) {
+    case VerdictState::converted: return "Converted";
+    case VerdictState::ready: return "Ready";
+    case VerdictState::already: return "Already in layout " + std::to_string(to);
+    case VerdictState::failed: return "Not converted";
+    case VerdictState::damaged: return "Damaged";
+    case VerdictState::notWeather: return "Not a weather file";
+    case VerdictState::tooLarge: return "Too large";
+    case VerdictState::refused: return "Refused";
+    case VerdictState::unreadable: break;
+  }
+  return "Unreadable";
+}
+
+std::string countText(std::uint64_t n, std::string_view one, std::string_view many) {
+  std::string digits = std::to_string(n), grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped + " " + std::string(n == 1 ? one : many);
+}
+
+std::string sizeText(std::uint64_t bytes) {
+  const double b = static_cast<double>(bytes);
+  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  if (bytes < 1000000) return fixed(b / 1e3, bytes < 10000 ? 1 : 0) + " KB";
+  if (bytes < 1000000000) return fixed(b / 1e6, bytes < 10000000 ? 1 : 0) + " MB";
+  return fixed(b / 1e9, 1) + " GB";
+}
+
+Verdict tooLargeVerdict(std::uint64_t size) {
+  return verdict(VerdictState::tooLarge, 0,
+                 "At " + sizeText(size) +
+                     " it is far larger than a weather file (about 150 KB), so it was not read. Choose the weather "
+                     "file itself.");
+}
+
+Verdict inputVerdict(const Identification& in, int to, std::uint64_t size, std::string_view alreadyAction) {
+  if (in.problem != ErrorCondition::none)
+    return verdict(VerdictState::unreadable, to,
+                   "It could not be read: " + std::string(errorMessage(in.problem)) + ". Choose it again.");
+  if (in.whole) {
+    const std::string rest = followingSentence(in.after);
+    const std::string tail = rest.empty() ? "" : " " + rest;
+    const int whole = static_cast<int>(*in.whole);
+    if (whole == to)
+      return verdict(VerdictState::already, to, "It is already in " + layoutText(to) + ": " + std::string(alreadyAction) + tail);
+    Verdict ready = verdict(VerdictState::ready, to,
+                            capital(layoutText(whole)) + ", 24 whole records: ready to convert." + tail, in.whole);
+    if (!rest.empty())
+      ready.leftOut = countText(in.after.bytes, "byte", "bytes") + " after the 24th record " +
+                      (in.after.bytes == 1 ? "was" : "were") + " left out.";
+    return ready;
+  }
+  if (in.leadMatch)
+    return verdict(VerdictState::damaged, to,
+                   "It starts as " + layoutText(static_cast<int>(*in.leadMatch)) + ", but " +
+                       lower(faultSentence(in.fault, in.failedRecord)),
+                   in.leadMatch);
+  if (!in.leadValue)
+    return verdict(VerdictState::notWeather, to,
+                   "At " + sizeText(size) + " it is too short to be a weather file. Choose the weather file itself.");
+  return verdict(VerdictState::notWeather, to,
+                 "Its first bytes (" + hexBytes(*in.leadValue) +
+                     ") match none of the four layouts: it is not a QEB-2 weather file, or its start is damaged. "
+                     "Choose the weather file itself.");
+}
+
+Verdict convertedVerdict(const Verdict& ready, int to, std::string_view outputName) {
+  Verdict v = verdict(VerdictState::converted, to,
+                      "Converted as " + std::string(outputName) + " \xC2\xB7 checked: layout " + std::to_string(to) +
+                          ", 24 whole records." + (ready.leftOut.empty() ? "" : " " + ready.leftOut),
+                      ready.from);
+  return v;
+}
+
+Verdict stoppedVerdict(const Verdict& ready, int to, int record) {
+  return verdict(VerdictState::failed, to,
+                 "Record " + std::to_string(record) + " could not be read in " +
+                     layoutText(ready.from ? static_cast<int>(*ready.from) : 0) + ". " + std::string(copyAgain),
+                 ready.from);
+}
+
+Verdict failedVerdict(const Verdict& ready, int to, std::string sentence) {
+  return verdict(VerdictState::failed, to, std::move(sentence), ready.from);
+}
+
+}  // namespace kelbar

@@ -1,0 +1,48 @@
+// A file's verdict in words for people: a badge and one sentence with the next step. kelbar-batch's
+// report and the page's rows and report say what these functions say; kelbar-inspect's own lines
+// (identification_report) give the same findings in its terms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "identify/identification.h"
+
+namespace kelbar {
+
+// Every state a file can be in, in the order a summary counts them.
+enum class VerdictState { converted, ready, already, failed, damaged, notWeather, tooLarge, refused, unreadable };
+
+// "Converted", "Already in layout 3", "Not a weather file", ...; to is the layout chosen, 0 for none.
+std::string badgeText(VerdictState state, int to);
+
+struct Verdict {
+  VerdictState state = VerdictState::ready;
+  std::string badge;
+  std::string sentence;
+  std::optional<LayoutType> from;  // the layout a conversion reads the file as
+  std::string leftOut;             // a whole file's bytes after the 24th record, said of its output
+};
+
+// The verdict on an identified file of `size` bytes for the layout chosen (0 while none is). A file
+// already in that layout gets "It is already in layout N (...): " followed by alreadyAction.
+Verdict inputVerdict(const Identification& in, int to, std::uint64_t size,
+                     std::string_view alreadyAction = "use it as it is.");
+
+// A file too large to be read at all.
+Verdict tooLargeVerdict(std::uint64_t size);
+
+// The outcome of converting a ready file into outputName, checked afterwards.
+Verdict convertedVerdict(const Verdict& ready, int to, std::string_view outputName);
+// kelbar stopped at a record of the file (which the identification found whole: it changed).
+Verdict stoppedVerdict(const Verdict& ready, int to, int record);
+// Any other failure, with its reason in a sentence of its own.
+Verdict failedVerdict(const Verdict& ready, int to, std::string sentence);
+
+// In words: "1,234 bytes", "1.2 KB", "15 MB".
+std::string countText(std::uint64_t n, std::string_view one, std::string_view many);
+std::string sizeText(std::uint64_t bytes);
+
+}  // namespace kelbar

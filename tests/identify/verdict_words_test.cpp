@@ -1,0 +1,68 @@
+// Verdict words: the sentences the page and kelbar-batch's report show, and the numbers in them
+// written as the page's script writes them.
+#include <gtest/gtest.h>
+
+#include "identify/verdict_words.h"
+
+namespace kelbar {
+namespace {
+
+TEST(VerdictWords, SizesAndCountsAsThePageWritesThem) {
+  struct Row {
+    std::uint64_t bytes;
+    std::string size;
+  };
+  // 1050 and 1150 are ties in decimal but not as binary fractions: 1.05 lies above its double's
+  // tie, 1.15 below it, so one rounds up and the other down, as the script's toFixed does.
+  const Row rows[] = {{0, "0 bytes"},      {1, "1 byte"},       {999, "999 bytes"},   {1000, "1.0 KB"},
+                      {1050, "1.1 KB"},    {1150, "1.1 KB"},    {1250, "1.3 KB"},     {9999, "10.0 KB"},
+                      {10000, "10 KB"},    {151154, "151 KB"},  {999499, "999 KB"},   {999999, "1000 KB"},
+                      {1000000, "1.0 MB"}, {15000000, "15 MB"}, {2500000000, "2.5 GB"}};
+  for (const Row& row : rows) EXPECT_EQ(sizeText(row.bytes), row.size) << row.bytes;
+  EXPECT_EQ(countText(1, "byte", "bytes"), "1 byte");
+  EXPECT_EQ(countText(1234567, "file", "files"), "1,234,567 files");
+  EXPECT_EQ(countText(100, "file", "files"), "100 files");
+}
+
+TEST(VerdictWords, InputVerdicts) {
+  Identification whole;
+  whole.leadMatch = whole.whole = LayoutType::liantRm;
+  const Verdict ready = inputVerdict(whole, 3, 148992);
+  EXPECT_EQ(ready.badge, "Ready");
+  EXPECT_EQ(ready.sentence, "Layout 1 (Liant/RM), 24 whole records: ready to convert.");
+  EXPECT_EQ(inputVerdict(whole, 1, 148992).sentence, "It is already in layout 1 (Liant/RM): use it as it is.");
+  EXPECT_EQ(inputVerdict(whole, 1, 148992).badge, "Already in layout 1");
+  EXPECT_EQ(convertedVerdict(ready, 3, "north/A.WTH").sentence,
+            "Converted as north/A.WTH \xC2\xB7 checked: layout 3, 24 whole records.");
+
+  Identification more = whole;
+  more.after = {FollowingKind::furtherRecord, 6208};
+  const Verdict longer = inputVerdict(more, 3, 155200);
+  EXPECT_EQ(longer.sentence, "Layout 1 (Liant/RM), 24 whole records: ready to convert. After the 24th record come "
+                             "6,208 bytes: a further record, which a conversion leaves out.");
+  EXPECT_EQ(convertedVerdict(longer, 3, "A.WTH").sentence,
+            "Converted as A.WTH \xC2\xB7 checked: layout 3, 24 whole records. 6,208 bytes after the 24th record were "
+            "left out.");
+
+  Identification cut;
+  cut.leadMatch = LayoutType::microsoft;
+  cut.leadValue = 0x4B;
+  cut.failedRecord = 17;
+  cut.fault = RecordFault::endOfFile;
+  const Verdict damaged = inputVerdict(cut, 3, 100000);
+  EXPECT_EQ(damaged.badge, "Damaged");
+  EXPECT_EQ(damaged.sentence, "It starts as layout 3 (Microsoft), but record 17 is cut short: the file was truncated, for "
+                              "example by an interrupted copy. Copy it again from its source.");
+
+  Identification text;
+  text.leadValue = 0x6C6C6548;  // "Hell"
+  EXPECT_EQ(inputVerdict(text, 3, 12).sentence,
+            "Its first bytes (48 65 6C 6C) match none of the four layouts: it is not a QEB-2 weather file, or its "
+            "start is damaged. Choose the weather file itself.");
+  EXPECT_EQ(inputVerdict(Identification{}, 3, 3).sentence,
+            "At 3 bytes it is too short to be a weather file. Choose the weather file itself.");
+  EXPECT_EQ(tooLargeVerdict(20000000).badge, "Too large");
+}
+
+}  // namespace
+}  // namespace kelbar
