@@ -23,6 +23,8 @@ inline constexpr std::string_view relativeNamePrefix = "";
 inline constexpr std::string_view textLineEnd = "\r\n";
 // "/?" asks a program for its usage; elsewhere it is a path.
 inline constexpr bool slashQuestionAsksUsage = true;
+// Two names that differ only in letter case name one file.
+inline constexpr bool namesIgnoreCase = true;
 #else
 inline constexpr std::string_view pathSeparators = "/";
 inline constexpr const char* nullDevice = "/dev/null";
@@ -32,6 +34,7 @@ inline constexpr const char* serialDevice = "/dev/ttyS0";
 inline constexpr std::string_view relativeNamePrefix = "./";
 inline constexpr std::string_view textLineEnd = "\n";
 inline constexpr bool slashQuestionAsksUsage = false;
+inline constexpr bool namesIgnoreCase = false;
 #endif
 
 }  // namespace kelbar::platform

@@ -91,13 +91,18 @@ std::string badgeText(VerdictState state, int to) {
   return "Unreadable";
 }
 
-std::string countText(std::uint64_t n, std::string_view one, std::string_view many) {
-  std::string digits = std::to_string(n), grouped;
+std::string numberText(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string grouped;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
     grouped += digits[i];
   }
-  return grouped + " " + std::string(n == 1 ? one : many);
+  return grouped;
+}
+
+std::string countText(std::uint64_t n, std::string_view one, std::string_view many) {
+  return numberText(n) + " " + std::string(n == 1 ? one : many);
 }
 
 std::string sizeText(std::uint64_t bytes) {

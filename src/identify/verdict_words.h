@@ -41,7 +41,8 @@ Verdict stoppedVerdict(const Verdict& ready, int to, int record);
 // Any other failure, with its reason in a sentence of its own.
 Verdict failedVerdict(const Verdict& ready, int to, std::string sentence);
 
-// In words: "1,234 bytes", "1.2 KB", "15 MB".
+// In words: "1,234", "1,234 bytes", "1.2 KB", "15 MB".
+std::string numberText(std::uint64_t n);
 std::string countText(std::uint64_t n, std::string_view one, std::string_view many);
 std::string sizeText(std::uint64_t bytes);
 

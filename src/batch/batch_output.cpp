@@ -1,0 +1,22 @@
+// Standard streams.
+#include "batch/batch_output.h"
+
+#include <string>
+
+#include "frame/platform.h"
+#include "frame/raw_output.h"
+#include "identify/report_output.h"
+
+namespace kelbar::batch {
+
+bool writeOut(std::string_view text) {
+  const std::string bytes = withLineEnds(text, platform::textLineEnd);
+  const WriteOutcome outcome = writeWhole(platform::standardOutput, bytes.data(), bytes.size());
+  return outcome.error == 0 && outcome.written == bytes.size();
+}
+
+void writeError(std::string_view text) { writeErrorRaw(withLineEnds(text, platform::textLineEnd)); }
+
+void writeErrorRaw(std::string_view bytes) { writeIgnoringResult(platform::standardError, bytes); }
+
+}  // namespace kelbar::batch

@@ -1,0 +1,90 @@
+// kelbar-batch --to N --into DIR PATH...: converts a whole folder of weather files in one run.
+#include <string>
+#include <vector>
+
+#include "batch/batch_disk.h"
+#include "batch/batch_options.h"
+#include "batch/batch_output.h"
+#include "batch/batch_run.h"
+#include "batch/input_list.h"
+#include "frame/platform.h"
+#include "identify/file_arguments.h"
+#include "identify/shown_name.h"
+#include "identify/wildcards.h"
+
+namespace {
+
+using namespace kelbar;
+using namespace kelbar::batch;
+
+// The names a list gives: one per line (a CR before the line end dropped, as a list written on
+// Windows has it), or each ended by NUL; empty entries left out.
+std::vector<std::string> listedNames(const std::vector<std::byte>& bytes, bool nulSeparated) {
+  std::vector<std::string> names;
+  std::string name;
+  const char end = nulSeparated ? '\0' : '\n';
+  for (const std::byte b : bytes) {
+    const char c = static_cast<char>(b);
+    if (c != end) {
+      name.push_back(c);
+      continue;
+    }
+    if (!nulSeparated && name.ends_with('\r')) name.pop_back();
+    if (!name.empty()) names.push_back(std::move(name));
+    name.clear();
+  }
+  if (!nulSeparated && name.ends_with('\r')) name.pop_back();
+  if (!name.empty()) names.push_back(std::move(name));
+  return names;
+}
+
+int usageError(const std::string& error) {
+  writeError("kelbar-batch: " + shownName(error) + "\n");
+  writeError(batchUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  watchInterrupts();
+  // Options are never patterns; on Windows the paths' wildcards are expanded as kelbar-inspect's.
+  const std::vector<FileArgument> arguments = fileArguments(argc, argv);
+  ParsedCommandLine parsed = parseCommandLine(arguments);
+  if (parsed.help) return writeOut(batchUsage) ? 0 : 1;
+  if (parsed.version) return writeOut("kelbar-batch " KELBAR_VERSION "\n") ? 0 : 1;
+  if (!parsed.options) return usageError(parsed.error);
+  BatchOptions& options = *parsed.options;
+
+  std::vector<std::string> paths;
+  for (const FileArgument& a : options.paths) {
+    if (!a.hasWildcard(platform::pathSeparators)) {
+      paths.push_back(a.text);
+      continue;
+    }
+    const auto matches = expandWildcards(a, systemDirectories(), platform::pathSeparators);
+    if (matches.empty()) writeError("kelbar-batch: no file matches " + shownName(a.text) + "\n");
+    paths.insert(paths.end(), matches.begin(), matches.end());
+  }
+  if (options.filesFrom) {
+    const std::string& from = *options.filesFrom;
+    constexpr std::size_t listLimit = std::size_t{1} << 30;
+    const FileBytes list = from == "-" ? readStandardInput(listLimit) : readWholeFile(from, listLimit);
+    if (list.error != 0 || list.tooLarge) {
+      writeError("kelbar-batch: " + shownName(from) + ": " +
+                 (list.tooLarge ? std::string("a list longer than 1 GiB") : systemReason(list.error)) + "\n");
+      return 1;
+    }
+    for (std::string& name : listedNames(list.bytes, options.nulSeparated)) paths.push_back(std::move(name));
+  }
+
+  // The output folder; its parent must exist.
+  if (const int error = makeFolder(options.into); error != 0) {
+    writeError("kelbar-batch: " + shownName(options.into) + ": the output folder could not be made: " +
+               systemReason(error) + "\n");
+    return 1;
+  }
+  const InputList inputs = collectInputs(paths, options.into);
+  const int status = runBatch(options, inputs);
+  return status;
+}
