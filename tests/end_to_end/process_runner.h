@@ -31,6 +31,13 @@ struct RunResult {
 // Waits for the child, killing it with SIGKILL once the seconds have passed; the status as above.
 int waitBounded(int pid, int seconds, bool& timedOut);
 
+// Waits, at most the seconds, until the process is stopped (by a SIGSTOP that strace injects); false
+// when it ended or did not stop. The stop is taken, so a next one is reported anew.
+bool waitStopped(int pid, int seconds);
+// Continues the process whenever it stops again until it ends (killed after the seconds, which
+// fails the test); the wait status.
+int continueUntilEnd(int pid, int seconds);
+
 // A process that opens the named FIFO for writing, waits delaySeconds with it open, writes the bytes
 // and exits; give its pid to stopWriter once the reader is done.
 int feedFifo(const std::string& path, const std::string& bytes, unsigned delaySeconds = 0);
