@@ -1,6 +1,7 @@
 // kelbar-batch's disk on POSIX.
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,6 +212,11 @@ void removeTemporary(const std::string& temporary) {
     ::unlink(temporary.c_str());
     forgetTemporary(temporary);
   });
+}
+
+void keepMemoryForReuse() {
+  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 void watchInterrupts() {
