@@ -205,15 +205,17 @@ TEST_F(LinuxBatch, UsageErrorsAndHelp) {
   EXPECT_EQ(r.err, "kelbar-batch: no/such/out: the output folder could not be made: No such file or directory\n");
 }
 
-// Runs kelbar-batch in the test's folder with standard error on `errorFd` (or a file), standard
-// input empty, every signal at its default action; tracer goes in front (strace -D keeps the pid
-// the program's own).
+// Runs kelbar-batch in the test's folder with standard error on `errorFd`, standard input empty,
+// every signal at its default action; tracer goes in front (strace -D keeps the pid the program's
+// own), with each "{pid}" in it replaced by that pid.
 pid_t startBatch(const std::string& folder, const std::vector<std::string>& args,
                  const std::vector<std::string>& tracer, int errorFd) {
-  std::vector<std::string> all(tracer);
-  std::vector<char*> argv = execArguments(all, KELBAR_BATCH_BINARY, args);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    std::vector<std::string> all(tracer);
+    for (std::string& a : all)
+      if (const std::size_t at = a.find("{pid}"); at != std::string::npos) a.replace(at, 5, std::to_string(::getpid()));
+    std::vector<char*> argv = execArguments(all, KELBAR_BATCH_BINARY, args);
     const int in = ::open("/dev/null", O_RDWR);
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(in, 1) < 0 || ::dup2(errorFd, 2) < 0) ::_exit(126);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
@@ -233,9 +235,9 @@ std::string strace() {
   return {};
 }
 
-// An interrupt while the second file's output is being written (held by strace at the job's second
-// write, the first byte of that output): the first output stays whole, the second one's temporary
-// file is removed, and the run ends by the signal.
+// An interrupt while the second file's output is being written (held by strace at the write to its
+// temporary file, whose name has the run's pid and the count 1): the first output stays whole, the
+// second one's temporary file is removed, and the run ends by the signal.
 TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
   if (strace().empty()) GTEST_SKIP() << "needs strace";
   putIn("in/f1.wth", frameFile(1, bodies));
@@ -245,8 +247,9 @@ TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
     fsys::remove_all(at("out"));
     const int err = ::open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "--jobs", "1", "--quiet", "in"},
-                                 {strace(), "-D", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                                  "inject=write:signal=SIGSTOP:when=2"},
+                                 {strace(), "-D", "-f", "-qq", "-o", "/dev/null", "-P",
+                                  at("out/.f2.wth.kelbar-{pid}-1.tmp"), "-e", "trace=write", "-e",
+                                  "inject=write:signal=SIGSTOP"},
                                  err);
     ::close(err);
     ASSERT_TRUE(waitStopped(pid, 10)) << "the run did not stop at its second write";
