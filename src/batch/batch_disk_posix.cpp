@@ -16,6 +16,7 @@
 #include "batch/batch_disk.h"
 #include "batch/temporary_files.h"
 #include "frame/raw_output.h"
+#include "frame/retrying_posix.h"
 
 namespace kelbar::batch {
 namespace {
@@ -23,14 +24,6 @@ namespace {
 // The signals that end a run of kelbar by default; kelbar-batch removes its temporary files first.
 constexpr int interruptSignals[] = {SIGHUP, SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1,
                                     SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGPOLL};
-
-template <typename Call>
-long retrying(Call call) {
-  long result;
-  do result = static_cast<long>(call());
-  while (result < 0 && errno == EINTR);
-  return result;
-}
 
 EntryKind kindOfMode(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::file;
