@@ -71,6 +71,9 @@ TEST_F(Inspect, WhatFollowsTheLastRecordInEveryLayout) {
     rows.push_back({layout, record, further(record.size())});
     rows.push_back({layout, record + record + "more", further(2 * record.size() + 4)});
     rows.push_back({layout, record.substr(0, 5000), cut(5000)});
+    // Exactly one further record marker (for layout 3 the length byte of a full block).
+    const std::size_t marker = layout == 3 ? 1 : layout == 4 ? 2 : 4;
+    rows.push_back({layout, record.substr(0, marker), cut(marker)});
     rows.push_back({layout, "more", other(layout, 4)});
     rows.push_back({layout, layout == 3 ? "\x41" : "M", other(layout, 1)});
     if (layout != 3) rows.push_back({layout, badMarker, other(layout, record.size())});
@@ -88,6 +91,22 @@ TEST_F(Inspect, WhatFollowsTheLastRecordInEveryLayout) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
   }
+}
+
+// A layout-3 record longer than 6200 bytes is whole for kelbar, which keeps its first 6200 bytes.
+TEST_F(Inspect, LayoutThreeRecordsLongerThanKelbarKeeps) {
+  auto longer = bodies;
+  longer[5] += std::string(100, 'L');
+  longer[19] += std::string(800, 'M');
+  put("long.wth", frameFile(3, longer));
+  const RunResult r = inspect({"long.wth"});
+  std::string expected = wholeBlock("long.wth", "layout 3 (Microsoft)");
+  expected.insert(expected.find("  after the 24th record"),
+                  "  record 6 holds 6300 bytes: kelbar keeps the first 6200\n"
+                  "  record 20 holds 7000 bytes: kelbar keeps the first 6200\n");
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 // The header as kelbar edits it: name bytes other than printable ASCII, and the backslash itself,
