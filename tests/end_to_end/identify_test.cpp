@@ -1,7 +1,9 @@
 // kelbar-inspect on real files: each layout identified, damaged and foreign files explained, several
 // files at once, options, and no file ever written.
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "end_to_end/e2e.h"
 
@@ -359,6 +361,48 @@ TEST_F(Inspect, DeviceNamesGetALine) {
 
 // A named pipe with no writer is reported at once and the next file inspected; a writer that has the
 // pipe open but writes only later is waited for, and the stream read whole.
+// A relative name as long as the system takes (4095 bytes with the terminating NUL in 4096) is
+// read under that name: nothing is put before it. Built and removed below the test folder one
+// component at a time, since the whole path from the root is longer than the system takes.
+TEST_F(Inspect, LinuxRelativeNamesAsLongAsTheSystemTakes) {
+  for (const std::size_t length : {std::size_t{4094}, std::size_t{4095}}) {
+    std::vector<std::string> folders;
+    std::string name;
+    while (length - name.size() > 201) {
+      folders.push_back(std::string(199, 'd') + std::to_string(folders.size() % 10));
+      name += folders.back() + "/";
+    }
+    const std::string file(length - name.size(), 'f');
+    name += file;
+    ASSERT_EQ(name.size(), length);
+    int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    for (const std::string& folder : folders) {
+      ASSERT_EQ(::mkdirat(fd, folder.c_str(), 0755), 0);
+      const int next = ::openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = next;
+    }
+    const std::string weather = frameFile(1, bodies);
+    const int out = ::openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(out, 0);
+    ASSERT_EQ(::write(out, weather.data(), weather.size()), static_cast<ssize_t>(weather.size()));
+    ::close(out);
+    const RunResult r = inspect({name});
+    EXPECT_EQ(r.out, wholeBlock(name, "layout 1 (Liant/RM)")) << length;
+    EXPECT_EQ(r.err, "") << length;
+    EXPECT_EQ(r.status, 0) << length;
+    // Removed from the deepest folder up, each by its parent's descriptor.
+    ::unlinkat(fd, file.c_str(), 0);
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+      const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = parent;
+      ::unlinkat(fd, folder->c_str(), AT_REMOVEDIR);
+    }
+    ::close(fd);
+  }
+}
+
 TEST_F(Inspect, LinuxNamedPipeWithoutWriter) {
   ASSERT_EQ(::mkfifo(at("fifo.wth").c_str(), 0644), 0);
   put("good.wth", frameFile(4, bodies));
