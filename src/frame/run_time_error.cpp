@@ -26,8 +26,8 @@ int iostatValue(ErrorCondition condition) {
   return condition == ErrorCondition::endOfFile ? -1 : errorNumber(condition);
 }
 
-std::string formatReport(ErrorCondition condition, const StatementContext& context) {
-  const std::string_view message = errorMessage(condition);
+std::string formatReport(ErrorCondition condition, const StatementContext& context, std::string_view reason) {
+  const std::string_view message = reason.empty() ? errorMessage(condition) : reason;
   std::string report = "\r\nrun-time error F";
   report += std::to_string(errorNumber(condition));
   report += kindText(context.kind);
@@ -40,9 +40,9 @@ std::string formatReport(ErrorCondition condition, const StatementContext& conte
   return report;
 }
 
-int raiseRunTimeError(ErrorCondition condition, const StatementContext& context) {
+int raiseRunTimeError(ErrorCondition condition, const StatementContext& context, std::string_view reason) {
   if (context.wantsIostat) return iostatValue(condition);
-  writeIgnoringResult(platform::standardError, formatReport(condition, context));
+  writeIgnoringResult(platform::standardError, formatReport(condition, context, reason));
   if (!exitInProgress()) exitProgram(exitRunTimeError);
   markExitFailed();
   return iostatValue(condition);

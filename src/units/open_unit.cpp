@@ -65,8 +65,8 @@ bool UnitTable::connectedElsewhere(std::int16_t number, const std::string& name)
 int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm form, UnitStatus status,
                     bool wantsIostat) {
   std::string name{trimBlanks(nameField)};
-  const auto fail = [&](ErrorCondition condition) {
-    return raiseRunTimeError(condition, {StatementKind::open, number, name, wantsIostat});
+  const auto fail = [&](ErrorCondition condition, std::string_view reason = {}) {
+    return raiseRunTimeError(condition, {StatementKind::open, number, name, wantsIostat}, reason);
   };
   if (number == -32768) return fail(ErrorCondition::invalidUnitNumber);
   if (name.empty()) {
@@ -109,7 +109,7 @@ int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm fo
   } else {
     const Opened opened = openWithAttempts(fs_, device ? std::string(device->path) : name,
                                            status == UnitStatus::NEW);
-    if (opened.fd < 0) return fail(openFailureCondition(opened.error));
+    if (opened.fd < 0) return fail(openFailureCondition(opened.error), openFailureReason(opened.error));
     unit.fd = opened.fd;
     unit.access = opened.access;
   }

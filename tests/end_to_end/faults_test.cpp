@@ -101,6 +101,34 @@ TEST_F(LinuxFaults, SmallFileSystemFillsUp) {
   EXPECT_TRUE(frameFile(3, bodies).substr(0, written.size()) == written) << "the bytes that fitted, unchanged";
 }
 
+// A read-only file system is a refused access, 6414, with a reason of its own: the user must write
+// elsewhere, not change a permission. An existing name there is refused the same way.
+TEST_F(LinuxFaults, ReadOnlyFileSystemHasItsOwnReason) {
+  if (!canSwitchUser()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const std::string mountPoint = at("ro");
+  fsys::create_directory(mountPoint);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "this machine refuses to mount a tmpfs: " << std::strerror(errno);
+  writeFile(mountPoint + "/old.wth", "kept");
+  const bool readOnly = ::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  RunResult runs[2];
+  if (readOnly) {
+    runs[0] = kelbar({"1", "in.wth", "3", "ro/out.wth"});
+    runs[1] = kelbar({"1", "in.wth", "2", "ro/old.wth"});
+  }
+  const bool empty = readFile(mountPoint + "/old.wth") == "kept" && !fileExists(mountPoint + "/out.wth");
+  ::umount2(mountPoint.c_str(), MNT_DETACH);
+  ASSERT_TRUE(readOnly) << std::strerror(errno);
+  const std::string reason = "- the file system is read-only\r\n";
+  EXPECT_EQ(runs[0].err, "\r\nrun-time error F6414: OPEN(ro/out.wth)\r\n" + reason);
+  EXPECT_EQ(runs[1].err, "\r\nrun-time error F6414: OPEN(ro/old.wth)\r\n" + reason);
+  for (const RunResult& r : runs) {
+    EXPECT_EQ(r.out, completedRun(bannerLines()));
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_TRUE(empty);
+}
+
 // Refusals need a user that permission checks apply to: as root, the tests run as nobody.
 class LinuxRefusedFiles : public LinuxFaults {
  protected:

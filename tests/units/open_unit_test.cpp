@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/platform.h"
+#include "frame/system_errors.h"
 #include "units/fake_file_system.h"
 #include "units/system_causes.h"
 #include "frame/arguments.h"
@@ -59,6 +60,7 @@ TEST_F(OpenUnitTest, SystemCausesBecomeErrorNumbers) {
   for (const testing::Cause& row : testing::openCauses()) {
     fs.openErrors["X"] = row.error;
     EXPECT_EQ(open(10, "X", B, OLD), row.expected) << "system error " << row.error;
+    EXPECT_EQ(openFailureReason(row.error), row.reason) << "system error " << row.error;
     EXPECT_EQ(table.find(10), nullptr) << "a failed opening leaves the unit not connected";
   }
 }
