@@ -2,6 +2,7 @@
 // shared code asks no question about the system; each side's calls live in files named for it.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace kelbar::platform {
@@ -23,6 +24,8 @@ inline constexpr std::string_view relativeNamePrefix = "";
 inline constexpr std::string_view textLineEnd = "\r\n";
 // "/?" asks a program for its usage; elsewhere it is a path.
 inline constexpr bool slashQuestionAsksUsage = true;
+// The longest file name the system opens, in bytes (32767 UTF-16 units through a \\?\ path).
+inline constexpr std::size_t longestFileName = 32767;
 #else
 inline constexpr std::string_view pathSeparators = "/";
 inline constexpr const char* nullDevice = "/dev/null";
@@ -32,6 +35,8 @@ inline constexpr const char* serialDevice = "/dev/ttyS0";
 inline constexpr std::string_view relativeNamePrefix = "./";
 inline constexpr std::string_view textLineEnd = "\n";
 inline constexpr bool slashQuestionAsksUsage = false;
+// PATH_MAX less the terminating NUL: a longer name fails to open with ENAMETOOLONG.
+inline constexpr std::size_t longestFileName = 4095;
 #endif
 
 }  // namespace kelbar::platform

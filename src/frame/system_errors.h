@@ -22,7 +22,7 @@ ErrorCondition writeFailureCondition(int error);
 ErrorCondition readFailureCondition(int error);
 
 // The few system error values that shared code produces or tells apart itself.
-enum class SystemErrorKind { notFound, exists, accessDenied, badHandle, notPositionable };
+enum class SystemErrorKind { notFound, exists, accessDenied, badHandle, notPositionable, nameTooLong };
 int systemError(SystemErrorKind kind);
 
 }  // namespace kelbar

@@ -54,6 +54,7 @@ int systemError(SystemErrorKind kind) {
     case SystemErrorKind::accessDenied: return EACCES;
     case SystemErrorKind::badHandle: return EBADF;
     case SystemErrorKind::notPositionable: return ESPIPE;
+    case SystemErrorKind::nameTooLong: return ENAMETOOLONG;
   }
   return EINVAL;
 }

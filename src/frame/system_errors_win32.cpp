@@ -68,6 +68,7 @@ int systemError(SystemErrorKind kind) {
     case SystemErrorKind::accessDenied: return ERROR_ACCESS_DENIED;
     case SystemErrorKind::badHandle: return ERROR_INVALID_HANDLE;
     case SystemErrorKind::notPositionable: return ERROR_SEEK_ON_DEVICE;
+    case SystemErrorKind::nameTooLong: return ERROR_FILENAME_EXCED_RANGE;
   }
   return ERROR_INVALID_PARAMETER;
 }

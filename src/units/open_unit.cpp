@@ -2,6 +2,7 @@
 #include <string>
 
 #include "frame/arguments.h"
+#include "frame/platform.h"
 #include "frame/run_time_error.h"
 #include "frame/system_errors.h"
 #include "units/file_names.h"
@@ -29,7 +30,7 @@ Opened openWithAttempts(FileSystem& fs, const std::string& path, bool createNew)
 
 }  // namespace
 
-std::optional<std::string> UnitTable::replaceBlankName(std::int16_t number) {
+std::optional<std::string> UnitTable::replaceBlankName(std::int16_t number, bool& typed) {
   std::string name;
   bool argumentTaken = false;
   if (const auto entry = argumentEntry(fileNameCursor_)) {
@@ -45,6 +46,7 @@ std::optional<std::string> UnitTable::replaceBlankName(std::int16_t number) {
     const auto line = prompt_.readLine();
     if (!line) return std::nullopt;
     name = trimBlanks(*line);
+    typed = true;
   }
   return name;
 }
@@ -70,9 +72,17 @@ int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm fo
   };
   if (number == -32768) return fail(ErrorCondition::invalidUnitNumber);
   if (name.empty()) {
-    auto replaced = replaceBlankName(number);
+    bool typed = false;
+    auto replaced = replaceBlankName(number, typed);
     if (!replaced) return fail(ErrorCondition::endOfFile);
     name = std::move(*replaced);
+    // The prompt stops reading a line past the longest name the system opens: refused as the system
+    // refuses such a name, shown as far as it was read up to that length.
+    if (typed && name.size() > platform::longestFileName) {
+      name.resize(platform::longestFileName);
+      const int tooLong = systemError(SystemErrorKind::nameTooLong);
+      return fail(openFailureCondition(tooLong), openFailureReason(tooLong));
+    }
   }
   // Only a typed name can hold a NUL byte; the system would take it as the end of the name and
   // open another file.

@@ -243,7 +243,8 @@ TEST_F(Failures, BlankNamesTakeTheNextArgumentThenPrompt) {
   struct Answer {
     std::string typed, name;
   };
-  for (const Answer& answer : {Answer{"  \nout.wth\n", "out.wth"}, Answer{"  \r\ncrlf.wth\r\n", "crlf.wth"}}) {
+  for (const Answer& answer : {Answer{"  \nout.wth\n", "out.wth"}, Answer{"  \r\ncrlf.wth\r\n", "crlf.wth"},
+                               Answer{"\nempty.wth\n", "empty.wth"}, Answer{"\r\nemptycr.wth\r\n", "emptycr.wth"}}) {
     RunOptions answered;
     answered.input = answer.typed;
     r = kelbar({"1", "", "2", ""}, answered);
@@ -254,7 +255,7 @@ TEST_F(Failures, BlankNamesTakeTheNextArgumentThenPrompt) {
     EXPECT_EQ(r.status, 0) << answer.name;
     EXPECT_TRUE(get(answer.name) == frameFile(2, bodies)) << answer.name;
   }
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"1", "crlf.wth", "in.wth", "out.wth"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"1", "crlf.wth", "empty.wth", "emptycr.wth", "in.wth", "out.wth"}));
   // With no answer at all, end of standard input.
   r = kelbar({"1", "", "2", ""});
   EXPECT_EQ(r.out, consoleText(bannerLines()) + prompt + "\r\n");

@@ -286,6 +286,99 @@ TEST_F(LinuxFaults, InputThatCannotBeRewoundIsReported) {
   EXPECT_FALSE(fileExists(at("out.wth")));
 }
 
+// The prompt's answer read from standard input: a file is read in blocks, but the program takes
+// only its lines, so the shell's next command reads the rest. A line longer than the system takes
+// is refused at that length, also from an endless input.
+TEST_F(LinuxFaults, PromptReadsOnlyItsLinesAndStopsAtTheLongestName) {
+  put("1", input);
+  const std::string prompt = "File name missing or blank - please enter file name\r\nUNIT 11? ";
+  auto rest = summaryLines({});
+  rest.push_back("Processing completed");
+  RunOptions options;
+  options.directory = dir.path();
+  options.input = "\n  \r\nout.wth\nthe rest\n";
+  RunResult r = runProgram("/bin/sh", {"-c", "\"$0\" 1 '' 2 '' && cat", KELBAR_BINARY}, options);
+  EXPECT_EQ(r.out, consoleText(bannerLines()) + prompt + prompt + prompt + "\r\n" + completedRun(rest) + "the rest\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(get("out.wth") == frameFile(2, bodies));
+
+  const std::string longest(4095, 'x');
+  const std::string tooLong = "\r\nrun-time error F6410: OPEN(";
+  const std::string reason = ")\r\n- the file name is longer than the system takes\r\n";
+  struct Row {
+    std::string command, name;
+  };
+  const Row rows[] = {
+      {"\"$0\" 1 '' 2 '' < /dev/zero", std::string(4095, '\0')},
+      {"head -c 1000000 /dev/zero | tr '\\000' x | \"$0\" 1 '' 2 ''", longest},
+      {"(printf '%4095s' '' | tr ' ' x; echo ' y') > long.txt; \"$0\" 1 '' 2 '' < long.txt", longest},
+  };
+  for (const Row& row : rows) {
+    options.input.reset();
+    options.timeoutSeconds = 20;
+    r = runProgram("/bin/sh", {"-c", row.command, KELBAR_BINARY}, options);
+    EXPECT_EQ(r.out, consoleText(bannerLines()) + prompt + "\r\n") << row.command;
+    EXPECT_EQ(r.err, tooLong + row.name + reason) << row.command;
+    EXPECT_EQ(r.status, 1) << row.command;
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"1", "in.wth", "long.txt", "out.wth"}));
+}
+
+// A non-blocking standard input is waited for, not taken for its end. The answer is written only
+// once the program sleeps, so that it has met the empty input first.
+TEST_F(LinuxFaults, PromptWaitsOnANonBlockingInput) {
+  put("1", input);
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::fcntl(in[0], F_SETFL, O_NONBLOCK), 0);
+  std::vector<std::string> all;
+  std::vector<char*> argv = execArguments(all, KELBAR_BINARY, {"1", "", "2", ""});
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::close(in[1]);
+    ::close(out[0]);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    ::execv(KELBAR_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  std::string screen;
+  char buffer[4096];
+  while (screen.find("UNIT 11? ") == std::string::npos) {
+    pollfd p{out[0], POLLIN, 0};
+    if (::poll(&p, 1, 20000) <= 0) break;
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen.append(buffer, static_cast<std::size_t>(n));
+  }
+  // Asleep (S) or ended (Z): either way it has met the empty input.
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (int tries = 0; tries < 20000; ++tries) {
+    const std::string state = readFile(stat);
+    const auto close = state.rfind(')');
+    if (close == std::string::npos || close + 2 >= state.size() || state[close + 2] == 'S' || state[close + 2] == 'Z') break;
+    ::usleep(1000);
+  }
+  std::signal(SIGPIPE, SIG_IGN);  // a program that took the empty input for its end is gone
+  EXPECT_EQ(::write(in[1], "pipe.wth\n", 9), 9);
+  ::close(in[1]);
+  for (pollfd p{out[0], POLLIN, 0}; ::poll(&p, 1, 20000) > 0;) {
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  bool timedOut = false;
+  EXPECT_EQ(waitBounded(pid, 20, timedOut), 0);
+  EXPECT_FALSE(timedOut);
+  EXPECT_TRUE(screen.ends_with("\r\nProcessing completed\r\n")) << screen;
+  EXPECT_TRUE(get("pipe.wth") == frameFile(2, bodies));
+}
+
 // The blank-name prompt on a pseudo-terminal, answered and at end of input.
 struct TerminalRun {
   std::string screen;

@@ -162,5 +162,21 @@ TEST_F(OpenUnitTest, BlankNameTakesArgumentsThenPrompts) {
   EXPECT_EQ(promptText(-7), "File name missing or blank - please enter file name\r\nUNIT -7? ");
 }
 
+// The prompt's line stops one byte past the longest name the system opens: such a name is refused
+// as the system would refuse it, and nothing is opened. An argument is handed to the system whole.
+TEST_F(OpenUnitTest, TypedNameLongerThanTheSystemTakes) {
+  const std::string longest(platform::longestFileName, 'n');
+  fs.files[longest] = {};
+  prompt.answers = {longest + "x", longest};
+  fs.calls.clear();
+  EXPECT_EQ(open(10, "", B, OLD), 6410);
+  EXPECT_TRUE(fs.callsOf("open").empty());
+  EXPECT_EQ(open(10, "", B, OLD), 0);
+  EXPECT_EQ(table.find(10)->name, longest);
+  fs.openErrors[longest + "x"] = systemError(SystemErrorKind::nameTooLong);
+  EXPECT_EQ(open(11, longest + "x", B, OLD), 6410);
+  EXPECT_EQ(fs.callsOf("open").size(), 4u) << "the argument's three attempts";
+}
+
 }  // namespace
 }  // namespace kelbar
