@@ -4,6 +4,7 @@
 #include "frame/platform.h"
 #include "frame/program_exit.h"
 #include "frame/raw_output.h"
+#include "frame/terminal_text.h"
 
 namespace kelbar {
 namespace {
@@ -42,7 +43,8 @@ std::string formatReport(ErrorCondition condition, const StatementContext& conte
 
 int raiseRunTimeError(ErrorCondition condition, const StatementContext& context, std::string_view reason) {
   if (context.wantsIostat) return iostatValue(condition);
-  writeIgnoringResult(platform::standardError, formatReport(condition, context, reason));
+  const std::string name = shownOn(platform::standardError, context.fileName);
+  writeIgnoringResult(platform::standardError, formatReport(condition, {context.kind, context.unit, name, false}, reason));
   if (!exitInProgress()) exitProgram(exitRunTimeError);
   markExitFailed();
   return iostatValue(condition);

@@ -385,7 +385,10 @@ struct TerminalRun {
   int status = -1;
 };
 
-TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::string& directory, const std::string& typed) {
+// Standard error goes to the file terminal-stderr in the directory, or with errorOnTerminal to the
+// terminal too.
+TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::string& directory, const std::string& typed,
+                          bool errorOnTerminal = false) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
   const std::string slaveName = ::ptsname(master);
@@ -402,7 +405,8 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::strin
     ::tcsetattr(slave, TCSANOW, &t);
     ::dup2(slave, 0);
     ::dup2(slave, 1);
-    const int err = ::open((directory + "/terminal-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err =
+        errorOnTerminal ? slave : ::open((directory + "/terminal-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(err, 2);
     ::close(master);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
@@ -423,10 +427,9 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::strin
       if (::write(master, typed.data(), typed.size()) < 0) break;
     }
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  bool timedOut = false;
+  run.status = waitBounded(pid, 20, timedOut);
   ::close(master);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
 
@@ -446,6 +449,30 @@ TEST_F(LinuxFaults, PromptOnATerminal) {
   EXPECT_EQ(run.screen, consoleText(bannerLines()) + prompt + "\r\n");
   EXPECT_EQ(get("terminal-stderr"), report("6501", "OPEN", ""));
   EXPECT_EQ(run.status, 1);
+}
+
+// On a terminal, control bytes of a name and of the weather name are shown as '?', so that a name
+// cannot forge a report line nor a weather file send the terminal an ESC sequence; to a file every
+// byte stays as it is.
+TEST_F(LinuxFaults, ControlBytesReachATerminalAsQuestionMarks) {
+  Header header;
+  header.name = "\x1B]0;owned\x07\x1B[2J\r\nST\xC2\x9B";
+  ASSERT_EQ(header.name.size(), 20u);
+  put("named.wth", frameFile(1, makeBodies(24, 77, header)));
+  TerminalRun run = runOnTerminal({"1", "named.wth", "2", "out.wth"}, dir.path(), "", true);
+  Header shown;
+  shown.name = "?]0;owned??[2J??ST??";
+  EXPECT_EQ(run.screen, completedConsole(shown));
+  EXPECT_EQ(run.status, 0);
+
+  const std::string forged = "a\r\nrun-time error F6415: OPEN(b)\r\n- \x1B[8m";
+  for (const bool errorOnTerminal : {true, false}) {
+    run = runOnTerminal({"1", forged, "2", "out2.wth"}, dir.path(), "", errorOnTerminal);
+    const std::string expected = report("6416", "OPEN", errorOnTerminal ? "a??run-time error F6415: OPEN(b)?" "?- ?[8m" : forged);
+    EXPECT_EQ(errorOnTerminal ? run.screen : run.screen + get("terminal-stderr"),
+              consoleText(bannerLines()) + (errorOnTerminal ? expected + "\r\n" : "\r\n" + expected));
+    EXPECT_EQ(run.status, 1);
+  }
 }
 
 }  // namespace
