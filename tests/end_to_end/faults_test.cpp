@@ -101,6 +101,21 @@ TEST_F(LinuxFaults, SmallFileSystemFillsUp) {
   EXPECT_TRUE(frameFile(3, bodies).substr(0, written.size()) == written) << "the bytes that fitted, unchanged";
 }
 
+// The output's close failing on the real file system (EIO injected by strace) is reported as a
+// CLOSE at the end of the run, with status 1; the bytes were written before it.
+TEST_F(LinuxFaults, CloseThatFailsIsReported) {
+  if (stracePath().empty()) GTEST_SKIP() << "needs strace";
+  RunOptions options;
+  options.directory = dir.path();
+  const RunResult r = runProgram(stracePath(), {"-qq", "-o", "/dev/null", "-P", "out.wth", "-P", at("out.wth"), "-e",
+                                                "inject=close:error=EIO", KELBAR_BINARY, "1", "in.wth", "3", "out.wth"},
+                                 options);
+  EXPECT_EQ(r.out, completedConsole());
+  EXPECT_EQ(r.err, report("6422", "CLOSE", "out.wth"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(get("out.wth") == frameFile(3, bodies));
+}
+
 // A read-only file system is a refused access, 6414, with a reason of its own: the user must write
 // elsewhere, not change a permission. An existing name there is refused the same way.
 TEST_F(LinuxFaults, ReadOnlyFileSystemHasItsOwnReason) {

@@ -403,6 +403,27 @@ TEST_F(Inspect, LinuxRelativeNamesAsLongAsTheSystemTakes) {
   }
 }
 
+// A read that fails partway through the file (EIO on the third, injected by strace) is a reason
+// on standard error, not an end of file; a report that cannot be written gives status 1.
+TEST_F(Inspect, LinuxReadThatFailsAndReportThatCannotBeWritten) {
+  put("a.wth", frameFile(1, bodies));
+  if (!stracePath().empty()) {
+    RunOptions options;
+    options.directory = dir.path();
+    const RunResult r = runProgram(stracePath(), {"-qq", "-o", "/dev/null", "-P", at("a.wth"), "-e",
+                                                  "inject=read:error=EIO:when=3", KELBAR_INSPECT_BINARY, "a.wth"},
+                                   options);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kelbar-inspect: a.wth: the system could not read or position the file\n");
+    EXPECT_EQ(r.status, 1);
+  }
+  RunOptions full;
+  full.outputPath = "/dev/full";
+  const RunResult r = inspect({"a.wth"}, full);
+  EXPECT_EQ(r.err, "kelbar-inspect: could not write the report\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(Inspect, LinuxNamedPipeWithoutWriter) {
   ASSERT_EQ(::mkfifo(at("fifo.wth").c_str(), 0644), 0);
   put("good.wth", frameFile(4, bodies));
