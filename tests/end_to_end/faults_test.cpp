@@ -107,8 +107,10 @@ TEST_F(LinuxFaults, CloseThatFailsIsReported) {
   if (stracePath().empty()) GTEST_SKIP() << "needs strace";
   RunOptions options;
   options.directory = dir.path();
-  const RunResult r = runProgram(stracePath(), {"-qq", "-o", "/dev/null", "-P", "out.wth", "-P", at("out.wth"), "-e",
-                                                "inject=close:error=EIO", KELBAR_BINARY, "1", "in.wth", "3", "out.wth"},
+  // LeakSanitizer, in the sanitizer build, cannot work under a tracer.
+  const RunResult r = runProgram(stracePath(), {"-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
+                                                "out.wth", "-P", at("out.wth"), "-e", "inject=close:error=EIO",
+                                                KELBAR_BINARY, "1", "in.wth", "3", "out.wth"},
                                  options);
   EXPECT_EQ(r.out, completedConsole());
   EXPECT_EQ(r.err, report("6422", "CLOSE", "out.wth"));

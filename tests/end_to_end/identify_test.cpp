@@ -410,8 +410,10 @@ TEST_F(Inspect, LinuxReadThatFailsAndReportThatCannotBeWritten) {
   if (!stracePath().empty()) {
     RunOptions options;
     options.directory = dir.path();
-    const RunResult r = runProgram(stracePath(), {"-qq", "-o", "/dev/null", "-P", at("a.wth"), "-e",
-                                                  "inject=read:error=EIO:when=3", KELBAR_INSPECT_BINARY, "a.wth"},
+    // LeakSanitizer, in the sanitizer build, cannot work under a tracer.
+    const RunResult r = runProgram(stracePath(), {"-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
+                                                  at("a.wth"), "-e", "inject=read:error=EIO:when=3",
+                                                  KELBAR_INSPECT_BINARY, "a.wth"},
                                    options);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "kelbar-inspect: a.wth: the system could not read or position the file\n");
