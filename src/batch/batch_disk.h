@@ -72,7 +72,5 @@ std::string systemReason(int error);
 
 // The number of processors.
 unsigned processorCount();
-// Whether the standard stream is a terminal.
-bool isTerminal(int stream);
 
 }  // namespace kelbar::batch

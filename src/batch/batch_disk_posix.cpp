@@ -247,6 +247,4 @@ unsigned processorCount() {
   return n == 0 ? 1 : n;
 }
 
-bool isTerminal(int stream) { return ::isatty(stream) == 1; }
-
 }  // namespace kelbar::batch

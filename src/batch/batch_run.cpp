@@ -18,6 +18,7 @@
 #include "batch/file_outcome.h"
 #include "batch/progress_line.h"
 #include "frame/platform.h"
+#include "frame/terminal_text.h"
 #include "identify/shown_name.h"
 #include "identify/verdict_words.h"
 

@@ -56,6 +56,12 @@ std::vector<std::string> TemporaryDirectory::entries() const {
 
 bool canSwitchUser() { return ::geteuid() == 0; }
 
+std::string stracePath() {
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"})
+    if (const std::string path = std::string(dir) + "/strace"; ::access(path.c_str(), X_OK) == 0) return path;
+  return {};
+}
+
 std::vector<char*> execArguments(std::vector<std::string>& all, const std::string& program,
                                  const std::vector<std::string>& arguments) {
   all.push_back(program);

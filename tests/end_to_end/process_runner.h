@@ -52,6 +52,9 @@ std::string emulatorFor(const std::string& program);
 std::vector<char*> execArguments(std::vector<std::string>& all, const std::string& program,
                                  const std::vector<std::string>& arguments);
 
+// The strace program, or nothing where it is not installed.
+std::string stracePath();
+
 // Whether runProgram can switch to another user here.
 bool canSwitchUser();
 
