@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -36,6 +37,7 @@ std::string joined(const std::string& folder, const std::string& name) {
 }
 
 std::atomic<unsigned> temporaryCount{0};
+const std::string processNumber = std::to_string(::getpid());
 
 }  // namespace
 
@@ -84,22 +86,34 @@ std::optional<std::uint64_t> identityOf(const std::string& path) {
 
 namespace {
 
-void readAll(int fd, std::size_t limit, FileBytes& result) {
-  std::byte chunk[65536];
+// Read straight into the bytes kept, in blocks as large as the room left: a file whose size is
+// known takes one read and one more for its end.
+void readAll(int fd, std::size_t limit, FileBytes& result, std::size_t expected = 0) {
+  std::vector<std::byte>& bytes = result.bytes;
+  bytes.resize(std::min(limit, expected) + 1);
+  std::size_t have = 0;
   for (;;) {
-    const long n = retrying([&] { return ::read(fd, chunk, sizeof chunk); });
+    if (have == bytes.size()) {
+      if (have > limit) {
+        result.tooLarge = true;
+        bytes.clear();
+        return;
+      }
+      bytes.resize(std::min(limit + 1, std::max<std::size_t>(2 * have, 65536)));
+    }
+    const long n = retrying([&] { return ::read(fd, bytes.data() + have, bytes.size() - have); });
     if (n < 0) {
       result.error = errno;
       break;
     }
     if (n == 0) break;
-    if (result.bytes.size() + static_cast<std::size_t>(n) > limit) {
-      result.tooLarge = true;
-      result.bytes.clear();
-      break;
-    }
-    result.bytes.insert(result.bytes.end(), chunk, chunk + n);
+    have += static_cast<std::size_t>(n);
   }
+  if (have > limit) {
+    result.tooLarge = true;
+    have = 0;
+  }
+  bytes.resize(have);
 }
 
 }  // namespace
@@ -126,10 +140,9 @@ FileBytes readWholeFile(const std::string& path, std::size_t limit) {
     result.openFailed = true;
     return result;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit)
-    result.bytes.reserve(static_cast<std::size_t>(st.st_size));
-  readAll(fd, limit, result);
+  // A pipe or a device is then read as it would be without the flag.
+  if (!S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  readAll(fd, limit, result, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
   ::close(fd);
   return result;
 }
@@ -151,7 +164,7 @@ Temporary writeTemporary(const std::string& folder, const std::string& name, con
   int fd = -1;
   // A name no other run can have: this process's number and a count, tried again when taken.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    const std::string path = joined(folder, "." + name + ".kelbar-" + std::to_string(::getpid()) + "-" +
+    const std::string path = joined(folder, "." + name + ".kelbar-" + processNumber + "-" +
                                                 std::to_string(temporaryCount++) + ".tmp");
     withTemporariesHeld([&] {
       fd = static_cast<int>(

@@ -24,8 +24,7 @@ struct Examined {
   std::string bodies;  // the 24 record bodies of a whole file, in order
 };
 
-// The bytes identified on a memory file system, and a whole file's record bodies read as a
-// conversion reads them.
+// The bytes identified on a memory file system, with a whole file's record bodies.
 Examined examine(Bytes& bytes) {
   Examined e;
   MemoryFileSystem fs;
@@ -33,17 +32,8 @@ Examined examine(Bytes& bytes) {
   {
     NoFileNamePrompt prompt;
     UnitTable table(fs, prompt);
-    e.identification = identifyFile(table, memoryName);
-    if (e.identification.whole) {
-      WeatherInput input(table, 10, *e.identification.whole, true);
-      if (input.open(memoryName).leadMatched) {
-        WeatherRecord record;
-        e.bodies.reserve(weatherRecordsPerFile * weatherRecordSize);
-        for (int r = 0; r < weatherRecordsPerFile && input.read(record) == RecordFault::none; ++r)
-          e.bodies.append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
-      }
-      table.close(10, true);
-    }
+    e.bodies.reserve(weatherRecordsPerFile * weatherRecordSize);
+    e.identification = identifyFile(table, memoryName, &e.bodies);
   }
   bytes = std::move(fs.files[memoryName]);
   return e;
@@ -157,7 +147,7 @@ FileOutcome convertFile(const std::string& path, const std::string& output, cons
   if (copy) {
     converted = std::move(input.bytes);
   } else {
-    MemoryConversion run = convertInMemory(input.bytes, *id.whole, static_cast<LayoutType>(to));
+    MemoryConversion run = convertInMemory(std::move(input.bytes), *id.whole, static_cast<LayoutType>(to));
     if (run.status != 0 || !run.outputCreated) {
       const std::string said = run.report.empty() ? run.console : run.report;
       return failed("not converted: kelbar ended with status " + std::to_string(run.status),

@@ -12,7 +12,7 @@ ErrorCondition conditionOf(int iostat) { return static_cast<ErrorCondition>(iost
 
 }  // namespace
 
-Identification identifyFile(UnitTable& table, const std::string& name) {
+Identification identifyFile(UnitTable& table, const std::string& name, std::string* bodies) {
   Identification result;
   for (const LayoutType layout : {LayoutType::liantRm, LayoutType::microway, LayoutType::microsoft, LayoutType::lahey}) {
     WeatherInput input(table, unit, layout, true);
@@ -58,6 +58,7 @@ Identification identifyFile(UnitTable& table, const std::string& name) {
       }
     }
     table.close(unit, true);
+    if (bodies && !result.whole) bodies->clear();
     if (result.problem != ErrorCondition::none || result.whole) break;
   }
   return result;

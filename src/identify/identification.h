@@ -41,7 +41,8 @@ struct Identification {
   std::vector<LongRecord> longRecords;
 };
 
-// Reads the file against each of the four layouts, on unit 10 of the table.
-Identification identifyFile(UnitTable& table, const std::string& name);
+// Reads the file against each of the four layouts, on unit 10 of the table. With bodies, a whole
+// file's 24 record bodies are kept there, in order, as the reading met them.
+Identification identifyFile(UnitTable& table, const std::string& name, std::string* bodies = nullptr);
 
 }  // namespace kelbar
