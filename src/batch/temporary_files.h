@@ -9,7 +9,7 @@
 
 namespace kelbar::batch {
 
-// Runs the step while interrupts wait for it.
+// Runs the step while interrupts wait for it (each job its own steps: jobs do not wait for each other).
 void withTemporariesHeld(const std::function<void()>& step);
 void recordTemporary(const std::string& path);   // inside a held step
 void forgetTemporary(const std::string& path);   // inside a held step
