@@ -229,30 +229,27 @@ pid_t startBatch(const std::string& folder, const std::vector<std::string>& args
   return pid;
 }
 
-std::string strace() {
-  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"})
-    if (const std::string path = std::string(dir) + "/strace"; ::access(path.c_str(), X_OK) == 0) return path;
-  return {};
-}
 
-// An interrupt while the second file's output is being written (held by strace at the write to its
-// temporary file, whose name has the run's pid and the count 1): the first output stays whole, the
-// second one's temporary file is removed, and the run ends by the signal.
+// An interrupt while the second file's output is being written: strace stops the run at its write
+// to that temporary file (whose name has the run's pid and the count 1). The first output stays
+// whole, no temporary file is left, and the run ends by the signal. The second output is then
+// absent, or, when the job got to its rename before the removal could begin, whole.
 TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
-  if (strace().empty()) GTEST_SKIP() << "needs strace";
+  if (stracePath().empty()) GTEST_SKIP() << "needs strace";
   putIn("in/f1.wth", frameFile(1, bodies));
   putIn("in/f2.wth", frameFile(2, bodies));
   putIn("in/f3.wth", frameFile(4, bodies));
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  int removed = 0;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM}) {
     fsys::remove_all(at("out"));
     const int err = ::open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "--jobs", "1", "--quiet", "in"},
-                                 {strace(), "-D", "-f", "-qq", "-o", "/dev/null", "-P",
+                                 {stracePath(), "-D", "-f", "-qq", "-o", "/dev/null", "-P",
                                   at("out/.f2.wth.kelbar-{pid}-1.tmp"), "-e", "trace=write", "-e",
                                   "inject=write:signal=SIGSTOP"},
                                  err);
     ::close(err);
-    ASSERT_TRUE(waitStopped(pid, 10)) << "the run did not stop at its second write";
+    ASSERT_TRUE(waitStopped(pid, 10)) << "the run did not stop at the second file's write";
     std::vector<std::string> held;
     for (const auto& e : fsys::directory_iterator(at("out"))) held.push_back(e.path().filename().string());
     std::sort(held.begin(), held.end());
@@ -262,13 +259,18 @@ TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
     ::kill(pid, signal);
     const int status = continueUntilEnd(pid, 20);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(tree("out"), (std::map<std::string, std::string>{{"f1.wth", frameFile(3, bodies)}}));
+    const auto left = tree("out");
+    EXPECT_TRUE(left.count("f1.wth") && left.at("f1.wth") == frameFile(3, bodies));
+    EXPECT_TRUE(!left.count("f2.wth") || left.at("f2.wth") == frameFile(3, bodies)) << "never a partial output";
+    EXPECT_EQ(left.size(), 1u + left.count("f2.wth")) << "no temporary file is left";
+    removed += left.count("f2.wth") == 0 ? 1 : 0;
     // strace may say on the same stream that a thread of the stopped process slipped its hold.
     std::string said = get("err");
-    for (std::size_t at; (at = said.find(strace() + ": ")) != std::string::npos;)
+    for (std::size_t at; (at = said.find(stracePath() + ": ")) != std::string::npos;)
       said.erase(at, said.find('\n', at) + 1 - at);
     EXPECT_EQ(said, "");
   }
+  EXPECT_GT(removed, 0) << "the temporary file was never the one removed";
 }
 
 // A full file system (a small tmpfs): the file that did not fit is reported with the system's
