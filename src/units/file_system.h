@@ -13,6 +13,7 @@ namespace kelbar {
 struct SystemResult {
   long value = 0;
   int error = 0;
+  bool existed = false;  // a creation refused because the name exists (error: exists, or access refused)
   bool ok() const { return error == 0; }
 };
 

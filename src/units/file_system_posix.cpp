@@ -77,7 +77,8 @@ SystemResult PosixFileSystem::open(const std::string& path, Access access, bool 
     if (opened.ok()) watchCreatedFile(opened.value, path);
   }
   if (opened.error == EISDIR) opened.error = trailingSlashError(path);
-  if (opened.error == EEXIST && access != Access::readOnly) opened.error = existingFileError(path);
+  opened.existed = opened.error == EEXIST;
+  if (opened.existed && access != Access::readOnly) opened.error = existingFileError(path);
   return opened;
 }
 

@@ -51,8 +51,9 @@ class Win32FileSystem final : public FileSystem {
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
-      if (createNew && error == ERROR_FILE_EXISTS && access != Access::readOnly) error = existingFileError(wide);
-      return {0, static_cast<int>(error)};
+      const bool existed = createNew && error == ERROR_FILE_EXISTS;
+      if (existed && access != Access::readOnly) error = existingFileError(wide);
+      return {0, static_cast<int>(error), existed};
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
     if (fd < 0) {
