@@ -109,6 +109,8 @@ void runConversion() {
     if (recordNumber == 1) printHeaderSummary(record);
     writeRecord(output, record);
   }
+  // A write that fails is reported before the completion message, which then never appears.
+  theUnitTable().flush(outputUnit);
   writeFormatted(completionMessage);
   // The units are closed by the end-of-run actions, which finish the output file.
   exitProgram(exitSuccess);

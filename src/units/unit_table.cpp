@@ -25,6 +25,13 @@ ErrorCondition writeBinary(RecordSink& out, std::span<const TransferItem> items)
   return ErrorCondition::none;
 }
 
+// A unit whose write failed writes nothing more: its close then neither fails a second time on the
+// same full device nor adds an end marker after the bytes that are missing.
+void stopWriting(Unit& unit) {
+  unit.writingState = false;
+  unit.fill = 0;
+}
+
 }  // namespace
 
 UnitTable::~UnitTable() { reset(); }
@@ -170,7 +177,18 @@ int UnitTable::write(std::int16_t number, std::span<const TransferItem> items, s
                                      ? writeBinary(stream, items)
                                      : writeUnformattedRecord(stream, items, total, unit.leadBytePending);
   if (failure == ErrorCondition::none) return 0;
+  stopWriting(unit);
   return raiseRunTimeError(failure, context);
+}
+
+int UnitTable::flush(std::int16_t number, bool wantsIostat) {
+  std::optional<Unit>* slot = slotFor(number);
+  if (slot == nullptr || !(*slot)->writingState) return 0;
+  Unit& unit = **slot;
+  const ErrorCondition failure = UnitStream(fs_, unit).flush();
+  if (failure == ErrorCondition::none) return 0;
+  stopWriting(unit);
+  return raiseRunTimeError(failure, {StatementKind::write, number, unit.name, wantsIostat});
 }
 
 }  // namespace kelbar

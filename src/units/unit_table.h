@@ -31,6 +31,9 @@ class UnitTable {
   int rewind(std::int16_t number, bool wantsIostat = false);
   int read(std::int16_t number, std::span<const TransferItem> items, bool wantsIostat = false);
   int write(std::int16_t number, std::span<const TransferItem> items, std::size_t total, bool wantsIostat = false);
+  // Writes out the bytes buffered for a unit in the writingState, as the WRITE that could not hold
+  // them; what finishing adds (the layout-3 end marker) still waits for the close.
+  int flush(std::int16_t number, bool wantsIostat = false);
   // Finishes and disconnects every unit in slot order; a failure is reported (during the exit the
   // report returns) and the other units are still closed.
   void closeAll();
