@@ -10,6 +10,7 @@
 #include "convert/weather_input.h"
 #include "frame/arguments.h"
 #include "frame/program_exit.h"
+#include "frame/run_time_error.h"
 #include "units/unit_statements.h"
 #include "units/unit_table.h"
 
@@ -109,6 +110,9 @@ void runConversion() {
     if (recordNumber == 1) printHeaderSummary(record);
     writeRecord(output, record);
   }
+  // A file rewritten while it was read gives an output mixing two files: it is not a completed run.
+  if (!reader.unchanged())
+    raiseRunTimeError(ErrorCondition::fileChanged, {StatementKind::read, inputUnit, theUnitTable().find(inputUnit)->name, false});
   // A write that fails is reported before the completion message, which then never appears.
   theUnitTable().flush(outputUnit);
   writeFormatted(completionMessage);

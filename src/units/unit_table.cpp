@@ -44,6 +44,17 @@ void UnitTable::reset() {
   fileNameCursor_ = 1;
 }
 
+std::optional<FileState> UnitTable::fileState(std::int16_t number) {
+  const Unit* unit = find(number);
+  if (unit == nullptr || !unit->ownsFd) return std::nullopt;
+  return fs_.fileState(unit->fd);
+}
+
+bool UnitTable::isStream(std::int16_t number) {
+  const Unit* unit = find(number);
+  return unit != nullptr && unit->ownsFd && fs_.isStream(unit->fd);
+}
+
 const Unit* UnitTable::find(std::int16_t number) const {
   const std::size_t slot = slotOf(number);
   return slot == 0 ? nullptr : &*slots_[slot];

@@ -48,6 +48,11 @@ class UnitTable {
   // Disconnects everything without writing and starts the blank-name rule again at argument 1.
   void reset();
 
+  // The state of the unit's file (nothing for a unit not connected, a standard stream or a file
+  // system that cannot tell), and whether it is a stream that cannot go back to its start.
+  std::optional<FileState> fileState(std::int16_t number);
+  bool isStream(std::int16_t number);
+
   const Unit* find(std::int16_t number) const;
   std::size_t slotOf(std::int16_t number) const;  // 0 when not connected
 
