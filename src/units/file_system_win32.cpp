@@ -101,6 +101,20 @@ class Win32FileSystem final : public FileSystem {
     return {};
   }
 
+  // The volume and file index tell a file that took the name; the change time moves with every
+  // write, also one that put the modification time back.
+  std::optional<FileState> fileState(int fd) override {
+    const HANDLE handle = handleOf(fd);
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandle(handle, &info) ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+      return std::nullopt;  // a pipe or a device, which has none of these
+    const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+    return FileState{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                     join(info.nFileSizeHigh, info.nFileSizeLow), basic.LastWriteTime.QuadPart, basic.ChangeTime.QuadPart};
+  }
+
   std::string currentDirectory() override {
     const DWORD size = GetCurrentDirectoryW(0, nullptr);
     std::wstring path(size, L'\0');

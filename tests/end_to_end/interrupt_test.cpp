@@ -377,5 +377,52 @@ TEST_F(LinuxInterruptPoints, SignalAfterTheCloseKeepsTheWholeOutput) {
   }
 }
 
+// The input changed by another program while the run reads it, the run held at its second read of
+// the input: the output would mix two files, so the run is not completed but ends with a report on
+// the input, status 1, whichever of its size, modification time or change time tells the change.
+TEST_F(LinuxInterruptPoints, InputChangedDuringTheRunIsReported) {
+  enum class Change { none, rewritten, rewrittenTimesPutBack, grown };
+  struct Row {
+    int from;
+    Change change;
+  };
+  const Row rows[] = {{1, Change::none},      {1, Change::rewritten}, {1, Change::rewrittenTimesPutBack},
+                      {1, Change::grown},     {3, Change::none},      {3, Change::rewritten}};
+  put("in3.wth", frameFile(3, bodies));
+  for (const Row& row : rows) {
+    const std::string name = row.from == 1 ? "in.wth" : "in3.wth";
+    const std::vector<std::string> tracer{strace(), "-D", "-qq", "-o", "/dev/null", "-P", at(name),
+                                          "-e", "inject=read:signal=SIGSTOP:when=2"};
+    const std::string where = "layout " + std::to_string(row.from) + ", change " + std::to_string(int(row.change));
+    const std::string before = get(name);
+    const pid_t pid = start({std::to_string(row.from), name, "2", "out.wth"}, 0, tracer);
+    ASSERT_TRUE(waitStopped(pid)) << where;
+    struct stat atStart {};
+    ASSERT_EQ(::stat(at(name).c_str(), &atStart), 0);
+    const int fd = ::open(at(name).c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    if (row.change == Change::grown) {
+      ASSERT_EQ(::pwrite(fd, "more", 4, atStart.st_size), 4);
+    } else if (row.change != Change::none) {
+      ::usleep(20000);  // a modification time of its own even on a coarse clock
+      ASSERT_EQ(::pwrite(fd, "\x55\x55\x55\x55", 4, 100000), 4);
+    }
+    if (row.change == Change::rewrittenTimesPutBack) {
+      const timespec times[] = {atStart.st_atim, atStart.st_mtim};
+      ASSERT_EQ(::futimens(fd, times), 0);
+    }
+    ::close(fd);
+    const int status = finish(pid);
+    const std::string text = console();
+    const bool changed = row.change != Change::none;
+    ASSERT_TRUE(WIFEXITED(status)) << where;
+    EXPECT_EQ(WEXITSTATUS(status), changed ? 1 : 0) << where;
+    EXPECT_EQ(text.find("Processing completed") == std::string::npos, changed) << where;
+    EXPECT_EQ(readFile(errPath), changed ? report("6510", "READ", name) : "") << where;
+    put(name, before);
+    fsys::remove(at("out.wth"));
+  }
+}
+
 }  // namespace
 }  // namespace kelbar::testing
