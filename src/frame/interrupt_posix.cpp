@@ -23,6 +23,7 @@ namespace {
 struct Watched {
   std::atomic<char*> path{nullptr};  // published last, cleared first: the handler sees a whole entry
   char* aside = nullptr;             // a private name in the same directory, for the removal
+  std::size_t asideLength = 0;       // of its first form; room is left for a suffix
   int fd = -1;
   int directory = AT_FDCWD;
 };
@@ -79,12 +80,37 @@ Move renameNoReplace(int at, const char* from, const char* to) {
 #endif
 }
 
-bool moveAside(const Watched& entry, const char* path) {
-  const Move move = renameNoReplace(entry.directory, path, entry.aside);
-  if (move != Move::unsupported) return move == Move::done;
-  struct stat st {};
-  if (::fstatat(entry.directory, entry.aside, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
-  return ::renameat(entry.directory, path, entry.directory, entry.aside) == 0;
+// A private name already taken (left by a killed run whose process number has come back) gives
+// way to the next form, the first with ".1" to ".15" added, written in place: the handler
+// allocates nothing.
+constexpr int asideForms = 16;
+constexpr std::size_t asideSuffixRoom = 4;  // ".15" and the NUL
+
+void formAside(Watched& entry, int form) {
+  char* end = entry.aside + entry.asideLength;
+  if (form > 0) {
+    *end++ = '.';
+    if (form >= 10) *end++ = static_cast<char>('0' + form / 10);
+    *end++ = static_cast<char>('0' + form % 10);
+  }
+  *end = '\0';
+}
+
+bool moveAside(Watched& entry, const char* path) {
+  for (int form = 0; form < asideForms; ++form) {
+    formAside(entry, form);
+    const Move move = renameNoReplace(entry.directory, path, entry.aside);
+    if (move == Move::done) return true;
+    if (move == Move::failed) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    struct stat st {};
+    if (::fstatat(entry.directory, entry.aside, &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    if (errno != ENOENT) return false;
+    return ::renameat(entry.directory, path, entry.directory, entry.aside) == 0;
+  }
+  return false;
 }
 
 void putBack(const Watched& entry, const char* path) {
@@ -96,7 +122,7 @@ void putBack(const Watched& entry, const char* path) {
 // file found there is unlinked only when it is the one open on the run's descriptor. Another file
 // that had taken the name goes back under it; should yet another have taken it meanwhile, it stays
 // under the private name rather than replace that one.
-void removeIfCreatedHere(const Watched& entry, const char* path) {
+void removeIfCreatedHere(Watched& entry, const char* path) {
   struct stat ours {};
   if (::fstat(entry.fd, &ours) != 0 || !moveAside(entry, path)) return;
   struct stat found {};
@@ -107,8 +133,8 @@ void removeIfCreatedHere(const Watched& entry, const char* path) {
   putBack(entry, path);
 }
 
-char* copyOf(const std::string& text) {
-  char* copy = new char[text.size() + 1];
+char* copyOf(const std::string& text, std::size_t room = 0) {
+  char* copy = new char[text.size() + 1 + room];
   std::memcpy(copy, text.c_str(), text.size() + 1);
   return copy;
 }
@@ -149,7 +175,9 @@ void watchCreatedFile(long handle, const std::string& path) {
     const int opened = ::open(directory.empty() ? "." : directory.c_str(), directoryFlags);
     entry.directory = opened >= 0 ? opened : AT_FDCWD;
     delete[] entry.aside;
-    entry.aside = copyOf(opened >= 0 ? aside : directory + aside);
+    const std::string asideName = opened >= 0 ? aside : directory + aside;
+    entry.aside = copyOf(asideName, asideSuffixRoom);
+    entry.asideLength = asideName.size();
     entry.fd = static_cast<int>(handle);
     entry.path.store(copyOf(opened >= 0 ? path.substr(slash == std::string::npos ? 0 : slash + 1) : path));
     return;

@@ -4,6 +4,7 @@
 // Points inside a system call's reach (just after the output's creation, inside the removal, just
 // after the output's close) are held by strace, which stops the run there with an injected SIGSTOP
 // until the test has done its part and continues it.
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -357,6 +358,40 @@ TEST_F(LinuxInterruptPoints, RemovalWithoutRenamingThatNeverReplaces) {
     } else {
       EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"});
     }
+    clear();
+  }
+}
+
+// The removal's private name left behind by a killed run whose process number has come back (made
+// here once the run's number is known): the removal takes the next private name, the output still
+// goes, and the stale files stay as they were; also where renameat2 cannot refuse to replace.
+TEST_F(LinuxInterruptPoints, StalePrivateNamesAreStepped) {
+  const std::vector<std::string> withoutRenameat2{strace(), "-D", "-qq", "-o", "/dev/null", "-e", "inject=renameat2:error=EINVAL"};
+  struct Row {
+    int stale;  // private names already taken: the first form, then ".1", ...
+    bool fallback;
+  };
+  for (const Row row : {Row{1, false}, Row{2, false}, Row{2, true}}) {
+    const pid_t pid = start({"1", "CON", "3", "out.wth"}, 0, row.fallback ? withoutRenameat2 : std::vector<std::string>{});
+    send(input.substr(0, 4));
+    ASSERT_TRUE(waitForFile("out.wth", 0) && waitForRead(pid));
+    std::vector<std::string> expected{"in.wth"};
+    for (int form = 0; form < row.stale; ++form) {
+      const std::string forms[] = {"", ".1"};
+      const std::string name = ".kelbar-" + std::to_string(pid) + "-0" + forms[form];
+      put(name, "left by a killed run");
+      expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    ::kill(pid, SIGTERM);
+    const int status = finish(pid);
+    console();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(dir.entries(), expected) << row.stale << " " << row.fallback;
+    for (const std::string& name : expected)
+      if (name != "in.wth") {
+        EXPECT_EQ(get(name), "left by a killed run") << name;
+      }
     clear();
   }
 }
