@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -23,7 +24,7 @@ namespace {
 struct Watched {
   std::atomic<char*> path{nullptr};  // published last, cleared first: the handler sees a whole entry
   char* aside = nullptr;             // a private name in the same directory, for the removal
-  std::size_t asideLength = 0;       // of its first form; room is left for a suffix
+  std::size_t asideLength = 0;       // of its beginning: the handler writes the rest
   int fd = -1;
   int directory = AT_FDCWD;
 };
@@ -49,7 +50,20 @@ sigset_t interruptingSet() {
 
 sigset_t maskBeforeHolding;
 
+// While the handlers are being set, a signal may arrive whose disposition before this process (the
+// "ignore" of nohup) is not known yet: it is only noted, and raised again once the setting is done
+// unless it was ignored.
+std::atomic<bool> installing{false};
+std::atomic<std::uint32_t> arrivedWhileInstalling{0};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+static_assert(SIGHUP < 32 && SIGINT < 32 && SIGQUIT < 32 && SIGTERM < 32 && SIGALRM < 32 && SIGUSR1 < 32 &&
+              SIGUSR2 < 32 && SIGPROF < 32 && SIGVTALRM < 32 && SIGXCPU < 32 && SIGPOLL < 32);
+
 extern "C" void onInterrupt(int signal) {
+  if (installing.load()) {
+    arrivedWhileInstalling.fetch_or(std::uint32_t{1} << signal);
+    return;
+  }
   removeCreatedFiles();
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
@@ -80,18 +94,29 @@ Move renameNoReplace(int at, const char* from, const char* to) {
 #endif
 }
 
-// A private name already taken (left by a killed run whose process number has come back) gives
-// way to the next form, the first with ".1" to ".15" added, written in place: the handler
-// allocates nothing.
+// The private name is .kelbar-PID-N, N the entry's place in the table. One already taken (left by
+// a killed run whose process number has come back) gives way to the next form, the first with ".1"
+// to ".15" added. The handler writes it in place after its beginning, allocating nothing; the
+// process number is asked for only then.
 constexpr int asideForms = 16;
-constexpr std::size_t asideSuffixRoom = 4;  // ".15" and the NUL
+constexpr std::size_t asideRoom = 32;  // the process number, "-", N, ".15" and the NUL
+
+char* putDecimal(char* out, unsigned long value) {
+  char digits[20];
+  int n = 0;
+  do digits[n++] = static_cast<char>('0' + value % 10);
+  while ((value /= 10) != 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
 
 void formAside(Watched& entry, int form) {
-  char* end = entry.aside + entry.asideLength;
+  char* end = putDecimal(entry.aside + entry.asideLength, static_cast<unsigned long>(::getpid()));
+  *end++ = '-';
+  end = putDecimal(end, static_cast<unsigned long>(&entry - watched.data()));
   if (form > 0) {
     *end++ = '.';
-    if (form >= 10) *end++ = static_cast<char>('0' + form / 10);
-    *end++ = static_cast<char>('0' + form % 10);
+    end = putDecimal(end, static_cast<unsigned long>(form));
   }
   *end = '\0';
 }
@@ -141,16 +166,29 @@ char* copyOf(const std::string& text, std::size_t room = 0) {
 
 }  // namespace
 
+// One call per signal sets the handler and tells what was there before; a signal ignored by
+// whoever started the run (nohup, a background job) is then ignored again, and one that arrived in
+// between was only noted (above), so it never ended the run.
 void installInterruptHandlers() {
   struct sigaction action {};
   action.sa_handler = &onInterrupt;
   action.sa_mask = interruptingSet();  // one removal at a time; a second signal waits for its end
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  std::uint32_t ignored = 0;
+  installing.store(true);
   for (const int s : interrupting) {
     struct sigaction previous {};
-    // A signal ignored by whoever started the run (nohup, a background job) stays ignored.
-    if (::sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    ::sigaction(s, &action, nullptr);
+    if (::sigaction(s, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+      ::sigaction(s, &ignore, nullptr);
+      ignored |= std::uint32_t{1} << s;
+    }
   }
+  installing.store(false);
+  const std::uint32_t arrived = arrivedWhileInstalling.exchange(0) & ~ignored;
+  for (const int s : interrupting)
+    if ((arrived & (std::uint32_t{1} << s)) != 0) ::raise(s);
 }
 
 InterruptsHeldBack::InterruptsHeldBack() {
@@ -171,13 +209,12 @@ void watchCreatedFile(long handle, const std::string& path) {
   for (std::size_t i = 0; i < watched.size(); ++i) {
     Watched& entry = watched[i];
     if (entry.path.load() != nullptr) continue;
-    const std::string aside = ".kelbar-" + std::to_string(::getpid()) + "-" + std::to_string(i);
     const int opened = ::open(directory.empty() ? "." : directory.c_str(), directoryFlags);
     entry.directory = opened >= 0 ? opened : AT_FDCWD;
     delete[] entry.aside;
-    const std::string asideName = opened >= 0 ? aside : directory + aside;
-    entry.aside = copyOf(asideName, asideSuffixRoom);
-    entry.asideLength = asideName.size();
+    const std::string asideStart = (opened >= 0 ? std::string() : directory) + ".kelbar-";
+    entry.aside = copyOf(asideStart, asideRoom);
+    entry.asideLength = asideStart.size();
     entry.fd = static_cast<int>(handle);
     entry.path.store(copyOf(opened >= 0 ? path.substr(slash == std::string::npos ? 0 : slash + 1) : path));
     return;
