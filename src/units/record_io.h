@@ -19,6 +19,10 @@ class RecordSink {
  public:
   virtual ~RecordSink() = default;
   virtual ErrorCondition put(const std::byte* bytes, std::size_t n) = 0;
+  // The place of the next n bytes in the sink's own buffer, counted as put at once, for the caller
+  // to fill before anything else is put; null when they do not fit there without a write in
+  // between, and put() is then the way.
+  virtual std::byte* room(std::size_t) { return nullptr; }
 };
 
 }  // namespace kelbar

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kelbar {
 namespace {
@@ -31,6 +32,18 @@ class ItemBytes {
       n -= m;
     }
     return ErrorCondition::none;
+  }
+
+  // Copies the next n content bytes to out, zeros once the items are used up.
+  void copyTo(std::byte* out, std::size_t n) {
+    while (n > 0 && !full()) {
+      const std::size_t m = std::min(n, remaining());
+      std::memcpy(out, current(), m);
+      advance(m);
+      out += m;
+      n -= m;
+    }
+    std::memset(out, 0, n);
   }
 
   // Fills the items from n bytes of in, dropping whatever does not fit.
@@ -83,6 +96,15 @@ ErrorCondition writeUnformattedRecord(RecordSink& out, std::span<const TransferI
     const bool last = remaining <= unformattedBlockSize;
     const std::size_t count = last ? remaining : unformattedBlockSize;
     const std::byte length = last ? static_cast<std::byte>(count) : continuedBlockLength;
+    // Framed in place where the block fits in the sink's buffer; put piece by piece where not.
+    if (std::byte* place = out.room(count + 2)) {
+      place[0] = length;
+      content.copyTo(place + 1, count);
+      place[count + 1] = length;
+      if (last) return ErrorCondition::none;
+      remaining -= count;
+      continue;
+    }
     ErrorCondition failure = putByte(out, length);
     if (failure == ErrorCondition::none) failure = content.putTo(out, count);
     if (failure == ErrorCondition::none) failure = putByte(out, length);

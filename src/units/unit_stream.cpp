@@ -41,6 +41,13 @@ ErrorCondition UnitStream::put(const std::byte* bytes, std::size_t n) {
   return ErrorCondition::none;
 }
 
+std::byte* UnitStream::room(std::size_t n) {
+  if (n >= transferBufferSize - unit_.fill) return nullptr;
+  std::byte* place = unit_.transferBuffer.get() + unit_.fill;
+  unit_.fill += n;
+  return place;
+}
+
 ErrorCondition UnitStream::flush() {
   const std::size_t count = unit_.fill;
   if (count == 0) return ErrorCondition::none;
