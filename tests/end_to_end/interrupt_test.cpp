@@ -362,6 +362,36 @@ TEST_F(LinuxInterruptPoints, RemovalWithoutRenamingThatNeverReplaces) {
   }
 }
 
+// A signal that arrives while the handlers are being set, the run held just after the handler of
+// SIGHUP (the third sigaction, after SIGPIPE's and SIGXFSZ's) or of SIGTERM (the sixth) was set:
+// one ignored by whoever started the run stays ignored, and the run completes; one that was not
+// ends the run by that signal, before anything is created.
+TEST_F(LinuxInterruptPoints, SignalWhileTheHandlersAreSet) {
+  struct Row {
+    int signal;
+    int ignored;
+    int call;
+  };
+  for (const Row row : {Row{SIGHUP, SIGHUP, 3}, Row{SIGTERM, 0, 6}}) {
+    const std::vector<std::string> tracer{strace(), "-D", "-qq", "-o", "/dev/null", "-e",
+                                          "inject=rt_sigaction:signal=SIGSTOP:when=" + std::to_string(row.call)};
+    const pid_t pid = start({"1", "in.wth", "2", "out.wth"}, row.ignored, tracer);
+    ASSERT_TRUE(waitStopped(pid)) << name(row.signal);
+    ::kill(pid, row.signal);
+    const int status = finish(pid);
+    const std::string text = console();
+    if (row.ignored != 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name(row.signal) << " status " << status;
+      EXPECT_NE(text.find("Processing completed"), std::string::npos);
+      EXPECT_TRUE(get("out.wth") == frameFile(2, bodies));
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << name(row.signal) << " status " << status;
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"});
+    }
+    clear();
+  }
+}
+
 // The removal's private name left behind by a killed run whose process number has come back (made
 // here once the run's number is known): the removal takes the next private name, the output still
 // goes, and the stale files stay as they were; also where renameat2 cannot refuse to replace.
