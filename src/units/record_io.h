@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "frame/error_condition.h"
 
@@ -19,10 +20,11 @@ class RecordSink {
  public:
   virtual ~RecordSink() = default;
   virtual ErrorCondition put(const std::byte* bytes, std::size_t n) = 0;
-  // The place of the next n bytes in the sink's own buffer, counted as put at once, for the caller
-  // to fill before anything else is put; null when they do not fit there without a write in
-  // between, and put() is then the way.
-  virtual std::byte* room(std::size_t) { return nullptr; }
+  // The free part of the sink's own buffer, for the caller to fill in place and then commit: the
+  // first n bytes of it count as put, in order, before anything put later. Empty where the sink
+  // has no buffer of its own, and put() is then the way.
+  virtual std::span<std::byte> space() { return {}; }
+  virtual ErrorCondition commit(std::size_t) { return ErrorCondition::none; }
 };
 
 }  // namespace kelbar

@@ -36,6 +36,11 @@ class ItemBytes {
 
   // Copies the next n content bytes to out, zeros once the items are used up.
   void copyTo(std::byte* out, std::size_t n) {
+    if (!full() && n <= remaining()) {  // the usual case: the block lies within one item
+      std::memcpy(out, current(), n);
+      advance(n);
+      return;
+    }
     while (n > 0 && !full()) {
       const std::size_t m = std::min(n, remaining());
       std::memcpy(out, current(), m);
@@ -43,7 +48,7 @@ class ItemBytes {
       out += m;
       n -= m;
     }
-    std::memset(out, 0, n);
+    if (n > 0) std::memset(out, 0, n);
   }
 
   // Fills the items from n bytes of in, dropping whatever does not fit.
@@ -92,23 +97,30 @@ ErrorCondition writeUnformattedRecord(RecordSink& out, std::span<const TransferI
   if (const auto failure = putLeadByteIfPending(out, leadBytePending); failure != ErrorCondition::none) return failure;
   ItemBytes content(items);
   std::size_t remaining = total;
+  // Blocks are framed in place in the sink's buffer while they fit in it; the block that would
+  // reach past its end is put piece by piece, and the buffer written out on the way.
+  std::span<std::byte> free = out.space();
+  std::size_t filled = 0;
   for (;;) {
     const bool last = remaining <= unformattedBlockSize;
     const std::size_t count = last ? remaining : unformattedBlockSize;
     const std::byte length = last ? static_cast<std::byte>(count) : continuedBlockLength;
-    // Framed in place where the block fits in the sink's buffer; put piece by piece where not.
-    if (std::byte* place = out.room(count + 2)) {
+    if (count + 2 <= free.size() - filled) {
+      std::byte* place = free.data() + filled;
       place[0] = length;
       content.copyTo(place + 1, count);
       place[count + 1] = length;
-      if (last) return ErrorCondition::none;
-      remaining -= count;
-      continue;
+      filled += count + 2;
+    } else {
+      ErrorCondition failure = out.commit(filled);
+      if (failure == ErrorCondition::none) failure = putByte(out, length);
+      if (failure == ErrorCondition::none) failure = content.putTo(out, count);
+      if (failure == ErrorCondition::none) failure = putByte(out, length);
+      if (failure != ErrorCondition::none) return failure;
+      free = out.space();
+      filled = 0;
     }
-    ErrorCondition failure = putByte(out, length);
-    if (failure == ErrorCondition::none) failure = content.putTo(out, count);
-    if (failure == ErrorCondition::none) failure = putByte(out, length);
-    if (failure != ErrorCondition::none || last) return failure;
+    if (last) return out.commit(filled);
     remaining -= count;
   }
 }

@@ -41,11 +41,13 @@ ErrorCondition UnitStream::put(const std::byte* bytes, std::size_t n) {
   return ErrorCondition::none;
 }
 
-std::byte* UnitStream::room(std::size_t n) {
-  if (n >= transferBufferSize - unit_.fill) return nullptr;
-  std::byte* place = unit_.transferBuffer.get() + unit_.fill;
+std::span<std::byte> UnitStream::space() {
+  return {unit_.transferBuffer.get() + unit_.fill, transferBufferSize - unit_.fill};
+}
+
+ErrorCondition UnitStream::commit(std::size_t n) {
   unit_.fill += n;
-  return place;
+  return unit_.fill == transferBufferSize ? flush() : ErrorCondition::none;
 }
 
 ErrorCondition UnitStream::flush() {

@@ -14,8 +14,9 @@ class UnitStream final : public RecordSource, public RecordSink {
   ErrorCondition take(std::byte* destination, std::size_t n) override;
   // Writing reaches the file only when the buffer is full, and at flush.
   ErrorCondition put(const std::byte* bytes, std::size_t n) override;
-  // Room that leaves the buffer short of full, so that no write is due once it is filled.
-  std::byte* room(std::size_t n) override;
+  std::span<std::byte> space() override;
+  // Writes out the buffer when the bytes committed fill it.
+  ErrorCondition commit(std::size_t n) override;
   // Writes out the buffered bytes. The buffer is emptied as the write begins, so the bytes of a
   // failed write are dropped and never written again.
   ErrorCondition flush();
