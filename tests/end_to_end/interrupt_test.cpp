@@ -26,6 +26,9 @@ namespace fsys = std::filesystem;
 // Every signal that ends a run and removes its output.
 constexpr int handledSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1,
                                   SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGPOLL};
+// For a run that strace holds to its normal end: the leak check of a sanitizer build cannot work
+// under a tracer (ignored by the normal build).
+constexpr const char* noLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 // Those tried at each point that strace holds.
 constexpr int pointSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM};
 
@@ -373,7 +376,7 @@ TEST_F(LinuxInterruptPoints, SignalWhileTheHandlersAreSet) {
     int call;
   };
   for (const Row row : {Row{SIGHUP, SIGHUP, 3}, Row{SIGTERM, 0, 6}}) {
-    const std::vector<std::string> tracer{strace(), "-D", "-qq", "-o", "/dev/null", "-e",
+    const std::vector<std::string> tracer{strace(), "-D", "-qq", "-o", "/dev/null", "-E", noLeakCheck, "-e",
                                           "inject=rt_sigaction:signal=SIGSTOP:when=" + std::to_string(row.call)};
     const pid_t pid = start({"1", "in.wth", "2", "out.wth"}, row.ignored, tracer);
     ASSERT_TRUE(waitStopped(pid)) << name(row.signal);
@@ -456,7 +459,7 @@ TEST_F(LinuxInterruptPoints, InputChangedDuringTheRunIsReported) {
   put("in3.wth", frameFile(3, bodies));
   for (const Row& row : rows) {
     const std::string name = row.from == 1 ? "in.wth" : "in3.wth";
-    const std::vector<std::string> tracer{strace(), "-D", "-qq", "-o", "/dev/null", "-P", at(name),
+    const std::vector<std::string> tracer{strace(), "-D", "-qq", "-o", "/dev/null", "-E", noLeakCheck, "-P", at(name),
                                           "-e", "inject=read:signal=SIGSTOP:when=2"};
     const std::string where = "layout " + std::to_string(row.from) + ", change " + std::to_string(int(row.change));
     const std::string before = get(name);
