@@ -14,6 +14,10 @@ class RecordSource {
   // Moves the next n bytes to destination, or drops them when destination is null. At the end of
   // the data it returns endOfFile, the bytes moved so far staying where they are.
   virtual ErrorCondition take(std::byte* destination, std::size_t n) = 0;
+  // The bytes already read ahead into the source's own buffer, for the caller to look at in place
+  // and then skip; empty where the source has none, and take() is then the way.
+  virtual std::span<const std::byte> ahead() { return {}; }
+  virtual void skip(std::size_t) {}
 };
 
 class RecordSink {

@@ -51,6 +51,17 @@ class ItemBytes {
     if (n > 0) std::memset(out, 0, n);
   }
 
+  // Fills the items from the n bytes at in, dropping whatever does not fit.
+  void copyFrom(const std::byte* in, std::size_t n) {
+    while (n > 0 && !full()) {
+      const std::size_t m = std::min(n, remaining());
+      std::memcpy(current(), in, m);
+      advance(m);
+      in += m;
+      n -= m;
+    }
+  }
+
   // Fills the items from n bytes of in, dropping whatever does not fit.
   ErrorCondition takeFrom(RecordSource& in, std::size_t n) {
     while (n > 0 && !full()) {
@@ -139,6 +150,19 @@ ErrorCondition readUnformattedRecord(RecordSource& in, std::span<const TransferI
   }
   ItemBytes filler(items);
   for (;;) {
+    // A whole block already read ahead is checked and copied in place.
+    if (const std::span<const std::byte> block = in.ahead(); block.size() >= unformattedBlockSize + 2) {
+      const std::byte length = block[0];
+      if (length < unformattedEndMarker) {
+        const bool last = length != continuedBlockLength;
+        const std::size_t count = last ? static_cast<std::size_t>(length) : unformattedBlockSize;
+        filler.copyFrom(block.data() + 1, count);
+        in.skip(count + 2);
+        if (block[count + 1] != length) return ErrorCondition::notUnformattedLayout;
+        if (last) return filler.full() ? ErrorCondition::none : ErrorCondition::recordTooShort;
+        continue;
+      }
+    }
     std::byte length{};
     if (const auto failure = in.take(&length, 1); failure != ErrorCondition::none) return failure;
     if (length == unformattedEndMarker) return ErrorCondition::endOfFile;

@@ -28,6 +28,12 @@ ErrorCondition UnitStream::take(std::byte* destination, std::size_t n) {
   return ErrorCondition::none;
 }
 
+std::span<const std::byte> UnitStream::ahead() {
+  return {unit_.transferBuffer.get() + unit_.position, unit_.fill - unit_.position};
+}
+
+void UnitStream::skip(std::size_t n) { unit_.position += n; }
+
 ErrorCondition UnitStream::put(const std::byte* bytes, std::size_t n) {
   while (n > 0) {
     const std::size_t m = std::min(n, transferBufferSize - unit_.fill);

@@ -12,6 +12,8 @@ class UnitStream final : public RecordSource, public RecordSink {
 
   // Reading refills the whole buffer at once; a refill that finds no byte is the end of the file.
   ErrorCondition take(std::byte* destination, std::size_t n) override;
+  std::span<const std::byte> ahead() override;
+  void skip(std::size_t n) override;
   // Writing reaches the file only when the buffer is full, and at flush.
   ErrorCondition put(const std::byte* bytes, std::size_t n) override;
   std::span<std::byte> space() override;
