@@ -11,6 +11,7 @@
 #include "frame/arguments.h"
 #include "frame/platform.h"
 #include "frame/program_exit.h"
+#include "frame/run_time_error.h"
 #include "units/unit_statements.h"
 #include "units/unit_table.h"
 
@@ -111,6 +112,11 @@ void runConversion() {
     if (recordNumber == 1) printHeaderSummary(record);
     writeRecord(output, record);
   }
+  // A file rewritten while it was read gives an output mixing two files: it is not a completed run.
+  if (!reader.unchanged())
+    raiseRunTimeError(ErrorCondition::fileChanged, {StatementKind::read, inputUnit, theUnitTable().find(inputUnit)->name, false});
+  // A write that fails is reported before the completion message, which then never appears.
+  theUnitTable().flush(outputUnit);
   writeFormatted(completionMessage);
   // The units are closed by the end-of-run actions, which finish the output file.
   exitProgram(exitSuccess);

@@ -24,6 +24,13 @@ InputOpening WeatherInput::open(const std::string& name) {
   InputOpening result;
   result.iostat = table_.open(unit_, name, UnitForm::BINARY, UnitStatus::OLD, statusWanted_);
   if (result.iostat != 0) return result;
+  atOpening_ = table_.fileState(unit_);
+  // A stream could not go back to its start after its lead bytes are read: it is refused by the
+  // rewind before any byte is awaited, so that a FIFO without a writer never holds the run.
+  if (table_.isStream(unit_)) {
+    result.iostat = table_.rewind(unit_, statusWanted_);
+    if (result.iostat != 0) return result;
+  }
   std::array<std::byte, 4> lead{};
   const TransferItem leadItem[] = {{lead.data(), lead.size()}};
   result.iostat = table_.read(unit_, leadItem, statusWanted_);
@@ -47,6 +54,11 @@ InputOpening WeatherInput::open(const std::string& name) {
     result.iostat = table_.read(unit_, skip, statusWanted_);
   }
   return result;
+}
+
+bool WeatherInput::unchanged() {
+  const std::optional<FileState> now = table_.fileState(unit_);
+  return atOpening_ == now;
 }
 
 RecordFault WeatherInput::read(WeatherRecord& record) {

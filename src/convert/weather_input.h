@@ -30,12 +30,16 @@ class WeatherInput {
   InputOpening open(const std::string& name);
   // One READ with a status, then the checks of the layout.
   RecordFault read(WeatherRecord& record);
+  // Whether the input is still the file it was when it was opened, with the same size and times
+  // (true where the file system cannot tell).
+  bool unchanged();
 
  private:
   UnitTable& table_;
   std::int16_t unit_;
   LayoutType layout_;
   bool statusWanted_;
+  std::optional<FileState> atOpening_;
 };
 
 }  // namespace kelbar

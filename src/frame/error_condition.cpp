@@ -8,7 +8,7 @@ namespace {
 
 using enum ErrorCondition;
 
-constexpr std::array<ErrorConditionEntry, 23> table{{
+constexpr std::array<ErrorConditionEntry, 24> table{{
     {deviceNotUnformatted, "a device cannot hold unformatted records"},
     {characterItemMismatch, "a character item needs an A edit descriptor"},
     {realItemMismatch, "a real item needs an F or A edit descriptor"},
@@ -31,6 +31,7 @@ constexpr std::array<ErrorConditionEntry, 23> table{{
     {readFailed, "the system could not read or position the file"},
     {endOfFile, "end of file"},
     {recordTooShort, "the record is shorter than the items read from it"},
+    {fileChanged, "the file was changed by another program while it was read"},
     {outOfMemory, "not enough memory for the unit"},
 }};
 

@@ -31,6 +31,7 @@ enum class ErrorCondition : int {
   readFailed = 6500,
   endOfFile = 6501,
   recordTooShort = 6508,
+  fileChanged = 6510,  // the input's size or times differ at the end of the run from its start
   outOfMemory = 6700,
 };
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +24,7 @@ namespace {
 struct Watched {
   std::atomic<char*> path{nullptr};  // published last, cleared first: the handler sees a whole entry
   char* aside = nullptr;             // a private name in the same directory, for the removal
+  std::size_t asideLength = 0;       // of its beginning: the handler writes the rest
   int fd = -1;
   int directory = AT_FDCWD;
 };
@@ -48,7 +50,20 @@ sigset_t interruptingSet() {
 
 sigset_t maskBeforeHolding;
 
+// While the handlers are being set, a signal may arrive whose disposition before this process (the
+// "ignore" of nohup) is not known yet: it is only noted, and raised again once the setting is done
+// unless it was ignored.
+std::atomic<bool> installing{false};
+std::atomic<std::uint32_t> arrivedWhileInstalling{0};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+static_assert(SIGHUP < 32 && SIGINT < 32 && SIGQUIT < 32 && SIGTERM < 32 && SIGALRM < 32 && SIGUSR1 < 32 &&
+              SIGUSR2 < 32 && SIGPROF < 32 && SIGVTALRM < 32 && SIGXCPU < 32 && SIGPOLL < 32);
+
 extern "C" void onInterrupt(int signal) {
+  if (installing.load()) {
+    arrivedWhileInstalling.fetch_or(std::uint32_t{1} << signal);
+    return;
+  }
   removeCreatedFiles();
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
@@ -79,12 +94,48 @@ Move renameNoReplace(int at, const char* from, const char* to) {
 #endif
 }
 
-bool moveAside(const Watched& entry, const char* path) {
-  const Move move = renameNoReplace(entry.directory, path, entry.aside);
-  if (move != Move::unsupported) return move == Move::done;
-  struct stat st {};
-  if (::fstatat(entry.directory, entry.aside, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
-  return ::renameat(entry.directory, path, entry.directory, entry.aside) == 0;
+// The private name is .kelbar-PID-N, N the entry's place in the table. One already taken (left by
+// a killed run whose process number has come back) gives way to the next form, the first with ".1"
+// to ".15" added. The handler writes it in place after its beginning, allocating nothing; the
+// process number is asked for only then.
+constexpr int asideForms = 16;
+constexpr std::size_t asideRoom = 32;  // the process number, "-", N, ".15" and the NUL
+
+char* putDecimal(char* out, unsigned long value) {
+  char digits[20];
+  int n = 0;
+  do digits[n++] = static_cast<char>('0' + value % 10);
+  while ((value /= 10) != 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+void formAside(Watched& entry, int form) {
+  char* end = putDecimal(entry.aside + entry.asideLength, static_cast<unsigned long>(::getpid()));
+  *end++ = '-';
+  end = putDecimal(end, static_cast<unsigned long>(&entry - watched.data()));
+  if (form > 0) {
+    *end++ = '.';
+    end = putDecimal(end, static_cast<unsigned long>(form));
+  }
+  *end = '\0';
+}
+
+bool moveAside(Watched& entry, const char* path) {
+  for (int form = 0; form < asideForms; ++form) {
+    formAside(entry, form);
+    const Move move = renameNoReplace(entry.directory, path, entry.aside);
+    if (move == Move::done) return true;
+    if (move == Move::failed) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    struct stat st {};
+    if (::fstatat(entry.directory, entry.aside, &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    if (errno != ENOENT) return false;
+    return ::renameat(entry.directory, path, entry.directory, entry.aside) == 0;
+  }
+  return false;
 }
 
 void putBack(const Watched& entry, const char* path) {
@@ -96,7 +147,7 @@ void putBack(const Watched& entry, const char* path) {
 // file found there is unlinked only when it is the one open on the run's descriptor. Another file
 // that had taken the name goes back under it; should yet another have taken it meanwhile, it stays
 // under the private name rather than replace that one.
-void removeIfCreatedHere(const Watched& entry, const char* path) {
+void removeIfCreatedHere(Watched& entry, const char* path) {
   struct stat ours {};
   if (::fstat(entry.fd, &ours) != 0 || !moveAside(entry, path)) return;
   struct stat found {};
@@ -107,24 +158,37 @@ void removeIfCreatedHere(const Watched& entry, const char* path) {
   putBack(entry, path);
 }
 
-char* copyOf(const std::string& text) {
-  char* copy = new char[text.size() + 1];
+char* copyOf(const std::string& text, std::size_t room = 0) {
+  char* copy = new char[text.size() + 1 + room];
   std::memcpy(copy, text.c_str(), text.size() + 1);
   return copy;
 }
 
 }  // namespace
 
+// One call per signal sets the handler and tells what was there before; a signal ignored by
+// whoever started the run (nohup, a background job) is then ignored again, and one that arrived in
+// between was only noted (above), so it never ended the run.
 void installInterruptHandlers() {
   struct sigaction action {};
   action.sa_handler = &onInterrupt;
   action.sa_mask = interruptingSet();  // one removal at a time; a second signal waits for its end
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  std::uint32_t ignored = 0;
+  installing.store(true);
   for (const int s : interrupting) {
     struct sigaction previous {};
-    // A signal ignored by whoever started the run (nohup, a background job) stays ignored.
-    if (::sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    ::sigaction(s, &action, nullptr);
+    if (::sigaction(s, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+      ::sigaction(s, &ignore, nullptr);
+      ignored |= std::uint32_t{1} << s;
+    }
   }
+  installing.store(false);
+  const std::uint32_t arrived = arrivedWhileInstalling.exchange(0) & ~ignored;
+  for (const int s : interrupting)
+    if ((arrived & (std::uint32_t{1} << s)) != 0) ::raise(s);
 }
 
 InterruptsHeldBack::InterruptsHeldBack() {
@@ -145,11 +209,12 @@ void watchCreatedFile(long handle, const std::string& path) {
   for (std::size_t i = 0; i < watched.size(); ++i) {
     Watched& entry = watched[i];
     if (entry.path.load() != nullptr) continue;
-    const std::string aside = ".kelbar-" + std::to_string(::getpid()) + "-" + std::to_string(i);
     const int opened = ::open(directory.empty() ? "." : directory.c_str(), directoryFlags);
     entry.directory = opened >= 0 ? opened : AT_FDCWD;
     delete[] entry.aside;
-    entry.aside = copyOf(opened >= 0 ? aside : directory + aside);
+    const std::string asideStart = (opened >= 0 ? std::string() : directory) + ".kelbar-";
+    entry.aside = copyOf(asideStart, asideRoom);
+    entry.asideLength = asideStart.size();
     entry.fd = static_cast<int>(handle);
     entry.path.store(copyOf(opened >= 0 ? path.substr(slash == std::string::npos ? 0 : slash + 1) : path));
     return;

@@ -9,4 +9,8 @@ std::string FileSystem::fullPathName(const std::string& name) {
   return kelbar::fullPathName(name, currentDirectory());
 }
 
+std::optional<FileState> FileSystem::fileState(int) { return std::nullopt; }
+
+bool FileSystem::isStream(int) { return false; }
+
 }  // namespace kelbar

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "units/unit.h"
@@ -13,7 +15,19 @@ namespace kelbar {
 struct SystemResult {
   long value = 0;
   int error = 0;
+  bool existed = false;  // a creation refused because the name exists (error: exists, or access refused)
   bool ok() const { return error == 0; }
+};
+
+// What shows that a file changed while it was open: which file it is, its size, and its
+// modification and change times, in the system's own units.
+struct FileState {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  bool operator==(const FileState&) const = default;
 };
 
 class FileSystem {
@@ -32,6 +46,11 @@ class FileSystem {
   // when it cannot be formed. By default "." and ".." are resolved by name from the current
   // directory.
   virtual std::string fullPathName(const std::string& name);
+  // The state of the file open on the descriptor; nothing where it cannot be told (files held in
+  // memory, which nothing else can change).
+  virtual std::optional<FileState> fileState(int fd);
+  // Whether the descriptor was opened on a stream that cannot go back to its start (a FIFO).
+  virtual bool isStream(int fd);
 };
 
 // The system's own file system: descriptors 0 to 2 are the standard streams.

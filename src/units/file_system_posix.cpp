@@ -1,4 +1,5 @@
 // The system's file system on POSIX: interrupted calls retried, writes made whole, nothing else added.
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits.h>
@@ -8,6 +9,8 @@
 #include "frame/interrupt.h"
 #include "frame/raw_output.h"
 #include "units/file_system.h"
+
+#include <vector>
 
 namespace kelbar {
 namespace {
@@ -52,6 +55,12 @@ class PosixFileSystem final : public FileSystem {
   SystemResult rewind(int fd) override;
   SystemResult close(int fd) override;
   std::string currentDirectory() override;
+  std::optional<FileState> fileState(int fd) override;
+  bool isStream(int fd) override;
+
+ private:
+  SystemResult openFifo(const std::string& path);
+  std::vector<int> streams_;  // the descriptors opened on FIFOs
 };
 
 }  // namespace
@@ -64,7 +73,7 @@ FileSystem& systemFileSystem() {
 SystemResult PosixFileSystem::open(const std::string& path, Access access, bool createNew) {
   // A FIFO opened for writing gives the process a write end of its own, so its reads would never
   // meet the end of the data: it is only ever opened for reading.
-  if (!createNew && access != Access::readOnly && isFifo(path)) return {0, EACCES};
+  if (!createNew && isFifo(path)) return access == Access::readOnly ? openFifo(path) : SystemResult{0, EACCES};
   int flags = O_CLOEXEC;
   flags |= access == Access::readWrite ? O_RDWR : access == Access::readOnly ? O_RDONLY : O_WRONLY;
   if (!createNew) return retrying([&] { return ::open(path.c_str(), flags, 0644); });
@@ -77,9 +86,36 @@ SystemResult PosixFileSystem::open(const std::string& path, Access access, bool 
     if (opened.ok()) watchCreatedFile(opened.value, path);
   }
   if (opened.error == EISDIR) opened.error = trailingSlashError(path);
-  if (opened.error == EEXIST && access != Access::readOnly) opened.error = existingFileError(path);
+  opened.existed = opened.error == EEXIST;
+  if (opened.existed && access != Access::readOnly) opened.error = existingFileError(path);
   return opened;
 }
+
+// Opened the ordinary way, a FIFO without a writer would hold the run in the open for ever: it is
+// opened without waiting, then read as any file (a missing writer is the end of its data).
+SystemResult PosixFileSystem::openFifo(const std::string& path) {
+  const SystemResult opened = retrying([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+  if (!opened.ok()) return opened;
+  const int fd = static_cast<int>(opened.value);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    const int error = errno;
+    ::close(fd);
+    return {0, error};
+  }
+  streams_.push_back(fd);
+  return opened;
+}
+
+std::optional<FileState> PosixFileSystem::fileState(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+  return FileState{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+bool PosixFileSystem::isStream(int fd) { return std::find(streams_.begin(), streams_.end(), fd) != streams_.end(); }
 
 SystemResult PosixFileSystem::read(int fd, std::byte* buffer, std::size_t size) {
   return retrying([&] { return ::read(fd, buffer, size); });
@@ -98,6 +134,7 @@ SystemResult PosixFileSystem::rewind(int fd) {
 SystemResult PosixFileSystem::close(int fd) {
   // Closed, the file is kept whatever happens next.
   forgetCreatedFile(fd);
+  std::erase(streams_, fd);
   // Not retried: on Linux the descriptor is gone even when close reports EINTR.
   if (::close(fd) < 0 && errno != EINTR) return {0, errno};
   return {};

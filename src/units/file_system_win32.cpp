@@ -51,8 +51,9 @@ class Win32FileSystem final : public FileSystem {
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
-      if (createNew && error == ERROR_FILE_EXISTS && access != Access::readOnly) error = existingFileError(wide);
-      return {0, static_cast<int>(error)};
+      const bool existed = createNew && error == ERROR_FILE_EXISTS;
+      if (existed && access != Access::readOnly) error = existingFileError(wide);
+      return {0, static_cast<int>(error), existed};
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
     if (fd < 0) {
@@ -98,6 +99,20 @@ class Win32FileSystem final : public FileSystem {
       return {0, static_cast<int>(error != 0 ? error : ERROR_INVALID_HANDLE)};
     }
     return {};
+  }
+
+  // The volume and file index tell a file that took the name; the change time moves with every
+  // write, also one that put the modification time back.
+  std::optional<FileState> fileState(int fd) override {
+    const HANDLE handle = handleOf(fd);
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandle(handle, &info) ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+      return std::nullopt;  // a pipe or a device, which has none of these
+    const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+    return FileState{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                     join(info.nFileSizeHigh, info.nFileSizeLow), basic.LastWriteTime.QuadPart, basic.ChangeTime.QuadPart};
   }
 
   std::string currentDirectory() override {

@@ -9,7 +9,7 @@ namespace kelbar {
 
 SystemResult MemoryFileSystem::open(const std::string& path, Access access, bool createNew) {
   const bool exists = files.count(path) != 0;
-  if (createNew && exists) return {0, systemError(SystemErrorKind::exists)};
+  if (createNew && exists) return {0, systemError(SystemErrorKind::exists), true};
   if (!createNew && !exists) return {0, systemError(SystemErrorKind::notFound)};
   if (createNew) files[path];
   const int handle = nextHandle_++;

@@ -17,13 +17,16 @@ struct Opened {
   int error = 0;
 };
 
-// Read-write first, then read-only, then write-only; the last failure's cause decides.
+// Read-write first, then read-only, then write-only; the last failure's cause decides. A NEW
+// file found to exist (writable or not) ends the attempts there: should the name be freed before
+// the next one, that attempt would create a file with less access, read-only and never written.
 Opened openWithAttempts(FileSystem& fs, const std::string& path, bool createNew) {
   Opened result;
   for (const Access access : {Access::readWrite, Access::readOnly, Access::writeOnly}) {
     const SystemResult r = fs.open(path, access, createNew);
     if (r.ok()) return {static_cast<int>(r.value), access, 0};
     result.error = r.error;
+    if (createNew && r.existed) break;
   }
   return result;
 }

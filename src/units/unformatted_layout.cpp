@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kelbar {
 namespace {
@@ -31,6 +32,34 @@ class ItemBytes {
       n -= m;
     }
     return ErrorCondition::none;
+  }
+
+  // Copies the next n content bytes to out, zeros once the items are used up.
+  void copyTo(std::byte* out, std::size_t n) {
+    if (!full() && n <= remaining()) {  // the usual case: the block lies within one item
+      std::memcpy(out, current(), n);
+      advance(n);
+      return;
+    }
+    while (n > 0 && !full()) {
+      const std::size_t m = std::min(n, remaining());
+      std::memcpy(out, current(), m);
+      advance(m);
+      out += m;
+      n -= m;
+    }
+    if (n > 0) std::memset(out, 0, n);
+  }
+
+  // Fills the items from the n bytes at in, dropping whatever does not fit.
+  void copyFrom(const std::byte* in, std::size_t n) {
+    while (n > 0 && !full()) {
+      const std::size_t m = std::min(n, remaining());
+      std::memcpy(current(), in, m);
+      advance(m);
+      in += m;
+      n -= m;
+    }
   }
 
   // Fills the items from n bytes of in, dropping whatever does not fit.
@@ -79,14 +108,30 @@ ErrorCondition writeUnformattedRecord(RecordSink& out, std::span<const TransferI
   if (const auto failure = putLeadByteIfPending(out, leadBytePending); failure != ErrorCondition::none) return failure;
   ItemBytes content(items);
   std::size_t remaining = total;
+  // Blocks are framed in place in the sink's buffer while they fit in it; the block that would
+  // reach past its end is put piece by piece, and the buffer written out on the way.
+  std::span<std::byte> free = out.space();
+  std::size_t filled = 0;
   for (;;) {
     const bool last = remaining <= unformattedBlockSize;
     const std::size_t count = last ? remaining : unformattedBlockSize;
     const std::byte length = last ? static_cast<std::byte>(count) : continuedBlockLength;
-    ErrorCondition failure = putByte(out, length);
-    if (failure == ErrorCondition::none) failure = content.putTo(out, count);
-    if (failure == ErrorCondition::none) failure = putByte(out, length);
-    if (failure != ErrorCondition::none || last) return failure;
+    if (count + 2 <= free.size() - filled) {
+      std::byte* place = free.data() + filled;
+      place[0] = length;
+      content.copyTo(place + 1, count);
+      place[count + 1] = length;
+      filled += count + 2;
+    } else {
+      ErrorCondition failure = out.commit(filled);
+      if (failure == ErrorCondition::none) failure = putByte(out, length);
+      if (failure == ErrorCondition::none) failure = content.putTo(out, count);
+      if (failure == ErrorCondition::none) failure = putByte(out, length);
+      if (failure != ErrorCondition::none) return failure;
+      free = out.space();
+      filled = 0;
+    }
+    if (last) return out.commit(filled);
     remaining -= count;
   }
 }
@@ -109,6 +154,20 @@ ErrorCondition readUnformattedRecord(RecordSource& in, std::span<const TransferI
   }
   ItemBytes filler(items);
   for (;;) {
+    // A whole block already read ahead is checked and copied in place.
+    if (const std::span<const std::byte> block = in.ahead(); block.size() >= unformattedBlockSize + 2) {
+      const std::byte length = block[0];
+      if (length < unformattedEndMarker) {
+        const bool last = length != continuedBlockLength;
+        const std::size_t count = last ? static_cast<std::size_t>(length) : unformattedBlockSize;
+        filler.copyFrom(block.data() + 1, count);
+        *recordBytes += count;
+        in.skip(count + 2);
+        if (block[count + 1] != length) return ErrorCondition::notUnformattedLayout;
+        if (last) return filler.full() ? ErrorCondition::none : ErrorCondition::recordTooShort;
+        continue;
+      }
+    }
     std::byte length{};
     if (const auto failure = in.take(&length, 1); failure != ErrorCondition::none) return failure;
     if (length == unformattedEndMarker) return ErrorCondition::endOfFile;

@@ -28,6 +28,12 @@ ErrorCondition UnitStream::take(std::byte* destination, std::size_t n) {
   return ErrorCondition::none;
 }
 
+std::span<const std::byte> UnitStream::ahead() {
+  return {unit_.transferBuffer.get() + unit_.position, unit_.fill - unit_.position};
+}
+
+void UnitStream::skip(std::size_t n) { unit_.position += n; }
+
 ErrorCondition UnitStream::put(const std::byte* bytes, std::size_t n) {
   while (n > 0) {
     const std::size_t m = std::min(n, transferBufferSize - unit_.fill);
@@ -39,6 +45,15 @@ ErrorCondition UnitStream::put(const std::byte* bytes, std::size_t n) {
       if (const auto failure = flush(); failure != ErrorCondition::none) return failure;
   }
   return ErrorCondition::none;
+}
+
+std::span<std::byte> UnitStream::space() {
+  return {unit_.transferBuffer.get() + unit_.fill, transferBufferSize - unit_.fill};
+}
+
+ErrorCondition UnitStream::commit(std::size_t n) {
+  unit_.fill += n;
+  return unit_.fill == transferBufferSize ? flush() : ErrorCondition::none;
 }
 
 ErrorCondition UnitStream::flush() {

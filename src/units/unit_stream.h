@@ -12,8 +12,13 @@ class UnitStream final : public RecordSource, public RecordSink {
 
   // Reading refills the whole buffer at once; a refill that finds no byte is the end of the file.
   ErrorCondition take(std::byte* destination, std::size_t n) override;
+  std::span<const std::byte> ahead() override;
+  void skip(std::size_t n) override;
   // Writing reaches the file only when the buffer is full, and at flush.
   ErrorCondition put(const std::byte* bytes, std::size_t n) override;
+  std::span<std::byte> space() override;
+  // Writes out the buffer when the bytes committed fill it.
+  ErrorCondition commit(std::size_t n) override;
   // Writes out the buffered bytes. The buffer is emptied as the write begins, so the bytes of a
   // failed write are dropped and never written again.
   ErrorCondition flush();

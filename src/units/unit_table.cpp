@@ -25,6 +25,13 @@ ErrorCondition writeBinary(RecordSink& out, std::span<const TransferItem> items)
   return ErrorCondition::none;
 }
 
+// A unit whose write failed writes nothing more: its close then neither fails a second time on the
+// same full device nor adds an end marker after the bytes that are missing.
+void stopWriting(Unit& unit) {
+  unit.writingState = false;
+  unit.fill = 0;
+}
+
 }  // namespace
 
 UnitTable::~UnitTable() { reset(); }
@@ -35,6 +42,17 @@ void UnitTable::reset() {
     slot.reset();
   }
   fileNameCursor_ = 1;
+}
+
+std::optional<FileState> UnitTable::fileState(std::int16_t number) {
+  const Unit* unit = find(number);
+  if (unit == nullptr || !unit->ownsFd) return std::nullopt;
+  return fs_.fileState(unit->fd);
+}
+
+bool UnitTable::isStream(std::int16_t number) {
+  const Unit* unit = find(number);
+  return unit != nullptr && unit->ownsFd && fs_.isStream(unit->fd);
 }
 
 const Unit* UnitTable::find(std::int16_t number) const {
@@ -171,7 +189,18 @@ int UnitTable::write(std::int16_t number, std::span<const TransferItem> items, s
                                      ? writeBinary(stream, items)
                                      : writeUnformattedRecord(stream, items, total, unit.leadBytePending);
   if (failure == ErrorCondition::none) return 0;
+  stopWriting(unit);
   return raiseRunTimeError(failure, context);
+}
+
+int UnitTable::flush(std::int16_t number, bool wantsIostat) {
+  std::optional<Unit>* slot = slotFor(number);
+  if (slot == nullptr || !(*slot)->writingState) return 0;
+  Unit& unit = **slot;
+  const ErrorCondition failure = UnitStream(fs_, unit).flush();
+  if (failure == ErrorCondition::none) return 0;
+  stopWriting(unit);
+  return raiseRunTimeError(failure, {StatementKind::write, number, unit.name, wantsIostat});
 }
 
 }  // namespace kelbar

@@ -31,6 +31,9 @@ class UnitTable {
   int rewind(std::int16_t number, bool wantsIostat = false);
   int read(std::int16_t number, std::span<const TransferItem> items, bool wantsIostat = false);
   int write(std::int16_t number, std::span<const TransferItem> items, std::size_t total, bool wantsIostat = false);
+  // Writes out the bytes buffered for a unit in the writingState, as the WRITE that could not hold
+  // them; what finishing adds (the layout-3 end marker) still waits for the close.
+  int flush(std::int16_t number, bool wantsIostat = false);
   // Finishes and disconnects every unit in slot order; a failure is reported (during the exit the
   // report returns) and the other units are still closed.
   void closeAll();
@@ -44,6 +47,11 @@ class UnitTable {
   FollowingBytes bytesFollowing(std::int16_t number);
   // Disconnects everything without writing and starts the blank-name rule again at argument 1.
   void reset();
+
+  // The state of the unit's file (nothing for a unit not connected, a standard stream or a file
+  // system that cannot tell), and whether it is a stream that cannot go back to its start.
+  std::optional<FileState> fileState(std::int16_t number);
+  bool isStream(std::int16_t number);
 
   const Unit* find(std::int16_t number) const;
   std::size_t slotOf(std::int16_t number) const;  // 0 when not connected

@@ -32,7 +32,8 @@ TEST_F(Conversion, EveryPairOfLayouts) {
 }
 
 // The device names: NUL swallows the output, CON is standard output, where the record bytes come
-// as the transfer buffer fills, between the console's records; nothing is created on disk.
+// as the transfer buffer fills, between the console's records, and the last of them before the
+// completion message; nothing is created on disk.
 TEST_F(Conversion, DevicesAsOutputAndInput) {
   const auto bodies = makeBodies(24, 17);
   put("in.wth", frameFile(1, bodies));
@@ -44,8 +45,7 @@ TEST_F(Conversion, DevicesAsOutputAndInput) {
   auto lines = bannerLines();
   for (const auto& l : summaryLines({})) lines.push_back(l);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out == consoleText(lines) + lahey.substr(0, 4 * 32256) + "\r\nProcessing completed" +
-                           lahey.substr(4 * 32256) + "\r\n");
+  EXPECT_TRUE(r.out == consoleText(lines) + lahey + "\r\nProcessing completed\r\n");
   r = kelbar({"1", "NUL", "2", "out.wth"});
   EXPECT_EQ(r.err, report("6501", "READ", "NUL"));
   EXPECT_EQ(r.status, 1);

@@ -31,9 +31,10 @@ class LinuxFaults : public EndToEnd {
 };
 
 // A file size limit makes the disk full at an exact byte. Full in the middle, the WRITE is reported
-// and ends the run; the failed bytes are not written again, and finishing a layout-3 output then
-// fails too. When only the bytes still buffered at the end do not fit, the run has completed and
-// the CLOSE at exit is reported.
+// and ends the run; nothing more is written, so a layout-3 output gets no end marker and no second
+// report. The bytes still buffered after the last record are written out before the completion
+// message: when they do not fit, that WRITE is reported and the message never appears. Only the
+// end marker, written at exit, fails after it, at the CLOSE.
 TEST_F(LinuxFaults, DiskFillsDuringTheOutput) {
   struct Row {
     int to;
@@ -43,10 +44,11 @@ TEST_F(LinuxFaults, DiskFillsDuringTheOutput) {
   };
   const Row rows[] = {
       {2, 50000, false, {"WRITE"}},
-      {3, 50000, false, {"WRITE", "CLOSE"}},
-      {1, 4 * 32256, true, {"CLOSE"}},
+      {3, 50000, false, {"WRITE"}},
+      {1, 4 * 32256, false, {"WRITE"}},
+      {3, 151000, false, {"WRITE"}},
       {3, 151153, true, {"CLOSE"}},
-      {4, 148896, true, {"CLOSE"}},
+      {4, 148896, false, {"WRITE"}},
   };
   for (const Row& row : rows) {
     RunOptions limited;
@@ -94,7 +96,7 @@ TEST_F(LinuxFaults, SmallFileSystemFillsUp) {
   const RunResult r = kelbar({"1", "in.wth", "3", "small/out.wth"});
   const std::string written = get("small/out.wth");
   ::umount2(mountPoint.c_str(), MNT_DETACH);
-  EXPECT_EQ(r.err, report("6422", "WRITE", "small/out.wth") + report("6422", "CLOSE", "small/out.wth"));
+  EXPECT_EQ(r.err, report("6422", "WRITE", "small/out.wth"));
   EXPECT_EQ(r.status, 1);
   EXPECT_GT(written.size(), 0u);
   EXPECT_LE(written.size(), 65536u);

@@ -33,8 +33,9 @@ class LinuxStreams : public EndToEnd {
   const std::vector<Body> bodies = makeBodies(24, 31);
 };
 
-// A stream cannot go back to the start after its lead bytes are tested: a report, status 1, and
-// no output file. Too short for the lead bytes, it ends at the first READ.
+// A stream could not go back to the start after its lead bytes are tested: the rewind refuses it
+// before a byte is read, whatever it holds, with a report, status 1, and no output file. A FIFO
+// that no program writes is refused the same way, without waiting for a writer.
 TEST_F(LinuxStreams, ConversionFromAStreamIsReportedNeverHangs) {
   for (int layout = 1; layout <= 4; ++layout) {
     const std::string whole = frameFile(layout, bodies);
@@ -47,12 +48,22 @@ TEST_F(LinuxStreams, ConversionFromAStreamIsReportedNeverHangs) {
         const std::string where = "layout " + std::to_string(layout) + ", " + std::to_string(size) + " bytes, " + name;
         ASSERT_FALSE(r.timedOut) << where;
         EXPECT_EQ(r.out, completedRun(bannerLines())) << where;
-        EXPECT_EQ(r.err, size == 2 ? report("6501", "READ", name) : report("6500", "REWIND", name)) << where;
+        EXPECT_EQ(r.err, report("6500", "REWIND", name)) << where;
         EXPECT_EQ(r.status, 1) << where;
         EXPECT_FALSE(fileExists(at("out.wth"))) << where;
       }
     }
   }
+  ASSERT_EQ(::mkfifo(at("lonely.wth").c_str(), 0644), 0);
+  RunOptions bounded;
+  bounded.directory = dir.path();
+  bounded.timeoutSeconds = 20;
+  const RunResult r = runProgram(KELBAR_BINARY, {"1", "lonely.wth", "2", "out.wth"}, bounded);
+  ASSERT_FALSE(r.timedOut) << "a FIFO without a writer";
+  EXPECT_EQ(r.out, completedRun(bannerLines()));
+  EXPECT_EQ(r.err, report("6500", "REWIND", "lonely.wth"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fileExists(at("out.wth")));
 }
 
 TEST_F(LinuxStreams, InspectionOfAStreamSeesItFromItsFirstByte) {

@@ -133,6 +133,7 @@ std::string report(const std::string& number, const std::string& kind, const std
       {"6422", "not every byte could be written: the device is full or the output is closed"},
       {"6500", "the system could not read or position the file"},
       {"6501", "end of file"},
+      {"6510", "the file was changed by another program while it was read"},
   };
   return "\r\nrun-time error F" + number + ": " + kind + "(" + name + ")\r\n- " + texts.at(number) + "\r\n";
 }

@@ -11,7 +11,7 @@ namespace {
 
 TEST(ErrorConditionTable, EveryConditionHasItsOwnNumberAndText) {
   const int required[] = {6202, 6205, 6206, 6207, 6209, 6314, 6405, 6412, 6413, 6414, 6415, 6416,
-                          6417, 6418, 6419, 6421, 6422, 6500, 6501, 6508, 6700};
+                          6417, 6418, 6419, 6421, 6422, 6500, 6501, 6508, 6510, 6700};
   std::set<int> numbers;
   std::set<std::string_view> texts;
   int previous = 0;

@@ -33,6 +33,7 @@ class FakeFileSystem final : public FileSystem {
   std::map<std::string, Bytes> files;
   std::set<std::string> readOnly;            // opening these for writing is refused
   std::map<std::string, int> openErrors;     // every attempt on this path fails with the errno
+  std::set<std::string> vanishing;           // removed by another process as soon as an attempt finds it
   std::optional<std::size_t> spaceLeft;      // bytes that still fit on the device
   int writeError = 0;                        // every write fails with this errno
   int readError = 0;                         // every read fails with this errno
@@ -44,7 +45,10 @@ class FakeFileSystem final : public FileSystem {
     calls.push_back({"open", 0});
     if (auto it = openErrors.find(path); it != openErrors.end()) return {0, it->second};
     const bool exists = files.count(path) != 0;
-    if (createNew && exists) return {0, systemError(SystemErrorKind::exists)};
+    if (createNew && exists) {
+      if (vanishing.erase(path)) files.erase(path);
+      return {0, systemError(SystemErrorKind::exists), true};
+    }
     if (!createNew && !exists) return {0, systemError(SystemErrorKind::notFound)};
     if (access != Access::readOnly && readOnly.count(path)) return {0, systemError(SystemErrorKind::accessDenied)};
     if (createNew) files[path];

@@ -73,9 +73,22 @@ TEST_F(OpenUnitTest, ThreeAccessAttempts) {
   EXPECT_EQ(fs.callsOf("open").size(), 2u);
   EXPECT_EQ(table.find(10)->access, Access::readOnly);
   fs.calls.clear();
-  EXPECT_EQ(open(11, "IN.WTH", B, NEW), 6415);
-  EXPECT_EQ(fs.callsOf("open").size(), 3u);
   EXPECT_EQ(open(11, "MISSING", B, OLD), 6416);
+  EXPECT_EQ(fs.callsOf("open").size(), 3u);
+}
+
+// A NEW name found to exist is the answer, whatever happens to the name afterwards: the attempts
+// with less access never create a file that no WRITE could fill.
+TEST_F(OpenUnitTest, NewNameFoundToExistEndsTheAttempts) {
+  for (const bool vanishes : {false, true}) {
+    fs.files["TAKEN.WTH"] = bytes({7});
+    if (vanishes) fs.vanishing.insert("TAKEN.WTH");
+    fs.calls.clear();
+    EXPECT_EQ(open(11, "TAKEN.WTH", B, NEW), 6415) << vanishes;
+    EXPECT_EQ(fs.callsOf("open").size(), 1u) << vanishes;
+    EXPECT_EQ(fs.files.count("TAKEN.WTH"), vanishes ? 0u : 1u) << "nothing is created";
+    EXPECT_EQ(table.find(11), nullptr);
+  }
 }
 
 TEST_F(OpenUnitTest, InvalidUnitNumber) {

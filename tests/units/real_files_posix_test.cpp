@@ -119,5 +119,24 @@ TEST_F(RealFilesTest, DirectoryInputOpensAndFailsToRead) {
   EXPECT_EQ(table.read(11, items, true), 6500);
 }
 
+// Another program's write changes the input's state, also one that puts the modification time
+// back: the change time still moves. Nothing but a change does.
+TEST_F(RealFilesTest, InputStateShowsAChange) {
+  ASSERT_EQ(open(10, "IN.WTH", OLD), 0);
+  const std::optional<FileState> atOpening = table.fileState(10);
+  ASSERT_TRUE(atOpening.has_value());
+  EXPECT_EQ(table.fileState(10), atOpening) << "reading nothing changes nothing";
+  struct stat before {};
+  ASSERT_EQ(::stat("IN.WTH", &before), 0);
+  const int other = ::open("IN.WTH", O_WRONLY);
+  ASSERT_GE(other, 0);
+  ::usleep(20000);
+  ASSERT_EQ(::pwrite(other, "X", 1, 0), 1);
+  const timespec times[] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::futimens(other, times), 0);
+  ::close(other);
+  EXPECT_NE(table.fileState(10), atOpening);
+}
+
 }  // namespace
 }  // namespace kelbar

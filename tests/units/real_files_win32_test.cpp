@@ -123,5 +123,26 @@ TEST_F(RealFilesTest, AnInterruptRemovesOnlyTheOpenFileThisRunCreated) {
   EXPECT_EQ(contents("IN.WTH"), "abcd");
 }
 
+// A write by another program changes the state of the input, even one that puts the last write
+// time back: the change time still moves.
+TEST_F(RealFilesTest, InputStateShowsAChange) {
+  ASSERT_EQ(open(10, "IN.WTH", OLD), 0);
+  const std::optional<FileState> atOpening = table.fileState(10);
+  ASSERT_TRUE(atOpening.has_value());
+  EXPECT_EQ(table.fileState(10), atOpening) << "reading nothing changes nothing";
+  const HANDLE other = CreateFileW(L"IN.WTH", GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  FILETIME written{};
+  ASSERT_TRUE(GetFileTime(other, nullptr, nullptr, &written));
+  Sleep(20);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(other, "X", 1, &n, nullptr));
+  ASSERT_TRUE(FlushFileBuffers(other));
+  ASSERT_TRUE(SetFileTime(other, nullptr, nullptr, &written));
+  CloseHandle(other);
+  EXPECT_NE(table.fileState(10), atOpening);
+}
+
 }  // namespace
 }  // namespace kelbar

@@ -219,7 +219,9 @@ TEST_F(TransferTest, CloseFailureIsReportedAndTheUnitIsStillClosed) {
   }
 }
 
-TEST(UnitExitDeathTest, FullDiskGivesWriteThenCloseReportForUnformattedOutput) {
+// The unit whose WRITE failed writes nothing more: its close adds no second report; the other
+// unit's finishing still fails on the full device and is reported.
+TEST(UnitExitDeathTest, FullDiskGivesOneReportForTheUnitThatFailed) {
   FakeFileSystem fs;
   ScriptedPrompt prompt;
   UnitTable table{fs, prompt};
@@ -236,7 +238,6 @@ TEST(UnitExitDeathTest, FullDiskGivesWriteThenCloseReportForUnformattedOutput) {
       },
       ::testing::ExitedWithCode(1),
       "^\r?\nrun-time error F6422: WRITE\\(OUT.WTH\\)\r?\n- .+\r?\n"
-      "\r?\nrun-time error F6422: CLOSE\\(OUT.WTH\\)\r?\n- .+\r?\n"
       "\r?\nrun-time error F6422: CLOSE\\(OTHER\\)\r?\n- .+\r?\n$");
 }
 

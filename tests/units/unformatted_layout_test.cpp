@@ -21,9 +21,44 @@ class VectorSink final : public RecordSink {
   Bytes data;
 };
 
+// A sink with a buffer of its own of `window` bytes, as a unit's transfer buffer: the writer
+// frames blocks in place in it, and puts the ones that reach past its end.
+class BufferedSink final : public RecordSink {
+ public:
+  explicit BufferedSink(std::size_t window) : buffer_(window) {}
+  ErrorCondition put(const std::byte* b, std::size_t n) override {
+    for (; n > 0; --n) {
+      buffer_[fill_++] = *b++;
+      if (fill_ == buffer_.size()) commit(0);
+    }
+    return ErrorCondition::none;
+  }
+  std::span<std::byte> space() override { return std::span(buffer_).subspan(fill_); }
+  ErrorCondition commit(std::size_t n) override {
+    fill_ += n;
+    if (fill_ == buffer_.size()) {
+      written_.insert(written_.end(), buffer_.begin(), buffer_.end());
+      fill_ = 0;
+    }
+    return ErrorCondition::none;
+  }
+  Bytes data() const {
+    Bytes all = written_;
+    all.insert(all.end(), buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(fill_));
+    return all;
+  }
+
+ private:
+  Bytes buffer_;
+  std::size_t fill_ = 0;
+  Bytes written_;
+};
+
+// With a window, the source shows the bytes up to the end of the current window as read ahead,
+// as a transfer buffer of that size filled from the file would.
 class VectorSource final : public RecordSource {
  public:
-  explicit VectorSource(Bytes d) : data(std::move(d)) {}
+  explicit VectorSource(Bytes d, std::size_t window = 0) : data(std::move(d)), window_(window) {}
   ErrorCondition take(std::byte* destination, std::size_t n) override {
     for (; n > 0; --n) {
       if (position == data.size()) return ErrorCondition::endOfFile;
@@ -32,9 +67,22 @@ class VectorSource final : public RecordSource {
     }
     return ErrorCondition::none;
   }
+  std::span<const std::byte> ahead() override {
+    if (window_ == 0) return {};
+    const std::size_t end = std::min(data.size(), (position / window_ + 1) * window_);
+    return std::span(data).subspan(position, end - position);
+  }
+  void skip(std::size_t n) override { position += n; }
   Bytes data;
   std::size_t position = 0;
+
+ private:
+  std::size_t window_;
 };
+
+// Sizes of the buffers under the layout: none (every byte through take and put), one that holds
+// just one whole block and its length bytes, and a few blocks.
+constexpr std::size_t windows[] = {0, 131, 300};
 
 Bytes content(std::size_t n, int seed = 0) {
   Bytes b(n);
@@ -201,10 +249,12 @@ TEST(UnformattedReader, DamagedFiles) {
       {"no end marker", file({content(200)}, false), ErrorCondition::none},
   };
   for (const Row& row : rows) {
-    VectorSource source(row.data);
-    bool lead = true;
-    Bytes item(200);
-    EXPECT_EQ(readInto(source, item, lead), row.expected) << row.what;
+    for (const std::size_t window : windows) {
+      VectorSource source(row.data, window);
+      bool lead = true;
+      Bytes item(200);
+      EXPECT_EQ(readInto(source, item, lead), row.expected) << row.what << ", window " << window;
+    }
   }
 }
 
@@ -216,20 +266,36 @@ TEST(UnformattedReader, FileWithoutEndMarkerEndsAtItsPhysicalEnd) {
   EXPECT_EQ(readInto(source, item, lead), ErrorCondition::endOfFile);
 }
 
+// Through buffers of every kind, framed in place or put piece by piece, the bytes are the same
+// and read back whole; two records in a row cross the buffers' ends at every place.
 TEST(UnformattedLayout, WriterOutputReadsBackForEverySize) {
   for (std::size_t n = 0; n <= 600; n += 1) {
     const Bytes record = content(n, static_cast<int>(n));
     const TransferItem items[] = {{const_cast<std::byte*>(record.data()), record.size()}};
-    VectorSink sink;
+    VectorSink plain;
     bool lead = true;
-    writeUnformattedRecord(sink, items, n, lead);
-    finishUnformattedFile(sink, lead);
-    VectorSource source(sink.data);
-    lead = true;
-    Bytes back(n);
-    ASSERT_EQ(readInto(source, back, lead), ErrorCondition::none) << n;
-    EXPECT_EQ(back, record) << n;
-    EXPECT_EQ(readInto(source, back, lead), ErrorCondition::endOfFile) << n;
+    for (int r = 0; r < 2; ++r) writeUnformattedRecord(plain, items, n, lead);
+    finishUnformattedFile(plain, lead);
+    for (const std::size_t window : windows) {
+      Bytes written = plain.data;
+      if (window > 0) {
+        BufferedSink sink(window);
+        lead = true;
+        for (int r = 0; r < 2; ++r) writeUnformattedRecord(sink, items, n, lead);
+        finishUnformattedFile(sink, lead);
+        written = sink.data();
+        ASSERT_EQ(written, plain.data) << n << ", window " << window;
+      }
+      VectorSource source(written, window);
+      lead = true;
+      for (int r = 0; r < 2; ++r) {
+        Bytes back(n);
+        ASSERT_EQ(readInto(source, back, lead), ErrorCondition::none) << n << ", window " << window;
+        EXPECT_EQ(back, record) << n << ", window " << window;
+      }
+      Bytes back(n);
+      EXPECT_EQ(readInto(source, back, lead), ErrorCondition::endOfFile) << n << ", window " << window;
+    }
   }
 }
 
