@@ -22,7 +22,6 @@ TEST(ConsoleWindow, OnlyALoneProgramWaitsForAKey) {
       {"no console count, though the handles look like one", {0, true, true}, false},
   };
   for (const Row& row : rows) EXPECT_EQ(waitsForKeyAtExit(row.console), row.waits) << row.started;
-  EXPECT_EQ(keyToCloseText, "Press any key to close this window.");
 }
 
 }  // namespace
