@@ -1,5 +1,6 @@
-// Directories on Windows: FindFirstFileExW over every name, and letters compared by their upper
-// case in every script, as the file system compares them.
+// Directories on Windows: FindFirstFileExW over every name, letters compared by their upper case in
+// every script, as the file system compares them, and each listed name opened through its full
+// path behind \\?\ (a file, never a device).
 #include "frame/system_win32.h"
 #include "identify/wildcards.h"
 
@@ -28,6 +29,23 @@ class Win32Directories final : public DirectoryReader {
     wchar_t w = static_cast<wchar_t>(c);
     CharUpperBuffW(&w, 1);
     return w;
+  }
+
+  // A listed name is a file on disk, but the system would take aux.wth or com1.wth for a device,
+  // and would drop a final dot or blank from a name: the full path of the directory with the name
+  // appended as listed, behind \\?\, reaches the file itself.
+  std::string listedPath(const std::string& directory, const std::string& name) override {
+    const std::optional<std::wstring> folder = toWide(directory.empty() ? "." : directory);
+    const std::optional<std::wstring> leaf = toWide(name);
+    if (!folder || !leaf) return directory + name;
+    const DWORD size = GetFullPathNameW(folder->c_str(), 0, nullptr, nullptr);
+    if (size == 0) return directory + name;
+    std::wstring full(size, L'\0');
+    const DWORD n = GetFullPathNameW(folder->c_str(), size, full.data(), nullptr);
+    if (n == 0 || n >= size) return directory + name;
+    full.resize(n);
+    if (!full.ends_with(L'\\')) full.push_back(L'\\');
+    return toUtf8(withLongPathPrefix(full + *leaf)).value_or(directory + name);
   }
 };
 

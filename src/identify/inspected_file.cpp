@@ -7,6 +7,7 @@
 #include "frame/system_errors.h"
 #include "identify/named_pipe.h"
 #include "identify/read_only_file_system.h"
+#include "units/file_names.h"
 #include "units/memory_file_system.h"
 #include "units/unit_table.h"
 
@@ -42,6 +43,30 @@ InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path, Mem
   return result;
 }
 
+// The units take a name without the blanks around it, as kelbar's OPEN does, but a name with a
+// folder in it ends in a blank only as the name of a file on disk (one a wildcard listed): the
+// units are given another name for it, which this layer opens as the path itself.
+class FileUnderAlias final : public FileSystem {
+ public:
+  FileUnderAlias(FileSystem& underlying, std::string path) : fs_(underlying), path_(std::move(path)) {}
+  // A name the units keep as it stands and never take for a device (it has a folder in it).
+  static std::string alias() { return std::string("inspected") + platform::pathSeparators[0] + "file"; }
+
+  SystemResult open(const std::string& path, Access access, bool createNew) override {
+    return fs_.open(path == alias() ? path_ : path, access, createNew);
+  }
+  SystemResult read(int fd, std::byte* buffer, std::size_t size) override { return fs_.read(fd, buffer, size); }
+  SystemResult write(int fd, const std::byte* buffer, std::size_t size) override { return fs_.write(fd, buffer, size); }
+  SystemResult rewind(int fd) override { return fs_.rewind(fd); }
+  SystemResult close(int fd) override { return fs_.close(fd); }
+  std::string currentDirectory() override { return fs_.currentDirectory(); }
+  std::string fullPathName(const std::string& name) override { return fs_.fullPathName(name == alias() ? path_ : name); }
+
+ private:
+  FileSystem& fs_;
+  std::string path_;
+};
+
 }  // namespace
 
 InspectedFile inspectFile(FileSystem& system, const std::string& path) {
@@ -72,6 +97,12 @@ InspectedFile inspectFile(FileSystem& system, const std::string& path) {
   }
   // A file that does not open is left to the identification, which names the reason.
   NoFileNamePrompt prompt;
+  const bool blankAtAnEnd = trimBlanks(path).size() != path.size();
+  if (blankAtAnEnd && path.find_first_of(platform::pathSeparators) != std::string::npos) {
+    FileUnderAlias aliased(fs, path);
+    UnitTable table(aliased, prompt);
+    return {identifyFile(table, FileUnderAlias::alias())};
+  }
   UnitTable table(fs, prompt);
   return {identifyFile(table, path)};
 }

@@ -40,20 +40,23 @@ std::string pathFor(const std::string& name) {
 }
 
 // What one file gives: its report on standard output (or, with --layout, its layout number),
-// reasons on standard error. Returns whether it is a whole weather file.
-bool inspectOne(kelbar::FileSystem& system, const std::string& given, bool layoutOnly, bool& first) {
+// reasons on standard error. A name a wildcard found comes with the path that opens it as a file
+// (listed); any other is opened by its name. Returns whether it is a whole weather file.
+bool inspectOne(kelbar::FileSystem& system, const std::string& given, const std::optional<std::string>& listed,
+                bool layoutOnly, bool& first) {
   const std::string name = kelbar::shownName(given);  // every output shows the name escaped
   if (given.empty()) {
     problem(name, "an empty file name");
     return false;
   }
-  const std::string path = pathFor(given);
+  const std::string path = pathFor(listed.value_or(given));
+  const bool standardInput = given == "-" && !listed;  // a file named - that a wildcard found is a file
   const kelbar::InspectedFile inspected =
-      given == "-" ? kelbar::inspectStandardInput(system) : kelbar::inspectFile(system, path);
+      standardInput ? kelbar::inspectStandardInput(system) : kelbar::inspectFile(system, path);
   const kelbar::Identification& identification = inspected.identification;
   // When kelbar would read a device; a name handed over as it stands was read the same way.
   const std::optional<std::string> device =
-      given == "-" ? std::nullopt : kelbar::deviceNote(system, given, path == given);
+      standardInput ? std::nullopt : kelbar::deviceNote(system, given, path == given);
   if (inspected.streamTooLong || inspected.pipeWithoutWriter || identification.problem != kelbar::ErrorCondition::none) {
     problem(name, inspected.streamTooLong
                       ? "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it"
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
   struct File {
     std::string name;
     bool unmatchedPattern = false;  // a pattern that matches no file, reported in its place
+    std::optional<std::string> listed;  // for a name a wildcard found: the path of the file on disk
   };
   std::vector<File> files;
   bool optionsEnd = false;
@@ -110,10 +114,10 @@ int main(int argc, char** argv) {
     } else if (argument.hasWildcard(kelbar::platform::pathSeparators)) {
       // Options are never patterns: "/?" asks for the usage above.
       const auto matches = kelbar::expandWildcards(argument, kelbar::systemDirectories(), kelbar::platform::pathSeparators);
-      if (matches.empty()) files.push_back({argument.text, true});
-      for (const std::string& match : matches) files.push_back({match});
+      if (matches.empty()) files.push_back({argument.text, true, std::nullopt});
+      for (const kelbar::ListedFile& match : matches) files.push_back({match.name, false, match.path});
     } else {
-      files.push_back({argument.text});
+      files.push_back({argument.text, false, std::nullopt});
     }
   }
   if (files.empty() || (layoutOnly && files.size() != 1)) {
@@ -128,7 +132,7 @@ int main(int argc, char** argv) {
   for (const File& file : files) {
     if (file.unmatchedPattern)
       kelbar::writeProblem("kelbar-inspect: no file matches " + kelbar::shownName(file.name) + "\n");
-    if (file.unmatchedPattern || !inspectOne(system, file.name, layoutOnly, first)) status = 1;
+    if (file.unmatchedPattern || !inspectOne(system, file.name, file.listed, layoutOnly, first)) status = 1;
   }
   if (kelbar::reportFailed()) {
     kelbar::writeProblem("kelbar-inspect: could not write the report\n");

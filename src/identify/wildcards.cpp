@@ -79,7 +79,7 @@ bool matchesPattern(std::string_view pattern, const std::vector<bool>& wildcard,
          p[size - 2].value == reader.folded(U'.') && matches(p, size - 2, n);
 }
 
-std::vector<std::string> expandWildcards(const FileArgument& argument, DirectoryReader& reader,
+std::vector<ListedFile> expandWildcards(const FileArgument& argument, DirectoryReader& reader,
                                          std::string_view separators) {
   const std::size_t cut = argument.text.find_last_of(separators);
   const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
@@ -93,8 +93,8 @@ std::vector<std::string> expandWildcards(const FileArgument& argument, Directory
     if (name != "." && name != ".." && matchesPattern(pattern, wildcard, name, reader))
       found.emplace_back(characters(name, reader), name);
   std::sort(found.begin(), found.end());  // as the system compares them, then byte by byte
-  std::vector<std::string> matchesFound;
-  for (const auto& [key, name] : found) matchesFound.push_back(directory + name);
+  std::vector<ListedFile> matchesFound;
+  for (const auto& [key, name] : found) matchesFound.push_back({directory + name, reader.listedPath(directory, name)});
   return matchesFound;
 }
 

@@ -28,6 +28,17 @@ class DirectoryReader {
   virtual std::optional<std::vector<std::string>> names(const std::string& directory) = 0;
   // The letter a character is compared as (its upper case where the system ignores case).
   virtual char32_t folded(char32_t c) = 0;
+  // The path that opens a name listed in directory as the file on disk it is, never as a device
+  // the system reserves the name for; by default the directory part followed by the name.
+  virtual std::string listedPath(const std::string& directory, const std::string& name) { return directory + name; }
+};
+
+// A name a wildcard found: as shown (the directory part as given, then the name as listed) and the
+// path it is opened by.
+struct ListedFile {
+  std::string name;
+  std::string path;
+  bool operator==(const ListedFile&) const = default;
 };
 
 // Whether name matches the pattern (both UTF-8). A pattern that ends in ".*" also matches the
@@ -37,7 +48,7 @@ bool matchesPattern(std::string_view pattern, const std::vector<bool>& wildcard,
 
 // The argument's matches, sorted as the system compares names, "." and ".." left out; empty when
 // nothing matches. The directory part (up to the last of separators) is taken as it stands.
-std::vector<std::string> expandWildcards(const FileArgument& argument, DirectoryReader& reader,
+std::vector<ListedFile> expandWildcards(const FileArgument& argument, DirectoryReader& reader,
                                          std::string_view separators);
 
 // The system's directories.

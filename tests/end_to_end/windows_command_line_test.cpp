@@ -246,6 +246,35 @@ TEST_F(Windows, InspectExpandsWildcards) {
   EXPECT_EQ(k.status, 1);
 }
 
+// A name a wildcard found is a file on disk: kelbar-inspect opens it through its \\?\ full path,
+// so that aux.wth and com1.wth are read as the files they are (not the serial port, which hangs),
+// names ending in a dot or a blank, which the system otherwise cuts, open too, and a file named -
+// is not standard input.
+TEST_F(Windows, NamesFoundByWildcardsAreFiles) {
+  const std::string three = frameFile(3, bodies);
+  for (const char* name : {"aux.wth", "com1.wth", "Lpt2.WTH", "dot.", "blank ", "-"}) put(name, three);
+  const std::string whole3 = ": layout 3 (Microsoft), 24 whole records";
+  const std::string serial = "  kelbar reads AUX as the serial port: Windows takes the name for a device in every folder";
+  RunOptions bounded;
+  bounded.timeoutSeconds = 20;
+  const RunResult all = inspectLine("kelbar-inspect *", bounded);
+  EXPECT_FALSE(all.timedOut);
+  EXPECT_EQ(reportLines(all.out), (std::vector<std::string>{"-" + whole3, "aux.wth" + whole3, "blank " + whole3,
+                                                            "com1.wth" + whole3, "dot." + whole3, "Lpt2.WTH" + whole3}));
+  EXPECT_NE(all.out.find(serial + "\r\n"), std::string::npos) << all.out;
+  EXPECT_EQ(all.err, "");
+  EXPECT_EQ(all.status, 0);
+  for (const char* pattern : {"aux.*", "com?.wth", "lpt2*", "dot*", "blank*"}) {
+    const RunResult one = inspectLine(std::string("kelbar-inspect --layout ") + pattern, bounded);
+    EXPECT_EQ(one.out, "3\r\n") << pattern << one.err;
+    EXPECT_EQ(one.status, 0) << pattern;
+  }
+  // Typed, the name is what kelbar would open: the device, which is not a weather file.
+  const RunResult typed = inspectLine("kelbar-inspect --layout lpt2.wth", bounded);
+  EXPECT_EQ(typed.out, "");
+  EXPECT_EQ(typed.status, 1);
+}
+
 // A path of 400 characters, absolute and relative, in both programs (names past MAX_PATH are
 // handed to the system as \\?\ paths; Wine itself has no such limit, so this shows that such a
 // name still reaches the right file, and that reports show it whole).

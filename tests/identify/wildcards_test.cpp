@@ -23,6 +23,9 @@ class FakeDirectories final : public DirectoryReader {
     if (c == U'\u03B1') return U'\u0391';  // α
     return c;
   }
+  std::string listedPath(const std::string& directory, const std::string& name) override {
+    return "file:" + directory + "|" + name;
+  }
 };
 
 FileArgument unquoted(const std::string& text) { return {text, std::vector<bool>(text.size(), true)}; }
@@ -90,8 +93,15 @@ TEST(Wildcards, ExpansionKeepsTheDirectoryPartAndSorts) {
       {"nowhere\\*.wth", {}},  // a directory that cannot be listed
       {"d*\\*.wth", {}},       // wildcards in the directory part are not expanded
   };
-  for (const Row& row : rows)
-    EXPECT_EQ(expandWildcards(unquoted(row.argument), reader, "\\/:"), row.matches) << row.argument;
+  for (const Row& row : rows) {
+    std::vector<std::string> names;
+    for (const ListedFile& file : expandWildcards(unquoted(row.argument), reader, "\\/:")) names.push_back(file.name);
+    EXPECT_EQ(names, row.matches) << row.argument;
+  }
+  // Each match is opened by the path the reader forms from the directory part and the listed name.
+  EXPECT_EQ(expandWildcards(unquoted("C:\\data\\s?.wth"), reader, "\\/:"),
+            (std::vector<ListedFile>{{"C:\\data\\s1.wth", "file:C:\\data\\|s1.wth"},
+                                     {"C:\\data\\S2.WTH", "file:C:\\data\\|S2.WTH"}}));
   // Only a wildcard of the last component makes a pattern.
   for (const auto& [text, pattern] : {std::pair{"*.wth", true}, std::pair{"C:\\d?\\s?.wth", true},
                                       std::pair{"\\\\?\\C:\\in.wth", false}, std::pair{"d*/in.wth", false},

@@ -1,9 +1,14 @@
 // The opening rules on real files on Windows: the error codes of CreateFileW, names in UTF-8, the
 // same-file check through GetFullPathNameW, devices, and what an interrupt removes.
+#include <fcntl.h>
+#include <io.h>
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include "frame/system_errors.h"
 
 #include "frame/interrupt.h"
 #include "units/fake_file_system.h"
@@ -142,6 +147,33 @@ TEST_F(RealFilesTest, InputStateShowsAChange) {
   ASSERT_TRUE(SetFileTime(other, nullptr, nullptr, &written));
   CloseHandle(other);
   EXPECT_NE(table.fileState(10), atOpening);
+}
+
+// A real pipe: once its writer has gone, the read that gets ERROR_BROKEN_PIPE is the stream's end
+// (no error), and a pipe, which has no start to go back to, refuses a rewind as not positionable
+// (which makes kelbar-inspect read it once, as a stream).
+TEST(RealPipes, AGoneWriterEndsTheStreamAndARewindIsRefused) {
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(readEnd), _O_BINARY);
+  ASSERT_GE(fd, 3);
+  FileSystem& fs = systemFileSystem();
+  const SystemResult rewound = fs.rewind(fd);
+  EXPECT_EQ(rewound.error, systemError(SystemErrorKind::notPositionable));
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(writeEnd, "abc", 3, &written, nullptr));
+  ASSERT_TRUE(CloseHandle(writeEnd));
+  std::byte buffer[8];
+  const SystemResult first = fs.read(fd, buffer, sizeof buffer);
+  EXPECT_EQ(first.error, 0);
+  EXPECT_EQ(first.value, 3);
+  DWORD n = 0;
+  EXPECT_FALSE(ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE)) << "what the system says of a pipe without writer";
+  const SystemResult end = fs.read(fd, buffer, sizeof buffer);
+  EXPECT_EQ(end.error, 0) << "the end of the stream, not a read error";
+  EXPECT_EQ(end.value, 0);
+  EXPECT_EQ(fs.close(fd).error, 0);
 }
 
 }  // namespace
