@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     }
     const auto matches = expandWildcards(a, systemDirectories(), platform::pathSeparators);
     if (matches.empty()) writeError("kelbar-batch: no file matches " + shownName(a.text) + "\n");
-    paths.insert(paths.end(), matches.begin(), matches.end());
+    // By the name as listed: kelbar-batch opens every name as a file on disk, never as a device.
+    for (const ListedFile& match : matches) paths.push_back(match.name);
   }
   if (options.filesFrom) {
     const std::string& from = *options.filesFrom;
