@@ -1,0 +1,129 @@
+// kelbar-batch.exe under Wine: a folder of every layout converted into every layout with the bytes
+// kelbar.exe writes, names kept as they are (letter case, subfolders, names in any script), device
+// names in a folder or on the command line taken as files, a second run that finds its outputs,
+// and messages with CR LF line ends.
+#include <algorithm>
+#include <filesystem>
+
+#include "end_to_end/e2e.h"
+
+namespace kelbar::testing {
+namespace {
+
+namespace fsys = std::filesystem;
+
+class WindowsBatch : public EndToEnd {
+ protected:
+  RunResult batch(const std::vector<std::string>& arguments) {
+    RunOptions options;
+    options.directory = dir.path();
+    return runProgram(KELBAR_BATCH_BINARY, arguments, options);
+  }
+  // What kelbar.exe writes for the file (from a copy of it under a name that is no device's).
+  std::string kelbarOutput(const std::string& name, int from, int to) {
+    put("reference-in.wth", get(name));
+    fsys::remove(at("reference-out.wth"));
+    const RunResult r = kelbar({std::to_string(from), "reference-in.wth", std::to_string(to), "reference-out.wth"});
+    EXPECT_EQ(r.status, 0) << name << " to " << to << "\n" << r.out << r.err;
+    const std::string bytes = get("reference-out.wth");
+    fsys::remove(at("reference-in.wth"));
+    fsys::remove(at("reference-out.wth"));
+    return bytes;
+  }
+  // Every file below the folder, by its path relative to it with / between its parts.
+  std::vector<std::string> filesBelow(const std::string& folder) const {
+    std::vector<std::string> files;
+    for (const auto& e : fsys::recursive_directory_iterator(at(folder)))
+      if (e.is_regular_file()) files.push_back(fsys::relative(e.path(), at(folder)).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::string u8(const char8_t* text) const { return std::string(reinterpret_cast<const char*>(text)); }
+};
+
+// The inputs of the folder: name below data, layout, seed of its records.
+struct Input {
+  std::string name;
+  int layout;
+  std::uint32_t seed;
+};
+
+TEST_F(WindowsBatch, FolderOfEveryLayoutIntoEveryLayoutThenAgain) {
+  const std::string zurich = u8(u8"Z\u00fcrich 1987.wth");
+  const Input inputs[] = {{"one.wth", 1, 11}, {"TWO.WTH", 2, 12}, {"sub/three.wth", 3, 13}, {"sub/Four.Wth", 4, 14},
+                          {"aux.wth", 2, 15},  {"sub/COM1.wth", 3, 16}, {"sub/" + zurich, 4, 17}};
+  fsys::create_directories(at("data/sub"));
+  for (const Input& in : inputs) put("data/" + in.name, frameFile(in.layout, makeBodies(24, in.seed)));
+  put("data/damaged.wth", frameFile(1, makeBodies(24, 18)).substr(0, 60000));
+  put("data/notes.txt", "not a weather file, and not named like one");
+  put("data/sub/bad.WTH", "neither whole nor a weather file at all");
+
+  std::vector<std::string> expectedNames;
+  for (const Input& in : inputs) expectedNames.push_back(in.name);
+  std::sort(expectedNames.begin(), expectedNames.end());
+  const std::string damaged =
+      "data\\damaged.wth: not whole: it starts as layout 1 (Liant/RM), and record 10 fails there: end of file\r\n";
+  // The reason kelbar-inspect.exe gives, in its words.
+  RunOptions here;
+  here.directory = dir.path();
+  const RunResult inspected = runProgram(KELBAR_INSPECT_BINARY, {"data\\sub\\bad.WTH"}, here);
+  const std::string badReason = inspected.out.substr(0, inspected.out.find("\r\n") + 2);
+  ASSERT_TRUE(badReason.starts_with("data\\sub\\bad.WTH: ")) << inspected.out;
+  for (int to = 1; to <= 4; ++to) {
+    const std::string out = "out" + std::to_string(to);
+    const RunResult r = batch({"--to", std::to_string(to), "--into", out, "data"});
+    EXPECT_EQ(r.status, 1) << to;
+    EXPECT_EQ(r.err, damaged + badReason) << to;
+    const auto copied = std::count_if(std::begin(inputs), std::end(inputs), [&](const Input& in) { return in.layout == to; });
+    EXPECT_EQ(r.out, "9 files: " + std::to_string(7 - copied) + " converted, " + std::to_string(copied) +
+                         " copied (already in layout " + std::to_string(to) + "), 2 not converted\r\n")
+        << to;
+    EXPECT_EQ(filesBelow(out), expectedNames) << "no temporary file left, every name as it was: " << to;
+    for (const Input& in : inputs)
+      EXPECT_TRUE(get(out + "/" + in.name) == kelbarOutput("data/" + in.name, in.layout, to)) << in.name << " to " << to;
+
+    // Again, with one output gone and one cut short: only the missing one is made, the cut one is
+    // in the way and left as it is.
+    fsys::remove(at(out + "/TWO.WTH"));
+    const std::string cut = get(out + "/one.wth").substr(0, 1000);
+    put(out + "/one.wth", cut);
+    const RunResult again = batch({"--to", std::to_string(to), "--into", out, "data"});
+    const std::string layout = "layout " + std::to_string(to);
+    EXPECT_EQ(again.err, damaged + "data\\one.wth: not converted: " + out + "\\one.wth exists and is not a whole file in " +
+                             layout + "\r\n" + badReason)
+        << to;
+    EXPECT_EQ(again.out, "9 files: " + std::string(to == 2 ? "0 converted, 1 copied" : "1 converted, 0 copied") +
+                             " (already in " + layout + "), 5 already there, 3 not converted\r\n")
+        << to;
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(get(out + "/one.wth"), cut);
+    EXPECT_TRUE(get(out + "/TWO.WTH") == kelbarOutput("data/TWO.WTH", 2, to)) << to;
+    EXPECT_EQ(filesBelow(out), expectedNames) << to;
+  }
+}
+
+// Names given on the command line, devices' names among them, and a pattern expanded by the
+// program: each is the file of that name. Two names that differ only in letter case give one
+// output name on Windows: the second is not converted.
+TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
+  const std::vector<Body> bodies = makeBodies(24, 21);
+  for (const char* name : {"aux.wth", "com1.wth", "Con.Wth", "nul.wth"}) put(name, frameFile(4, bodies));
+  fsys::create_directories(at("other"));
+  put("other/AUX.WTH", frameFile(1, bodies));
+  const RunResult named = batch({"--to", "3", "--into", "out", "aux.wth", "com1.wth", "Con.Wth", "other\\AUX.WTH"});
+  EXPECT_EQ(named.err, "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
+  EXPECT_EQ(named.out, "4 files: 3 converted, 0 copied (already in layout 3), 1 not converted\r\n");
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(filesBelow("out"), (std::vector<std::string>{"Con.Wth", "aux.wth", "com1.wth"}));
+  const std::string expected = kelbarOutput("aux.wth", 4, 3);
+  for (const char* name : {"aux.wth", "com1.wth", "Con.Wth"}) EXPECT_TRUE(get(std::string("out/") + name) == expected) << name;
+
+  const RunResult pattern = batch({"--to", "1", "--into", "pattern", "*.WTH", "other\\a?x.*"});
+  EXPECT_EQ(pattern.err, "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
+  EXPECT_EQ(pattern.out, "5 files: 4 converted, 0 copied (already in layout 1), 1 not converted\r\n");
+  EXPECT_EQ(filesBelow("pattern"), (std::vector<std::string>{"Con.Wth", "aux.wth", "com1.wth", "nul.wth"}));
+  EXPECT_TRUE(get("pattern/nul.wth") == frameFile(1, bodies));
+}
+
+}  // namespace
+}  // namespace kelbar::testing
