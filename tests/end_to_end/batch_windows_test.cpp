@@ -125,5 +125,24 @@ TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
   EXPECT_TRUE(get("pattern/nul.wth") == frameFile(1, bodies));
 }
 
+// Folders and names past MAX_PATH, the output folder named by its full Windows path (Wine's drive Z:
+// is the Linux root): the walk, the outputs' folders, the temporary files and the renames reach them.
+TEST_F(WindowsBatch, PathsPastMaxPath) {
+  std::string deep = "data";
+  for (int i = 0; i < 5; ++i) deep += "/" + std::string(59, static_cast<char>('a' + i));
+  fsys::create_directories(at(deep));
+  put(deep + "/in.wth", frameFile(2, makeBodies(24, 31)));
+  std::string windowsDir = "Z:" + dir.path() + "\\out";
+  std::replace(windowsDir.begin(), windowsDir.end(), '/', '\\');
+  const RunResult r = batch({"--to", "4", "--into", windowsDir, "data"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "1 file: 1 converted, 0 copied (already in layout 4), 0 not converted\r\n");
+  EXPECT_EQ(r.status, 0);
+  const std::string below = deep.substr(5) + "/in.wth";
+  ASSERT_GT(windowsDir.size() + below.size(), 300u);
+  EXPECT_EQ(filesBelow("out"), std::vector<std::string>{below});
+  EXPECT_TRUE(get("out/" + below) == kelbarOutput(deep + "/in.wth", 2, 4));
+}
+
 }  // namespace
 }  // namespace kelbar::testing
