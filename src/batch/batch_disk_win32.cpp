@@ -11,8 +11,6 @@
 #include "batch/temporary_files.h"
 #include "frame/system_win32.h"
 
-extern "C" int __cxa_thread_atexit(void (*destructor)(void*), void* object, void* module);
-
 namespace kelbar::batch {
 namespace {
 
@@ -83,15 +81,6 @@ EntryKind kindOfWide(const std::wstring& path, DWORD& error) {
 }
 
 std::atomic<unsigned> temporaryCount{0};
-
-// The jobs' threads end while the run's thread_local objects (its console, units, arguments) still
-// have destructors to run. With mingw-w64's POSIX threads both the storage of thread_local objects
-// (emulated TLS) and the list of their destructors (libstdc++) are thread keys, whose cleanups
-// run at a thread's end in the order of the keys: when the storage's key came first, its cleanup
-// freed the objects before their destructors ran on them, and a job's end could crash. Registering
-// a destructor before any thread_local object is touched makes the destructors' key the first.
-void noCleanup(void*) {}
-[[gnu::constructor(101)]] void destructorsFirst() { __cxa_thread_atexit(&noCleanup, nullptr, nullptr); }
 
 BOOL WINAPI onControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
