@@ -110,11 +110,18 @@ TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
   for (const char* name : {"aux.wth", "com1.wth", "Con.Wth", "nul.wth"}) put(name, frameFile(4, bodies));
   fsys::create_directories(at("other"));
   put("other/AUX.WTH", frameFile(1, bodies));
-  const RunResult named = batch({"--to", "3", "--into", "out", "aux.wth", "com1.wth", "Con.Wth", "other\\AUX.WTH"});
+  const std::string report = u8(u8"r\u00e9sum\u00e9 \u03a9.csv");
+  const RunResult named =
+      batch({"--to", "3", "--into", "out", "--report", report, "aux.wth", "com1.wth", "Con.Wth", "other\\AUX.WTH"});
   EXPECT_EQ(named.err, "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
   EXPECT_EQ(named.out, "4 files: 3 converted, 0 copied (already in layout 3), 1 not converted\r\n");
   EXPECT_EQ(named.status, 1);
   EXPECT_EQ(filesBelow("out"), (std::vector<std::string>{"Con.Wth", "aux.wth", "com1.wth"}));
+  // The report under its own name, a row for each file in the files' order.
+  const std::string rows = get(report);
+  EXPECT_TRUE(rows.starts_with("\xEF\xBB\xBF" "File,")) << rows;
+  const std::size_t aux = rows.find("\r\naux.wth,4 Lahey,Converted,"), other = rows.find("\r\nother\\AUX.WTH,");
+  EXPECT_TRUE(aux != std::string::npos && other != std::string::npos && aux < other) << rows;
   const std::string expected = kelbarOutput("aux.wth", 4, 3);
   for (const char* name : {"aux.wth", "com1.wth", "Con.Wth"}) EXPECT_TRUE(get(std::string("out/") + name) == expected) << name;
 
