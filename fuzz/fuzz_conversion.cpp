@@ -2,7 +2,9 @@
 // byte of the input chooses the pair; the rest is the weather file. The run ends through a
 // process-end hook that throws back here instead of ending the process. The run's files live in a
 // temporary directory named by absolute paths; the working directory stays the user's, so that
-// relative corpus paths resolve and crash files land where the fuzzer was started.
+// relative corpus paths resolve and crash files land where the fuzzer was started. The directory
+// is removed when the target ends: at the normal end, at a failed check and at an interrupt.
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -24,20 +26,66 @@ struct ProgramEnded {
 
 [[noreturn]] void endByThrowing(int status) { throw ProgramEnded{status}; }
 
-void check(bool condition) {
-  if (!condition) std::abort();
+char scratch[4096];  // the directory; empty until it exists
+std::string inputPath, outputPath;
+
+// Only calls that a signal handler may make: the names are formed before any handler is set.
+char inputName[4096], outputName[4096];
+void removeScratch() {
+  if (scratch[0] == '\0') return;
+  ::unlink(outputName);
+  ::unlink(inputName);
+  ::rmdir(scratch);
+  scratch[0] = '\0';
 }
 
-std::string inputPath, outputPath;
+struct sigaction previous[2];
+constexpr int interrupts[2] = {SIGINT, SIGTERM};
+
+// Removes the directory, then hands the signal on to libFuzzer's own handler.
+void removeThenPass(int signal, siginfo_t* info, void* context) {
+  removeScratch();
+  for (int i = 0; i < 2; ++i) {
+    if (interrupts[i] != signal) continue;
+    if (previous[i].sa_flags & SA_SIGINFO) {
+      previous[i].sa_sigaction(signal, info, context);
+    } else if (previous[i].sa_handler != SIG_DFL && previous[i].sa_handler != SIG_IGN) {
+      previous[i].sa_handler(signal);
+    } else {
+      ::sigaction(signal, &previous[i], nullptr);
+      ::raise(signal);
+    }
+  }
+}
+
+void check(bool condition) {
+  if (condition) return;
+  removeScratch();
+  std::abort();
+}
 
 void setUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
-  char pattern[] = "/tmp/kelbar-fuzz-XXXXXX";
-  check(::mkdtemp(pattern) != nullptr);
-  inputPath = std::string(pattern) + "/in";
-  outputPath = std::string(pattern) + "/out";
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/kelbar-fuzz-XXXXXX";
+  check(pattern.size() + 4 < sizeof scratch);
+  pattern.copy(scratch, pattern.size());
+  scratch[pattern.size()] = '\0';
+  check(::mkdtemp(scratch) != nullptr);
+  inputPath = std::string(scratch) + "/in";
+  outputPath = std::string(scratch) + "/out";
+  inputPath.copy(inputName, inputPath.size());
+  outputPath.copy(outputName, outputPath.size());
+  std::atexit(removeScratch);
+  for (int i = 0; i < 2; ++i) {
+    struct sigaction action {};
+    action.sa_sigaction = removeThenPass;
+    action.sa_flags = SA_SIGINFO;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(interrupts[i], &action, &previous[i]);
+  }
   const int null = ::open("/dev/null", O_RDWR);
   ::dup2(null, STDIN_FILENO);
   ::dup2(null, STDOUT_FILENO);  // the console; reports on standard error are left to -close_fd_mask

@@ -59,6 +59,10 @@ int renameWithoutReplacing(const std::string& temporary, const std::string& path
 bool existsError(int error);
 void removeTemporary(const std::string& temporary);
 
+// Memory a file's buffers took is kept for the next file's rather than handed back to the system
+// and taken again (each file's few buffers of 150 KB would otherwise cost a page fault per page).
+void keepMemoryForReuse();
+
 // Removes every temporary file not yet renamed when the run is interrupted, then lets the process
 // end as the interrupt ends it.
 void watchInterrupts();
@@ -68,7 +72,5 @@ std::string systemReason(int error);
 
 // The number of processors.
 unsigned processorCount();
-// Whether the standard stream is a terminal.
-bool isTerminal(int stream);
 
 }  // namespace kelbar::batch

@@ -1,6 +1,7 @@
 // kelbar-batch's disk on POSIX.
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "batch/batch_disk.h"
 #include "batch/temporary_files.h"
 #include "frame/raw_output.h"
+#include "frame/retrying_posix.h"
 
 namespace kelbar::batch {
 namespace {
@@ -22,14 +24,6 @@ namespace {
 // The signals that end a run of kelbar by default; kelbar-batch removes its temporary files first.
 constexpr int interruptSignals[] = {SIGHUP, SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1,
                                     SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGPOLL};
-
-template <typename Call>
-long retrying(Call call) {
-  long result;
-  do result = static_cast<long>(call());
-  while (result < 0 && errno == EINTR);
-  return result;
-}
 
 EntryKind kindOfMode(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::file;
@@ -213,6 +207,11 @@ void removeTemporary(const std::string& temporary) {
   });
 }
 
+void keepMemoryForReuse() {
+  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
 void watchInterrupts() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
@@ -247,7 +246,5 @@ unsigned processorCount() {
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n;
 }
-
-bool isTerminal(int stream) { return ::isatty(stream) == 1; }
 
 }  // namespace kelbar::batch

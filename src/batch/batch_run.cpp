@@ -19,6 +19,7 @@
 #include "batch/file_outcome.h"
 #include "batch/progress_line.h"
 #include "frame/platform.h"
+#include "frame/terminal_text.h"
 #include "identify/shown_name.h"
 #include "identify/verdict_words.h"
 
@@ -126,6 +127,15 @@ int runBatch(const BatchOptions& options, const InputList& inputs) {
   for (const InputProblem& p : inputs.problems) writeError(shownName(p.path) + ": " + p.reason + "\n");
 
   for (std::size_t said = 0; said < files.size();) {
+    // Drawn at once, then a few times a second, from this thread only.
+    const Clock::time_point now = Clock::now();
+    if (progress && now - drawn >= progressInterval) {
+      const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - start).count());
+      const std::string text = progressText(said, files.size(), counts.notConverted + counts.notStarted, seconds);
+      writeErrorRaw(progressUpdate(text, lineLength));
+      lineLength = text.size();
+      drawn = now;
+    }
     std::unique_lock<std::mutex> held(lock);
     doneOne.wait_for(held, progressInterval, [&] { return finished.count(said) != 0; });
     std::vector<FileOutcome> ready;
@@ -153,14 +163,6 @@ int runBatch(const BatchOptions& options, const InputList& inputs) {
       }
       if (o.kind == OutcomeKind::notConverted || o.kind == OutcomeKind::notStarted) status = 1;
       report.write(withoutHeader(csvReport({{shownName(path), o}})));
-    }
-    const Clock::time_point now = Clock::now();
-    if (progress && said < files.size() && now - drawn >= progressInterval) {
-      const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - start).count());
-      const std::string text = progressText(said, files.size(), counts.notConverted + counts.notStarted, seconds);
-      writeErrorRaw(progressUpdate(text, lineLength));
-      lineLength = text.size();
-      drawn = now;
     }
   }
   for (std::thread& t : pool) t.join();

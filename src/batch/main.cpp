@@ -48,6 +48,7 @@ int usageError(const std::string& error) {
 
 int main(int argc, char** argv) {
   watchInterrupts();
+  keepMemoryForReuse();
   // Options are never patterns; on Windows the paths' wildcards are expanded as kelbar-inspect's.
   const std::vector<FileArgument> arguments = fileArguments(argc, argv);
   ParsedCommandLine parsed = parseCommandLine(arguments);

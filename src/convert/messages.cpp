@@ -1,6 +1,9 @@
 // The header summary's values from the first weather record.
 #include "convert/messages.h"
 
+#include "console/field_editing.h"
+#include "frame/terminal_text.h"
+
 namespace kelbar {
 
 HeaderSummaryValues headerSummaryValues(const WeatherRecord& first) {
@@ -11,6 +14,17 @@ HeaderSummaryValues headerSummaryValues(const WeatherRecord& first) {
   values.timeZone = first.word(9);
   values.fileType = fileTypeName(first.word(14));
   return values;
+}
+
+void showWeatherNameOn(int stream, HeaderSummaryValues& values) {
+  std::string name;
+  for (std::size_t k = 0; k < 5; ++k) name += integerBytes(values.nameAndYear[k]);
+  const std::string shown = shownOn(stream, name);
+  for (std::size_t k = 0; k < 5; ++k) {
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < 4; ++i) word |= std::uint32_t{static_cast<unsigned char>(shown[4 * k + i])} << (8 * i);
+    values.nameAndYear[k] = static_cast<std::int32_t>(word);
+  }
 }
 
 }  // namespace kelbar

@@ -56,4 +56,8 @@ struct HeaderSummaryValues {
 
 HeaderSummaryValues headerSummaryValues(const WeatherRecord& first);
 
+// The weather name (words 1 to 5) as the standard stream is shown it: on a terminal, its control
+// bytes become '?'; to a file or a pipe, every byte stays.
+void showWeatherNameOn(int stream, HeaderSummaryValues& values);
+
 }  // namespace kelbar

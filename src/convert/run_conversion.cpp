@@ -9,6 +9,7 @@
 #include "convert/messages.h"
 #include "convert/weather_input.h"
 #include "frame/arguments.h"
+#include "frame/platform.h"
 #include "frame/program_exit.h"
 #include "units/unit_statements.h"
 #include "units/unit_table.h"
@@ -62,7 +63,8 @@ std::string nameArgument(std::int16_t n) {
 }
 
 void printHeaderSummary(const WeatherRecord& first) {
-  const HeaderSummaryValues v = headerSummaryValues(first);
+  HeaderSummaryValues v = headerSummaryValues(first);
+  showWeatherNameOn(platform::standardOutput, v);
   const OutputItem items[] = {OutputItem::of(std::span<const std::int32_t>(v.nameAndYear)), OutputItem::of(v.latitude),
                               OutputItem::of(v.longitude), OutputItem::of(v.timeZone), OutputItem::of(v.fileType)};
   writeFormatted(headerSummary, items);

@@ -2,6 +2,7 @@
 // shared code asks no question about the system; each side's calls live in files named for it.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace kelbar::platform {
@@ -25,6 +26,8 @@ inline constexpr std::string_view textLineEnd = "\r\n";
 inline constexpr bool slashQuestionAsksUsage = true;
 // Two names that differ only in letter case name one file.
 inline constexpr bool namesIgnoreCase = true;
+// The longest file name the system opens, in bytes (32767 UTF-16 units through a \\?\ path).
+inline constexpr std::size_t longestFileName = 32767;
 #else
 inline constexpr std::string_view pathSeparators = "/";
 inline constexpr const char* nullDevice = "/dev/null";
@@ -35,6 +38,8 @@ inline constexpr std::string_view relativeNamePrefix = "./";
 inline constexpr std::string_view textLineEnd = "\n";
 inline constexpr bool slashQuestionAsksUsage = false;
 inline constexpr bool namesIgnoreCase = false;
+// PATH_MAX less the terminating NUL: a longer name fails to open with ENAMETOOLONG.
+inline constexpr std::size_t longestFileName = 4095;
 #endif
 
 }  // namespace kelbar::platform

@@ -10,6 +10,8 @@ thread_local RunStreams* runStreams = nullptr;
 
 void setRunStreams(RunStreams* streams) { runStreams = streams; }
 
+bool runStreamsKept() { return runStreams != nullptr; }
+
 WriteOutcome writeRunStream(int stream, const void* bytes, std::size_t size) {
   if (runStreams != nullptr) return runStreams->write(stream, bytes, size);
   return writeWhole(stream, bytes, size);

@@ -22,6 +22,9 @@ class RunStreams {
 // The streams of the runs on the calling thread from now on; nullptr gives them the process's.
 void setRunStreams(RunStreams* streams);
 
+// Whether this thread's runs keep their streams.
+bool runStreamsKept();
+
 // Writes to the run's standard stream (platform::standardOutput or platform::standardError).
 WriteOutcome writeRunStream(int stream, const void* bytes, std::size_t size);
 // The same, where a failure changes nothing.

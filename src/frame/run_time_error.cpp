@@ -4,6 +4,7 @@
 #include "frame/platform.h"
 #include "frame/program_exit.h"
 #include "frame/run_streams.h"
+#include "frame/terminal_text.h"
 
 namespace kelbar {
 namespace {
@@ -26,8 +27,8 @@ int iostatValue(ErrorCondition condition) {
   return condition == ErrorCondition::endOfFile ? -1 : errorNumber(condition);
 }
 
-std::string formatReport(ErrorCondition condition, const StatementContext& context) {
-  const std::string_view message = errorMessage(condition);
+std::string formatReport(ErrorCondition condition, const StatementContext& context, std::string_view reason) {
+  const std::string_view message = reason.empty() ? errorMessage(condition) : reason;
   std::string report = "\r\nrun-time error F";
   report += std::to_string(errorNumber(condition));
   report += kindText(context.kind);
@@ -40,9 +41,10 @@ std::string formatReport(ErrorCondition condition, const StatementContext& conte
   return report;
 }
 
-int raiseRunTimeError(ErrorCondition condition, const StatementContext& context) {
+int raiseRunTimeError(ErrorCondition condition, const StatementContext& context, std::string_view reason) {
   if (context.wantsIostat) return iostatValue(condition);
-  writeRunStreamIgnoringResult(platform::standardError, formatReport(condition, context));
+  const std::string name = shownOn(platform::standardError, context.fileName);
+  writeRunStreamIgnoringResult(platform::standardError, formatReport(condition, {context.kind, context.unit, name, false}, reason));
   if (!exitInProgress()) exitProgram(exitRunTimeError);
   markExitFailed();
   return iostatValue(condition);

@@ -30,6 +30,14 @@ ErrorCondition openFailureCondition(int error) {
   }
 }
 
+std::string_view openFailureReason(int error) {
+  switch (error) {
+    case EROFS: return "the file system is read-only";
+    case ENAMETOOLONG: return "the file name is longer than the system takes";
+    default: return {};
+  }
+}
+
 ErrorCondition writeFailureCondition(int error) {
   // Refusals are told apart; everything else that leaves bytes unwritten (full device, quota,
   // file size limit, closed pipe, I/O error) counts as a full device.
@@ -46,6 +54,7 @@ int systemError(SystemErrorKind kind) {
     case SystemErrorKind::accessDenied: return EACCES;
     case SystemErrorKind::badHandle: return EBADF;
     case SystemErrorKind::notPositionable: return ESPIPE;
+    case SystemErrorKind::nameTooLong: return ENAMETOOLONG;
   }
   return EINVAL;
 }

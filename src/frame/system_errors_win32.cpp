@@ -38,6 +38,14 @@ ErrorCondition openFailureCondition(int error) {
   }
 }
 
+std::string_view openFailureReason(int error) {
+  switch (static_cast<DWORD>(error)) {
+    case ERROR_WRITE_PROTECT: return "the medium is write-protected";
+    case ERROR_FILENAME_EXCED_RANGE: return "the file name is longer than the system takes";
+    default: return {};
+  }
+}
+
 ErrorCondition writeFailureCondition(int error) {
   // Refusals are told apart; everything else that leaves bytes unwritten (a full disk, a closed
   // pipe, a device failure) counts as a full device.
@@ -60,6 +68,7 @@ int systemError(SystemErrorKind kind) {
     case SystemErrorKind::accessDenied: return ERROR_ACCESS_DENIED;
     case SystemErrorKind::badHandle: return ERROR_INVALID_HANDLE;
     case SystemErrorKind::notPositionable: return ERROR_SEEK_ON_DEVICE;
+    case SystemErrorKind::nameTooLong: return ERROR_FILENAME_EXCED_RANGE;
   }
   return ERROR_INVALID_PARAMETER;
 }

@@ -26,6 +26,7 @@ Identification identifyFile(UnitTable& table, const std::string& name) {
     if (opening.iostat == 0 && opening.leadMatched) {
       result.leadMatch = layout;
       WeatherRecord record;
+      std::vector<Identification::LongRecord> longRecords;
       int r = 1;
       for (; r <= weatherRecordsPerFile; ++r) {
         const RecordFault fault = input.read(record);
@@ -39,6 +40,8 @@ Identification identifyFile(UnitTable& table, const std::string& name) {
           break;
         }
         if (r == 1) result.first = record;
+        if (const Unit* read = table.find(unit); layout == LayoutType::microsoft && read->lastRecordBytes > record.bytes.size())
+          longRecords.push_back({r, read->lastRecordBytes});
       }
       if (r > weatherRecordsPerFile) {
         const UnitTable::FollowingBytes rest = table.bytesFollowing(unit);
@@ -48,6 +51,7 @@ Identification identifyFile(UnitTable& table, const std::string& name) {
         if (after) {
           result.whole = layout;
           result.after = *after;
+          result.longRecords = std::move(longRecords);
         } else {
           result.problem = rest.failure == ErrorCondition::none ? ErrorCondition::readFailed : rest.failure;
         }

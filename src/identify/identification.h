@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/weather_input.h"
 #include "frame/error_condition.h"
@@ -32,6 +33,12 @@ struct Identification {
   std::optional<std::int32_t> leadValue;  // the first four bytes, when the file has them
   WeatherRecord first;
   Following after;  // of a whole file
+  // Layout 3: the records of a whole file that hold more than 6200 bytes, whose rest kelbar drops.
+  struct LongRecord {
+    int record;
+    std::uint64_t bytes;
+  };
+  std::vector<LongRecord> longRecords;
 };
 
 // Reads the file against each of the four layouts, on unit 10 of the table.

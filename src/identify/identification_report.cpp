@@ -96,6 +96,9 @@ std::string identificationReport(const std::string& name, const Identification& 
     report += "  longitude:    " + h.longitude + "\n";
     report += "  time zone:    " + h.timeZone + "\n";
     report += "  file type:    " + h.fileType + "\n";
+    for (const Identification::LongRecord& longer : in.longRecords)
+      report += "  record " + std::to_string(longer.record) + " holds " + std::to_string(longer.bytes) +
+                " bytes: kelbar keeps the first " + std::to_string(weatherRecordSize) + "\n";
     report += "  after the 24th record: " + followingDescription(*in.whole, in.after) + "\n";
     return report;
   }

@@ -46,7 +46,7 @@ InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path, Mem
 
 InspectedFile inspectFile(FileSystem& system, const std::string& path) {
   ReadOnlyFileSystem fs(system);
-  NamedPipeOpening pipe = openNamedPipe(path);
+  NamedPipeOpening pipe = openNamedPipe(systemPath(path));
   if (pipe.isPipe) {
     InspectedFile result;
     if (pipe.error != 0) {

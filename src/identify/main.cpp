@@ -31,7 +31,8 @@ void problem(const std::string& name, std::string_view reason) {
 }
 
 // Names are handed to the units as paths, so that where the system allows it CON or NUL mean files
-// here, not devices, and leading blanks are part of the name. On Windows they stand as given.
+// here, not devices, and leading blanks are part of the name. On Windows they stand as given. The
+// system itself gets the name as given (systemPath), never longer.
 std::string pathFor(const std::string& name) {
   namespace platform = kelbar::platform;
   if (platform::relativeNamePrefix.empty() || name.starts_with('/')) return name;

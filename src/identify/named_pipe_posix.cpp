@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "identify/named_pipe.h"
+#include "frame/retrying_posix.h"
 
 namespace kelbar {
 namespace {
@@ -15,14 +16,6 @@ namespace {
 constexpr int writerWaitMilliseconds = 1000;
 
 constexpr decltype(statfs::f_type) pipeFileSystem = 0x50495045;  // Linux's PIPEFS_MAGIC
-
-template <typename Call>
-long retrying(Call call) {
-  long result;
-  do result = static_cast<long>(call());
-  while (result < 0 && errno == EINTR);
-  return result;
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "frame/arguments.h"
+#include "frame/platform.h"
 #include "frame/run_time_error.h"
 #include "frame/system_errors.h"
 #include "units/file_names.h"
@@ -29,7 +30,7 @@ Opened openWithAttempts(FileSystem& fs, const std::string& path, bool createNew)
 
 }  // namespace
 
-std::optional<std::string> UnitTable::replaceBlankName(std::int16_t number) {
+std::optional<std::string> UnitTable::replaceBlankName(std::int16_t number, bool& typed) {
   std::string name;
   bool argumentTaken = false;
   if (const auto entry = argumentEntry(fileNameCursor_)) {
@@ -45,6 +46,7 @@ std::optional<std::string> UnitTable::replaceBlankName(std::int16_t number) {
     const auto line = prompt_.readLine();
     if (!line) return std::nullopt;
     name = trimBlanks(*line);
+    typed = true;
   }
   return name;
 }
@@ -65,14 +67,22 @@ bool UnitTable::connectedElsewhere(std::int16_t number, const std::string& name)
 int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm form, UnitStatus status,
                     bool wantsIostat) {
   std::string name{trimBlanks(nameField)};
-  const auto fail = [&](ErrorCondition condition) {
-    return raiseRunTimeError(condition, {StatementKind::open, number, name, wantsIostat});
+  const auto fail = [&](ErrorCondition condition, std::string_view reason = {}) {
+    return raiseRunTimeError(condition, {StatementKind::open, number, name, wantsIostat}, reason);
   };
   if (number == -32768) return fail(ErrorCondition::invalidUnitNumber);
   if (name.empty()) {
-    auto replaced = replaceBlankName(number);
+    bool typed = false;
+    auto replaced = replaceBlankName(number, typed);
     if (!replaced) return fail(ErrorCondition::endOfFile);
     name = std::move(*replaced);
+    // The prompt stops reading a line past the longest name the system opens: refused as the system
+    // refuses such a name, shown as far as it was read up to that length.
+    if (typed && name.size() > platform::longestFileName) {
+      name.resize(platform::longestFileName);
+      const int tooLong = systemError(SystemErrorKind::nameTooLong);
+      return fail(openFailureCondition(tooLong), openFailureReason(tooLong));
+    }
   }
   // Only a typed name can hold a NUL byte; the system would take it as the end of the name and
   // open another file.
@@ -109,7 +119,7 @@ int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm fo
   } else {
     const Opened opened = openWithAttempts(fs_, device ? std::string(device->path) : name,
                                            status == UnitStatus::NEW);
-    if (opened.fd < 0) return fail(openFailureCondition(opened.error));
+    if (opened.fd < 0) return fail(openFailureCondition(opened.error), openFailureReason(opened.error));
     unit.fd = opened.fd;
     unit.access = opened.access;
   }

@@ -3,6 +3,7 @@
 // is taken as it stands (cmd writes UTF-8 into a pipe under code page 65001, editors save UTF-8,
 // often with a byte-order mark), any other line is text in the console's input code page, which
 // is what cmd's echo and type hand on.
+#include "frame/platform.h"
 #include "frame/system_win32.h"
 #include "frame/utf8.h"
 #include "units/standard_input.h"
@@ -12,7 +13,8 @@ namespace {
 
 std::optional<std::string> consoleLine(HANDLE input) {
   std::wstring line;
-  for (;;) {
+  // A console line is as long as the console lets it be; past the longest name, the rest is not kept.
+  while (line.size() <= platform::longestFileName) {
     wchar_t c;
     DWORD n = 0;
     if (!ReadConsoleW(input, &c, 1, &n, nullptr) || n == 0) {
@@ -43,10 +45,12 @@ std::optional<std::string> readStandardInputLine() {
   DWORD mode = 0;
   if (GetConsoleMode(input, &mode)) return consoleLine(input);
   static bool startOfInput = true;
-  const std::optional<std::string> bytes = lineOf([](char& c) {
-    DWORD n = 0;
-    return ReadFile(standardHandle(0), &c, 1, &n, nullptr) && n == 1;
-  });
+  const std::optional<std::string> bytes = lineOf(
+      [](char& c) {
+        DWORD n = 0;
+        return ReadFile(standardHandle(0), &c, 1, &n, nullptr) && n == 1;
+      },
+      platform::longestFileName);
   const bool atStart = startOfInput;
   startOfInput = false;
   if (!bytes) return std::nullopt;

@@ -96,7 +96,11 @@ ErrorCondition finishUnformattedFile(RecordSink& out, bool& leadBytePending) {
   return putByte(out, unformattedEndMarker);
 }
 
-ErrorCondition readUnformattedRecord(RecordSource& in, std::span<const TransferItem> items, bool& leadBytePending) {
+ErrorCondition readUnformattedRecord(RecordSource& in, std::span<const TransferItem> items, bool& leadBytePending,
+                                     std::uint64_t* recordBytes) {
+  std::uint64_t counted = 0;
+  if (recordBytes == nullptr) recordBytes = &counted;
+  *recordBytes = 0;
   std::byte b{};
   if (leadBytePending) {
     if (const auto failure = in.take(&b, 1); failure != ErrorCondition::none) return failure;
@@ -113,6 +117,7 @@ ErrorCondition readUnformattedRecord(RecordSource& in, std::span<const TransferI
     const bool last = length != continuedBlockLength;
     const std::size_t count = last ? static_cast<std::size_t>(length) : unformattedBlockSize;
     if (const auto failure = filler.takeFrom(in, count); failure != ErrorCondition::none) return failure;
+    *recordBytes += count;
     if (const auto failure = in.take(&b, 1); failure != ErrorCondition::none) return failure;
     if (b != length) return ErrorCondition::notUnformattedLayout;
     if (last) return filler.full() ? ErrorCondition::none : ErrorCondition::recordTooShort;

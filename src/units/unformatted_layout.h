@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "units/record_io.h"
@@ -25,7 +26,9 @@ ErrorCondition finishUnformattedFile(RecordSink& out, bool& leadBytePending);
 
 // Reads one record into the items, dropping what does not fit. Returns none, endOfFile (end marker
 // or end of the data), notUnformattedLayout (bad lead byte, unknown or mismatched length byte),
-// recordTooShort, or the source's failure.
-ErrorCondition readUnformattedRecord(RecordSource& in, std::span<const TransferItem> items, bool& leadBytePending);
+// recordTooShort, or the source's failure. recordBytes receives the length of the record's content
+// as far as its blocks were read, the dropped bytes included.
+ErrorCondition readUnformattedRecord(RecordSource& in, std::span<const TransferItem> items, bool& leadBytePending,
+                                     std::uint64_t* recordBytes = nullptr);
 
 }  // namespace kelbar

@@ -41,6 +41,7 @@ struct Unit {
   bool leadBytePending = false;
   bool writingState = false;
   bool atEndState = false;
+  std::uint64_t lastRecordBytes = 0;  // UNFORMATTED: the content length of the record read last
 };
 
 }  // namespace kelbar

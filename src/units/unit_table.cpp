@@ -148,7 +148,8 @@ int UnitTable::read(std::int16_t number, std::span<const TransferItem> items, bo
   if (const auto failure = finish(unit); failure != ErrorCondition::none) return raiseRunTimeError(failure, context);
   UnitStream stream(fs_, unit);
   const ErrorCondition failure = unit.form == UnitForm::BINARY ? readBinary(stream, items)
-                                                               : readUnformattedRecord(stream, items, unit.leadBytePending);
+                                                               : readUnformattedRecord(stream, items, unit.leadBytePending,
+                                                                                       &unit.lastRecordBytes);
   if (failure == ErrorCondition::none) return 0;
   if (failure == ErrorCondition::endOfFile) unit.atEndState = true;
   return raiseRunTimeError(failure, context);

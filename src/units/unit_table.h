@@ -52,7 +52,8 @@ class UnitTable {
   std::optional<Unit>* slotFor(std::int16_t number);
   // The unit a READ or WRITE names, and why it cannot transfer (not connected, past its end).
   Unit* transferUnit(std::int16_t number, ErrorCondition& refusal);
-  std::optional<std::string> replaceBlankName(std::int16_t number);
+  // The replacement of a blank name; typed tells a name answered at the prompt.
+  std::optional<std::string> replaceBlankName(std::int16_t number, bool& typed);
   bool connectedElsewhere(std::int16_t number, const std::string& name);
   ErrorCondition finish(Unit& unit);
   ErrorCondition disconnect(std::optional<Unit>& slot);

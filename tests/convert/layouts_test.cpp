@@ -1,8 +1,8 @@
-// Input recognition, type fields and record markers of the four layouts.
+// Input recognition, type fields and record markers of the four layouts. The names and expected
+// headers they print are compared byte for byte by the end-to-end tests.
 #include "convert/layouts.h"
 
 #include <gtest/gtest.h>
-#include <limits>
 
 namespace kelbar {
 namespace {
@@ -59,19 +59,6 @@ TEST(Layouts, RecordMarkers) {
   EXPECT_FALSE(recordMarkersValid(L::lahey, e960, e160));
   EXPECT_FALSE(recordMarkersValid(L::lahey, e160, e160));
   EXPECT_EQ(recordMarkersOf(L::lahey).size, 2u);
-}
-
-TEST(Layouts, FileTypeNamesAndExpectedHeaders) {
-  // The header summary edits a file type name in a field of 26 characters, which would cut a longer
-  // name, while kelbar-inspect and the page show the name whole: every name fills the field.
-  for (const auto name : fileTypeNames) EXPECT_EQ(name.size(), 26u) << name;
-  EXPECT_EQ(unknownFileTypeName.size(), 26u);
-  EXPECT_EQ(fileTypeName(0), "60-bit, Old format (QEB-1)");
-  EXPECT_EQ(fileTypeName(5), "30-bit, Solar Data on File");
-  for (std::int32_t outside : {-1, 6, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()})
-    EXPECT_EQ(fileTypeName(outside), unknownFileTypeName) << outside;
-  EXPECT_EQ(expectedHeader(LayoutType::microsoft), -32437);
-  EXPECT_EQ(expectedHeader(LayoutType::lahey), static_cast<std::int16_t>(0xE1FD));
 }
 
 }  // namespace

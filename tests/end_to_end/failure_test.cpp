@@ -108,17 +108,29 @@ TEST_F(Failures, InputsThatTheLayoutTestAcceptsOnTheirFirstBytesAlone) {
   changed[0][0] = '\x7E';
   put("lahey.wth", frameFile(4, changed));
   RunResult r = kelbar({"4", "lahey.wth", "1", "out4.wth"});
+  Header tilde;
+  tilde.name[0] = '\x7E';
+  EXPECT_EQ(r.out, completedConsole(tilde));
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(get("out4.wth") == frameFile(1, changed));
   std::string microsoft = frameFile(3, bodies);
-  microsoft[2] = 0x00;
+  microsoft[2] = 0x00;  // the first byte of record 1's body
   put("ms.wth", microsoft);
   r = kelbar({"3", "ms.wth", "1", "out3.wth"});
-  EXPECT_EQ(r.status, 0) << "a content byte of record 1 is not examined";
+  Header zero;
+  zero.name[0] = '\0';
+  EXPECT_EQ(r.out, completedConsole(zero)) << "a content byte of record 1 is not examined";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  changed[0][0] = '\0';
+  EXPECT_TRUE(get("out3.wth") == frameFile(1, changed));
   microsoft[1 + 129] = 0x00;  // the trailing length byte of block 1
   put("ms2.wth", microsoft);
   r = kelbar({"3", "ms2.wth", "1", "out3b.wth"});
-  EXPECT_NE(r.out.find("Error in record  1: Incorrect record length for file type Microsoft"), std::string::npos);
+  EXPECT_EQ(r.out, stoppedRun(plus(bannerLines(), {"Error in record  1: Incorrect record length for file type Microsoft"})));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(Failures, ShortInputEndsWithEndOfFileReport) {
@@ -203,13 +215,18 @@ TEST_F(Failures, LayoutThreeRecordLengths) {
   longer[5] += std::string(100, 'L');
   put("long.wth", frameFile(3, longer));
   RunResult r = kelbar({"3", "long.wth", "1", "o1"});
+  EXPECT_EQ(r.out, completedConsole());
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(get("o1") == frameFile(1, bodies)) << "bytes beyond the 6200th are dropped";
   auto shorter = bodies;
   shorter[5].resize(6000);
   put("short.wth", frameFile(3, shorter));
   r = kelbar({"3", "short.wth", "1", "o2"});
-  EXPECT_NE(r.out.find("Error in record  6: Incorrect record length for file type Microsoft"), std::string::npos);
+  EXPECT_EQ(r.out, stoppedRun(plus(plus(bannerLines(), summaryLines({})),
+                                   {"Error in record  6: Incorrect record length for file type Microsoft"})));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(get("o2").size(), 5u * 6208);
 }
 
@@ -226,7 +243,8 @@ TEST_F(Failures, BlankNamesTakeTheNextArgumentThenPrompt) {
   struct Answer {
     std::string typed, name;
   };
-  for (const Answer& answer : {Answer{"  \nout.wth\n", "out.wth"}, Answer{"  \r\ncrlf.wth\r\n", "crlf.wth"}}) {
+  for (const Answer& answer : {Answer{"  \nout.wth\n", "out.wth"}, Answer{"  \r\ncrlf.wth\r\n", "crlf.wth"},
+                               Answer{"\nempty.wth\n", "empty.wth"}, Answer{"\r\nemptycr.wth\r\n", "emptycr.wth"}}) {
     RunOptions answered;
     answered.input = answer.typed;
     r = kelbar({"1", "", "2", ""}, answered);
@@ -237,7 +255,7 @@ TEST_F(Failures, BlankNamesTakeTheNextArgumentThenPrompt) {
     EXPECT_EQ(r.status, 0) << answer.name;
     EXPECT_TRUE(get(answer.name) == frameFile(2, bodies)) << answer.name;
   }
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"1", "crlf.wth", "in.wth", "out.wth"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"1", "crlf.wth", "empty.wth", "emptycr.wth", "in.wth", "out.wth"}));
   // With no answer at all, end of standard input.
   r = kelbar({"1", "", "2", ""});
   EXPECT_EQ(r.out, consoleText(bannerLines()) + prompt + "\r\n");

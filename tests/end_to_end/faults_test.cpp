@@ -101,6 +101,51 @@ TEST_F(LinuxFaults, SmallFileSystemFillsUp) {
   EXPECT_TRUE(frameFile(3, bodies).substr(0, written.size()) == written) << "the bytes that fitted, unchanged";
 }
 
+// The output's close failing on the real file system (EIO injected by strace) is reported as a
+// CLOSE at the end of the run, with status 1; the bytes were written before it.
+TEST_F(LinuxFaults, CloseThatFailsIsReported) {
+  if (stracePath().empty()) GTEST_SKIP() << "needs strace";
+  RunOptions options;
+  options.directory = dir.path();
+  // LeakSanitizer, in the sanitizer build, cannot work under a tracer.
+  const RunResult r = runProgram(stracePath(), {"-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
+                                                "out.wth", "-P", at("out.wth"), "-e", "inject=close:error=EIO",
+                                                KELBAR_BINARY, "1", "in.wth", "3", "out.wth"},
+                                 options);
+  EXPECT_EQ(r.out, completedConsole());
+  EXPECT_EQ(r.err, report("6422", "CLOSE", "out.wth"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(get("out.wth") == frameFile(3, bodies));
+}
+
+// A read-only file system is a refused access, 6414, with a reason of its own: the user must write
+// elsewhere, not change a permission. An existing name there is refused the same way.
+TEST_F(LinuxFaults, ReadOnlyFileSystemHasItsOwnReason) {
+  if (!canSwitchUser()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const std::string mountPoint = at("ro");
+  fsys::create_directory(mountPoint);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "this machine refuses to mount a tmpfs: " << std::strerror(errno);
+  writeFile(mountPoint + "/old.wth", "kept");
+  const bool readOnly = ::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  RunResult runs[2];
+  if (readOnly) {
+    runs[0] = kelbar({"1", "in.wth", "3", "ro/out.wth"});
+    runs[1] = kelbar({"1", "in.wth", "2", "ro/old.wth"});
+  }
+  const bool empty = readFile(mountPoint + "/old.wth") == "kept" && !fileExists(mountPoint + "/out.wth");
+  ::umount2(mountPoint.c_str(), MNT_DETACH);
+  ASSERT_TRUE(readOnly) << std::strerror(errno);
+  const std::string reason = "- the file system is read-only\r\n";
+  EXPECT_EQ(runs[0].err, "\r\nrun-time error F6414: OPEN(ro/out.wth)\r\n" + reason);
+  EXPECT_EQ(runs[1].err, "\r\nrun-time error F6414: OPEN(ro/old.wth)\r\n" + reason);
+  for (const RunResult& r : runs) {
+    EXPECT_EQ(r.out, completedRun(bannerLines()));
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_TRUE(empty);
+}
+
 // Refusals need a user that permission checks apply to: as root, the tests run as nobody.
 class LinuxRefusedFiles : public LinuxFaults {
  protected:
@@ -258,13 +303,109 @@ TEST_F(LinuxFaults, InputThatCannotBeRewoundIsReported) {
   EXPECT_FALSE(fileExists(at("out.wth")));
 }
 
+// The prompt's answer read from standard input: a file is read in blocks, but the program takes
+// only its lines, so the shell's next command reads the rest. A line longer than the system takes
+// is refused at that length, also from an endless input.
+TEST_F(LinuxFaults, PromptReadsOnlyItsLinesAndStopsAtTheLongestName) {
+  put("1", input);
+  const std::string prompt = "File name missing or blank - please enter file name\r\nUNIT 11? ";
+  auto rest = summaryLines({});
+  rest.push_back("Processing completed");
+  RunOptions options;
+  options.directory = dir.path();
+  options.input = "\n  \r\nout.wth\nthe rest\n";
+  RunResult r = runProgram("/bin/sh", {"-c", "\"$0\" 1 '' 2 '' && cat", KELBAR_BINARY}, options);
+  EXPECT_EQ(r.out, consoleText(bannerLines()) + prompt + prompt + prompt + "\r\n" + completedRun(rest) + "the rest\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(get("out.wth") == frameFile(2, bodies));
+
+  const std::string longest(4095, 'x');
+  const std::string tooLong = "\r\nrun-time error F6410: OPEN(";
+  const std::string reason = ")\r\n- the file name is longer than the system takes\r\n";
+  struct Row {
+    std::string command, name;
+  };
+  const Row rows[] = {
+      {"\"$0\" 1 '' 2 '' < /dev/zero", std::string(4095, '\0')},
+      {"head -c 1000000 /dev/zero | tr '\\000' x | \"$0\" 1 '' 2 ''", longest},
+      {"(printf '%4095s' '' | tr ' ' x; echo ' y') > long.txt; \"$0\" 1 '' 2 '' < long.txt", longest},
+  };
+  for (const Row& row : rows) {
+    options.input.reset();
+    options.timeoutSeconds = 20;
+    r = runProgram("/bin/sh", {"-c", row.command, KELBAR_BINARY}, options);
+    EXPECT_EQ(r.out, consoleText(bannerLines()) + prompt + "\r\n") << row.command;
+    EXPECT_EQ(r.err, tooLong + row.name + reason) << row.command;
+    EXPECT_EQ(r.status, 1) << row.command;
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"1", "in.wth", "long.txt", "out.wth"}));
+}
+
+// A non-blocking standard input is waited for, not taken for its end. The answer is written only
+// once the program sleeps, so that it has met the empty input first.
+TEST_F(LinuxFaults, PromptWaitsOnANonBlockingInput) {
+  put("1", input);
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::fcntl(in[0], F_SETFL, O_NONBLOCK), 0);
+  std::vector<std::string> all;
+  std::vector<char*> argv = execArguments(all, KELBAR_BINARY, {"1", "", "2", ""});
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::close(in[1]);
+    ::close(out[0]);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    ::execv(KELBAR_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  std::string screen;
+  char buffer[4096];
+  while (screen.find("UNIT 11? ") == std::string::npos) {
+    pollfd p{out[0], POLLIN, 0};
+    if (::poll(&p, 1, 20000) <= 0) break;
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen.append(buffer, static_cast<std::size_t>(n));
+  }
+  // Asleep (S) or ended (Z): either way it has met the empty input.
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (int tries = 0; tries < 20000; ++tries) {
+    const std::string state = readFile(stat);
+    const auto close = state.rfind(')');
+    if (close == std::string::npos || close + 2 >= state.size() || state[close + 2] == 'S' || state[close + 2] == 'Z') break;
+    ::usleep(1000);
+  }
+  std::signal(SIGPIPE, SIG_IGN);  // a program that took the empty input for its end is gone
+  EXPECT_EQ(::write(in[1], "pipe.wth\n", 9), 9);
+  ::close(in[1]);
+  for (pollfd p{out[0], POLLIN, 0}; ::poll(&p, 1, 20000) > 0;) {
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  bool timedOut = false;
+  EXPECT_EQ(waitBounded(pid, 20, timedOut), 0);
+  EXPECT_FALSE(timedOut);
+  EXPECT_TRUE(screen.ends_with("\r\nProcessing completed\r\n")) << screen;
+  EXPECT_TRUE(get("pipe.wth") == frameFile(2, bodies));
+}
+
 // The blank-name prompt on a pseudo-terminal, answered and at end of input.
 struct TerminalRun {
   std::string screen;
   int status = -1;
 };
 
-TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::string& directory, const std::string& typed) {
+// Standard error goes to the file terminal-stderr in the directory, or with errorOnTerminal to the
+// terminal too.
+TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::string& directory, const std::string& typed,
+                          bool errorOnTerminal = false) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
   const std::string slaveName = ::ptsname(master);
@@ -281,7 +422,8 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::strin
     ::tcsetattr(slave, TCSANOW, &t);
     ::dup2(slave, 0);
     ::dup2(slave, 1);
-    const int err = ::open((directory + "/terminal-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err =
+        errorOnTerminal ? slave : ::open((directory + "/terminal-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(err, 2);
     ::close(master);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
@@ -302,10 +444,9 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::strin
       if (::write(master, typed.data(), typed.size()) < 0) break;
     }
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  bool timedOut = false;
+  run.status = waitBounded(pid, 20, timedOut);
   ::close(master);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
 
@@ -325,6 +466,30 @@ TEST_F(LinuxFaults, PromptOnATerminal) {
   EXPECT_EQ(run.screen, consoleText(bannerLines()) + prompt + "\r\n");
   EXPECT_EQ(get("terminal-stderr"), report("6501", "OPEN", ""));
   EXPECT_EQ(run.status, 1);
+}
+
+// On a terminal, control bytes of a name and of the weather name are shown as '?', so that a name
+// cannot forge a report line nor a weather file send the terminal an ESC sequence; to a file every
+// byte stays as it is.
+TEST_F(LinuxFaults, ControlBytesReachATerminalAsQuestionMarks) {
+  Header header;
+  header.name = "\x1B]0;owned\x07\x1B[2J\r\nST\xC2\x9B";
+  ASSERT_EQ(header.name.size(), 20u);
+  put("named.wth", frameFile(1, makeBodies(24, 77, header)));
+  TerminalRun run = runOnTerminal({"1", "named.wth", "2", "out.wth"}, dir.path(), "", true);
+  Header shown;
+  shown.name = "?]0;owned??[2J??ST??";
+  EXPECT_EQ(run.screen, completedConsole(shown));
+  EXPECT_EQ(run.status, 0);
+
+  const std::string forged = "a\r\nrun-time error F6415: OPEN(b)\r\n- \x1B[8m";
+  for (const bool errorOnTerminal : {true, false}) {
+    run = runOnTerminal({"1", forged, "2", "out2.wth"}, dir.path(), "", errorOnTerminal);
+    const std::string expected = report("6416", "OPEN", errorOnTerminal ? "a??run-time error F6415: OPEN(b)?" "?- ?[8m" : forged);
+    EXPECT_EQ(errorOnTerminal ? run.screen : run.screen + get("terminal-stderr"),
+              consoleText(bannerLines()) + (errorOnTerminal ? expected + "\r\n" : "\r\n" + expected));
+    EXPECT_EQ(run.status, 1);
+  }
 }
 
 }  // namespace

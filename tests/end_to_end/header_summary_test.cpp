@@ -35,6 +35,8 @@ TEST_F(HeaderSummary, FieldEditing) {
       {with([](Header& h) { h.fileType = -1; }), "   1987", "  37.77", " 122.22", "      8", "Unknown weather file type "},
       {with([](Header& h) { h.fileType = std::numeric_limits<std::int32_t>::max(); }), "   1987", "  37.77", " 122.22",
        "      8", "Unknown weather file type "},
+      {with([](Header& h) { h.fileType = std::numeric_limits<std::int32_t>::min(); }), "   1987", "  37.77", " 122.22",
+       "      8", "Unknown weather file type "},
       {with([](Header& h) { h.latitude = std::numeric_limits<float>::infinity(); }), "   1987", "1#INF..", " 122.22",
        "      8", "60-bit, Solar Data on File"},
   };

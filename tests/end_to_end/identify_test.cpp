@@ -1,7 +1,9 @@
 // kelbar-inspect on real files: each layout identified, damaged and foreign files explained, several
 // files at once, options, and no file ever written.
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "end_to_end/e2e.h"
 
@@ -71,6 +73,9 @@ TEST_F(Inspect, WhatFollowsTheLastRecordInEveryLayout) {
     rows.push_back({layout, record, further(record.size())});
     rows.push_back({layout, record + record + "more", further(2 * record.size() + 4)});
     rows.push_back({layout, record.substr(0, 5000), cut(5000)});
+    // Exactly one further record marker (for layout 3 the length byte of a full block).
+    const std::size_t marker = layout == 3 ? 1 : layout == 4 ? 2 : 4;
+    rows.push_back({layout, record.substr(0, marker), cut(marker)});
     rows.push_back({layout, "more", other(layout, 4)});
     rows.push_back({layout, layout == 3 ? "\x41" : "M", other(layout, 1)});
     if (layout != 3) rows.push_back({layout, badMarker, other(layout, record.size())});
@@ -88,6 +93,22 @@ TEST_F(Inspect, WhatFollowsTheLastRecordInEveryLayout) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
   }
+}
+
+// A layout-3 record longer than 6200 bytes is whole for kelbar, which keeps its first 6200 bytes.
+TEST_F(Inspect, LayoutThreeRecordsLongerThanKelbarKeeps) {
+  auto longer = bodies;
+  longer[5] += std::string(100, 'L');
+  longer[19] += std::string(800, 'M');
+  put("long.wth", frameFile(3, longer));
+  const RunResult r = inspect({"long.wth"});
+  std::string expected = wholeBlock("long.wth", "layout 3 (Microsoft)");
+  expected.insert(expected.find("  after the 24th record"),
+                  "  record 6 holds 6300 bytes: kelbar keeps the first 6200\n"
+                  "  record 20 holds 7000 bytes: kelbar keeps the first 6200\n");
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 // The header as kelbar edits it: name bytes other than printable ASCII, and the backslash itself,
@@ -340,6 +361,71 @@ TEST_F(Inspect, DeviceNamesGetALine) {
 
 // A named pipe with no writer is reported at once and the next file inspected; a writer that has the
 // pipe open but writes only later is waited for, and the stream read whole.
+// A relative name as long as the system takes (4095 bytes with the terminating NUL in 4096) is
+// read under that name: nothing is put before it. Built and removed below the test folder one
+// component at a time, since the whole path from the root is longer than the system takes.
+TEST_F(Inspect, LinuxRelativeNamesAsLongAsTheSystemTakes) {
+  for (const std::size_t length : {std::size_t{4094}, std::size_t{4095}}) {
+    std::vector<std::string> folders;
+    std::string name;
+    while (length - name.size() > 201) {
+      folders.push_back(std::string(199, 'd') + std::to_string(folders.size() % 10));
+      name += folders.back() + "/";
+    }
+    const std::string file(length - name.size(), 'f');
+    name += file;
+    ASSERT_EQ(name.size(), length);
+    int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    for (const std::string& folder : folders) {
+      ASSERT_EQ(::mkdirat(fd, folder.c_str(), 0755), 0);
+      const int next = ::openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = next;
+    }
+    const std::string weather = frameFile(1, bodies);
+    const int out = ::openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(out, 0);
+    ASSERT_EQ(::write(out, weather.data(), weather.size()), static_cast<ssize_t>(weather.size()));
+    ::close(out);
+    const RunResult r = inspect({name});
+    EXPECT_EQ(r.out, wholeBlock(name, "layout 1 (Liant/RM)")) << length;
+    EXPECT_EQ(r.err, "") << length;
+    EXPECT_EQ(r.status, 0) << length;
+    // Removed from the deepest folder up, each by its parent's descriptor.
+    ::unlinkat(fd, file.c_str(), 0);
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+      const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = parent;
+      ::unlinkat(fd, folder->c_str(), AT_REMOVEDIR);
+    }
+    ::close(fd);
+  }
+}
+
+// A read that fails partway through the file (EIO on the third, injected by strace) is a reason
+// on standard error, not an end of file; a report that cannot be written gives status 1.
+TEST_F(Inspect, LinuxReadThatFailsAndReportThatCannotBeWritten) {
+  put("a.wth", frameFile(1, bodies));
+  if (!stracePath().empty()) {
+    RunOptions options;
+    options.directory = dir.path();
+    // LeakSanitizer, in the sanitizer build, cannot work under a tracer.
+    const RunResult r = runProgram(stracePath(), {"-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
+                                                  at("a.wth"), "-e", "inject=read:error=EIO:when=3",
+                                                  KELBAR_INSPECT_BINARY, "a.wth"},
+                                   options);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kelbar-inspect: a.wth: the system could not read or position the file\n");
+    EXPECT_EQ(r.status, 1);
+  }
+  RunOptions full;
+  full.outputPath = "/dev/full";
+  const RunResult r = inspect({"a.wth"}, full);
+  EXPECT_EQ(r.err, "kelbar-inspect: could not write the report\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(Inspect, LinuxNamedPipeWithoutWriter) {
   ASSERT_EQ(::mkfifo(at("fifo.wth").c_str(), 0644), 0);
   put("good.wth", frameFile(4, bodies));

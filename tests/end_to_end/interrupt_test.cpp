@@ -28,11 +28,7 @@ constexpr int handledSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM,
 // Those tried at each point that strace holds.
 constexpr int pointSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM};
 
-std::string strace() {
-  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"})
-    if (const std::string path = std::string(dir) + "/strace"; ::access(path.c_str(), X_OK) == 0) return path;
-  return {};
-}
+std::string strace() { return stracePath(); }
 
 class LinuxInterrupts : public EndToEnd {
  protected:
@@ -357,6 +353,24 @@ TEST_F(LinuxInterruptPoints, RemovalWithoutRenamingThatNeverReplaces) {
     } else {
       EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"});
     }
+    clear();
+  }
+}
+
+// A signal between the input's close at the end of the run and the output's: the output, not yet
+// finished, is still the run's to remove; closing the input forgets only the input.
+TEST_F(LinuxInterruptPoints, SignalAfterTheInputsCloseStillRemovesTheOutput) {
+  const std::vector<std::string> tracer{strace(), "-D", "-qq", "-o", "/dev/null", "-P", "in.wth", "-P", at("in.wth"),
+                                        "-e", "inject=close:signal=SIGSTOP"};
+  for (const int signal : pointSignals) {
+    const pid_t pid = start({"1", "in.wth", "3", "out.wth"}, 0, tracer);
+    ASSERT_TRUE(waitStopped(pid)) << name(signal);
+    ASSERT_TRUE(fileExists(at("out.wth"))) << name(signal);
+    ::kill(pid, signal);
+    const int status = finish(pid);
+    EXPECT_NE(console().find("Processing completed"), std::string::npos) << name(signal);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name(signal) << " status " << status;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"}) << name(signal);
     clear();
   }
 }

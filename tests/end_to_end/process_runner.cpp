@@ -56,6 +56,12 @@ std::vector<std::string> TemporaryDirectory::entries() const {
 
 bool canSwitchUser() { return ::geteuid() == 0; }
 
+std::string stracePath() {
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"})
+    if (const std::string path = std::string(dir) + "/strace"; ::access(path.c_str(), X_OK) == 0) return path;
+  return {};
+}
+
 std::vector<char*> execArguments(std::vector<std::string>& all, const std::string& program,
                                  const std::vector<std::string>& arguments) {
   all.push_back(program);
@@ -111,6 +117,32 @@ int feedDescriptor(int fd, const std::string& bytes) {
 }
 
 }  // namespace
+
+bool waitStopped(int pid, int seconds) {
+  for (int i = 0; i < 1000 * seconds; ++i) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      if (info.si_code != CLD_STOPPED) return false;
+      ::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG);
+      return true;
+    }
+    ::usleep(1000);
+  }
+  return false;
+}
+
+int continueUntilEnd(int pid, int seconds) {
+  int status = 0;
+  for (int i = 0; i < 1000 * seconds; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    ::kill(pid, SIGCONT);
+    ::usleep(1000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  throw std::runtime_error("the run did not end");
+}
 
 int waitBounded(int pid, int seconds, bool& timedOut) {
   timedOut = false;

@@ -31,6 +31,13 @@ struct RunResult {
 // Waits for the child, killing it with SIGKILL once the seconds have passed; the status as above.
 int waitBounded(int pid, int seconds, bool& timedOut);
 
+// Waits, at most the seconds, until the process is stopped (by a SIGSTOP that strace injects); false
+// when it ended or did not stop. The stop is taken, so a next one is reported anew.
+bool waitStopped(int pid, int seconds);
+// Continues the process whenever it stops again until it ends (killed after the seconds, which
+// fails the test); the wait status.
+int continueUntilEnd(int pid, int seconds);
+
 // A process that opens the named FIFO for writing, waits delaySeconds with it open, writes the bytes
 // and exits; give its pid to stopWriter once the reader is done.
 int feedFifo(const std::string& path, const std::string& bytes, unsigned delaySeconds = 0);
@@ -44,6 +51,9 @@ std::string emulatorFor(const std::string& program);
 // The program and its arguments as execv takes them: pointers into `all`, which must outlive them.
 std::vector<char*> execArguments(std::vector<std::string>& all, const std::string& program,
                                  const std::vector<std::string>& arguments);
+
+// The strace program, or nothing where it is not installed.
+std::string stracePath();
 
 // Whether runProgram can switch to another user here.
 bool canSwitchUser();

@@ -47,6 +47,9 @@ TEST(RunTimeErrorReport, BytesForEachStatementKind) {
   };
   for (const Row& row : rows)
     EXPECT_EQ(formatReport(ErrorCondition::fileNotFound, {row.kind, 10, row.name, false}), row.expected);
+  // A cause of its own keeps the number and takes the message's place.
+  EXPECT_EQ(formatReport(ErrorCondition::accessDenied, {StatementKind::open, 11, "o", false}, "the reason"),
+            "\r\nrun-time error F6414: OPEN(o)\r\n- the reason\r\n");
 }
 
 TEST(RunTimeError, IostatWantedReturnsValueAndWritesNothing) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/platform.h"
+#include "frame/system_errors.h"
 #include "units/fake_file_system.h"
 #include "units/system_causes.h"
 #include "frame/arguments.h"
@@ -59,6 +60,7 @@ TEST_F(OpenUnitTest, SystemCausesBecomeErrorNumbers) {
   for (const testing::Cause& row : testing::openCauses()) {
     fs.openErrors["X"] = row.error;
     EXPECT_EQ(open(10, "X", B, OLD), row.expected) << "system error " << row.error;
+    EXPECT_EQ(openFailureReason(row.error), row.reason) << "system error " << row.error;
     EXPECT_EQ(table.find(10), nullptr) << "a failed opening leaves the unit not connected";
   }
 }
@@ -158,6 +160,22 @@ TEST_F(OpenUnitTest, BlankNameTakesArgumentsThenPrompts) {
   EXPECT_EQ(prompt.shown, promptText(12) + promptText(12));
   EXPECT_EQ(open(13, "", B, OLD), -1);  // end of standard input: error 6501, -1 as an IOSTAT value
   EXPECT_EQ(promptText(-7), "File name missing or blank - please enter file name\r\nUNIT -7? ");
+}
+
+// The prompt's line stops one byte past the longest name the system opens: such a name is refused
+// as the system would refuse it, and nothing is opened. An argument is handed to the system whole.
+TEST_F(OpenUnitTest, TypedNameLongerThanTheSystemTakes) {
+  const std::string longest(platform::longestFileName, 'n');
+  fs.files[longest] = {};
+  prompt.answers = {longest + "x", longest};
+  fs.calls.clear();
+  EXPECT_EQ(open(10, "", B, OLD), 6410);
+  EXPECT_TRUE(fs.callsOf("open").empty());
+  EXPECT_EQ(open(10, "", B, OLD), 0);
+  EXPECT_EQ(table.find(10)->name, longest);
+  fs.openErrors[longest + "x"] = systemError(SystemErrorKind::nameTooLong);
+  EXPECT_EQ(open(11, longest + "x", B, OLD), 6410);
+  EXPECT_EQ(fs.callsOf("open").size(), 4u) << "the argument's three attempts";
 }
 
 }  // namespace

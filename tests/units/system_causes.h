@@ -8,6 +8,7 @@ namespace kelbar::testing {
 struct Cause {
   int error;     // errno, or a Windows error code
   int expected;  // the error number it becomes
+  const char* reason = "";  // what an OPEN's report shows in place of the number's message, if anything
 };
 
 // What the last opening attempt met, and the number OPEN reports.

@@ -135,9 +135,9 @@ Bytes file(std::initializer_list<Bytes> records, bool endMarker = true) {
   return out;
 }
 
-ErrorCondition readInto(VectorSource& source, Bytes& item, bool& lead) {
+ErrorCondition readInto(VectorSource& source, Bytes& item, bool& lead, std::uint64_t* recordBytes = nullptr) {
   const TransferItem items[] = {{item.data(), item.size()}};
-  return readUnformattedRecord(source, items, lead);
+  return readUnformattedRecord(source, items, lead, recordBytes);
 }
 
 TEST(UnformattedReader, LongRecordIntoShortItemThenNextRecord) {
@@ -145,10 +145,13 @@ TEST(UnformattedReader, LongRecordIntoShortItemThenNextRecord) {
   VectorSource source(file({first, second}));
   bool lead = true;
   Bytes item(6200);
-  ASSERT_EQ(readInto(source, item, lead), ErrorCondition::none);
+  std::uint64_t recordBytes = 0;
+  ASSERT_EQ(readInto(source, item, lead, &recordBytes), ErrorCondition::none);
   EXPECT_TRUE(std::equal(item.begin(), item.end(), first.begin()));
-  ASSERT_EQ(readInto(source, item, lead), ErrorCondition::none);
+  EXPECT_EQ(recordBytes, 6300u) << "the dropped bytes count";
+  ASSERT_EQ(readInto(source, item, lead, &recordBytes), ErrorCondition::none);
   EXPECT_EQ(item, second);
+  EXPECT_EQ(recordBytes, 6200u);
   EXPECT_EQ(readInto(source, item, lead), ErrorCondition::endOfFile);
 }
 

@@ -107,9 +107,22 @@ TEST_F(PageCore, RunsInARowAreFreshRuns) {
     EXPECT_EQ(again.status, 0) << to;
     EXPECT_EQ(again.console, first.console) << to;
     EXPECT_TRUE(again.output == frameFile(to, bodies)) << to;
+    // The page trusts the check and the CRC-32 of the JSON: a completed output's own inspection.
+    const std::string json = conversionJson(again);
+    const std::string check = inspectionJson("OUT.WTH", frameFile(to, bodies));
+    EXPECT_NE(check.find(R"("whole":)" + std::to_string(to) + ","), std::string::npos) << check;
+    EXPECT_TRUE(json.ends_with(R"(,"outputCreated":true,"check":)" + check + R"(,"crc32":)" +
+                               std::to_string(crc32(frameFile(to, bodies))) + "}"))
+        << json;
   }
   EXPECT_TRUE(fsys::is_empty(dir)) << "nothing is left behind";
-  EXPECT_EQ(conversionJson(failed).substr(0, 13), R"({"status":1,")");
+  EXPECT_EQ(conversionJson(failed),
+            R"({"status":1,"console":)" + jsonString(failed.console) +
+                R"(,"report":"\u000D\u000Arun-time error F6501: READ(IN.WTH)\u000D\u000A- end of file\u000D\u000A",)"
+                R"("outputCreated":false,"check":null,"crc32":0})");
+  // A stopped run's output is not checked, but its CRC-32 is that of what it left.
+  EXPECT_TRUE(conversionJson(stopped).ends_with(R"(,"outputCreated":true,"check":null,"crc32":)" +
+                                                std::to_string(crc32(frameFile(3, {bodies[0]}))) + "}"));
 }
 
 }  // namespace

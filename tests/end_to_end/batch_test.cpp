@@ -1,0 +1,332 @@
+// kelbar-batch on folders: every output byte for byte what kelbar writes, what a run says of each
+// file, outputs that exist left alone, interrupts and a full disk that leave no temporary file.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <map>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "end_to_end/e2e.h"
+
+namespace kelbar::testing {
+namespace {
+
+namespace fsys = std::filesystem;
+
+class LinuxBatch : public EndToEnd {
+ protected:
+  RunResult batch(const std::vector<std::string>& arguments, RunOptions options = {}) {
+    if (options.directory.empty()) options.directory = dir.path();
+    return runProgram(KELBAR_BATCH_BINARY, arguments, options);
+  }
+  // What kelbar itself writes for the file converted from one layout to another.
+  std::string kelbarOutput(const std::string& input, int from, int to) {
+    put("kelbar-in.wth", input);
+    const RunResult r = kelbar({std::to_string(from), "kelbar-in.wth", std::to_string(to), "kelbar-out.wth"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string out = get("kelbar-out.wth");
+    fsys::remove(at("kelbar-in.wth"));
+    fsys::remove(at("kelbar-out.wth"));
+    return out;
+  }
+  void putIn(const std::string& name, const std::string& bytes) {
+    fsys::create_directories(fsys::path(at(name)).parent_path());
+    put(name, bytes);
+  }
+  // Every file below the folder, by its path below it, with its bytes.
+  std::map<std::string, std::string> tree(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fsys::recursive_directory_iterator(at(folder)))
+      if (e.is_regular_file()) files[fsys::relative(e.path(), at(folder)).string()] = readFile(e.path());
+    return files;
+  }
+
+  const std::vector<Body> bodies = makeBodies(24, 5);
+};
+
+TEST_F(LinuxBatch, EveryPairAndTheCopyGiveKelbarsBytes) {
+  for (int from = 1; from <= 4; ++from) putIn("in/L" + std::to_string(from) + ".wth", frameFile(from, bodies));
+  for (int to = 1; to <= 4; ++to) {
+    const std::string out = "out" + std::to_string(to);
+    const RunResult r = batch({"--to", std::to_string(to), "--into", out, "in"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "4 files: 3 converted, 1 copied (already in layout " + std::to_string(to) + "), 0 not converted\n");
+    const auto written = tree(out);
+    ASSERT_EQ(written.size(), 4u) << to;
+    for (int from = 1; from <= 4; ++from) {
+      const std::string name = std::string("L") + std::to_string(from) + ".wth";
+      const std::string expected = from == to ? frameFile(from, bodies) : kelbarOutput(frameFile(from, bodies), from, to);
+      EXPECT_TRUE(written.at(name) == expected) << from << " to " << to;
+    }
+  }
+}
+
+// A station library as users have them: the four layouts, DOS and Unix names, subfolders, a file
+// cut short, a text file, a file that is no weather file by name, an output already converted and
+// a partial one; then the same command again.
+TEST_F(LinuxBatch, AMixedFolderAndTheSameCommandAgain) {
+  const std::string damaged = frameFile(1, bodies).substr(0, 100000);
+  putIn("lib/EUGENE.WTH", frameFile(1, bodies));
+  putIn("lib/north/medford.wth", frameFile(2, bodies));
+  putIn("lib/north/Salem.Wth", frameFile(3, bodies));
+  putIn("lib/south/deep/BEND.WTH", frameFile(4, bodies));
+  putIn("lib/south/cut.wth", damaged);
+  putIn("lib/notes.wth", "station notes\n");
+  putIn("lib/readme.txt", "not taken\n");
+  putIn("lib/done.wth", frameFile(2, bodies));
+  putIn("lib/partial.wth", frameFile(2, bodies));
+  putIn("out/done.wth", kelbarOutput(frameFile(2, bodies), 2, 3));
+  putIn("out/partial.wth", kelbarOutput(frameFile(2, bodies), 2, 3).substr(0, 50000));
+
+  RunResult r = batch({"--to", "3", "--into", "out", "--report", "report.csv", "lib"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "lib/notes.wth: matches no layout: its first bytes are 73 74 61 74\n"
+            "lib/partial.wth: not converted: out/partial.wth exists and is not a whole file in layout 3\n"
+            "lib/south/cut.wth: not whole: it starts as layout 1 (Liant/RM), and record 17 fails there: end of file\n");
+  EXPECT_EQ(r.out, "8 files: 3 converted, 1 copied (already in layout 3), 1 already there, 3 not converted\n");
+  const auto out = tree("out");
+  const std::vector<std::string> names = [&] {
+    std::vector<std::string> n;
+    for (const auto& [name, bytes] : out) n.push_back(name);
+    return n;
+  }();
+  EXPECT_EQ(names, (std::vector<std::string>{"EUGENE.WTH", "done.wth", "north/Salem.Wth", "north/medford.wth",
+                                             "partial.wth", "south/deep/BEND.WTH"}));
+  EXPECT_TRUE(out.at("EUGENE.WTH") == frameFile(3, bodies));
+  EXPECT_TRUE(out.at("north/medford.wth") == kelbarOutput(frameFile(2, bodies), 2, 3));
+  EXPECT_TRUE(out.at("north/Salem.Wth") == frameFile(3, bodies));
+  EXPECT_TRUE(out.at("south/deep/BEND.WTH") == kelbarOutput(frameFile(4, bodies), 4, 3));
+  EXPECT_EQ(out.at("partial.wth").size(), 50000u) << "an output in the way is never touched";
+
+  const std::string csv = get("report.csv");
+  EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF" "File,Input layout,Verdict,Details,Output file,Weather name,Year,"
+                              "Latitude,Longitude,Time zone,File type\r\n"));
+  EXPECT_NE(csv.find("\r\nlib/EUGENE.WTH,1 Liant/RM,Converted,\"Converted as out/EUGENE.WTH \xC2\xB7 checked: layout 3, "
+                     "24 whole records.\",out/EUGENE.WTH,TEST SITE 01,1987,37.77,122.22,8,"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\r\nlib/north/Salem.Wth,3 Microsoft,Already in layout 3,It is already in layout 3 (Microsoft): "
+                     "copied unchanged.,out/north/Salem.Wth,"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\r\nlib/south/cut.wth,,Damaged,\"It starts as layout 1 (Liant/RM), but record 17 is cut short"),
+            std::string::npos)
+      << csv;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 9);
+
+  // Again: what was converted is there; the problems are the same, and nothing else is written.
+  fsys::remove(at("out/partial.wth"));
+  r = batch({"--to", "3", "--into", "out", "lib"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "8 files: 1 converted, 0 copied (already in layout 3), 5 already there, 2 not converted\n");
+  EXPECT_TRUE(tree("out").at("partial.wth") == kelbarOutput(frameFile(2, bodies), 2, 3));
+  EXPECT_EQ(tree("out").size(), 6u);
+}
+
+// Files named directly go into the folder by their last name; two that would share one are not
+// both converted. The output folder inside a walked folder is never walked.
+TEST_F(LinuxBatch, FilesNamedDirectlyAndAClash) {
+  putIn("a/X.WTH", frameFile(1, bodies));
+  putIn("b/X.WTH", frameFile(2, bodies));
+  putIn("c/anything.dat", frameFile(4, bodies));
+  putIn("c/out/old.wth", frameFile(3, bodies));
+  RunResult r = batch({"--to", "3", "--into", "c/out", "b/X.WTH", "a/X.WTH", "c/anything.dat", "c"});
+  EXPECT_EQ(r.err, "c: no file in this folder has a name ending in .wth\n"
+                   "b/X.WTH: not converted: its output X.WTH is that of a/X.WTH\n");
+  EXPECT_EQ(r.out, "3 files: 2 converted, 0 copied (already in layout 3), 1 not converted\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(get("c/out/X.WTH") == frameFile(3, bodies)) << "the first in path order";
+  EXPECT_TRUE(get("c/out/anything.dat") == kelbarOutput(frameFile(4, bodies), 4, 3));
+  EXPECT_EQ(tree("c/out").size(), 3u) << "c/out/old.wth is not converted into c/out/out";
+}
+
+TEST_F(LinuxBatch, FilesFromAListWithNulNames) {
+  const std::string odd = "new\nline \x1b[2J.wth";
+  putIn("in/" + odd, frameFile(1, bodies));
+  putIn("in/cut.wth", frameFile(1, bodies).substr(0, 5));
+  putIn("in/plain.wth", frameFile(4, bodies));
+  RunOptions options;
+  options.input = std::string("in/") + odd + '\0' + "in/cut.wth" + '\0' + "in/plain.wth" + '\0';
+  RunResult r = batch({"--to", "2", "--into", "out", "--files-from", "-", "-0"}, options);
+  EXPECT_EQ(r.err, "in/cut.wth: not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\n");
+  EXPECT_EQ(r.out, "3 files: 2 converted, 0 copied (already in layout 2), 1 not converted\n");
+  EXPECT_TRUE(get("out/" + odd) == frameFile(2, bodies));
+
+  // One name a line; a CR before the line end is a list written on Windows.
+  put("list.txt", "in/cut.wth\r\n\nin/plain.wth\n");
+  r = batch({"--to", "2", "--into", "out", "--quiet", "--files-from", "list.txt"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "in/cut.wth: not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\n");
+  // A name that no file has, escaped as kelbar-inspect escapes it.
+  r = batch({"--to", "2", "--into", "out", "in/plain.wth", "gone\x1b.wth"});
+  EXPECT_EQ(r.err, "gone\\x1B.wth: the file or its directory does not exist\n");
+  EXPECT_EQ(r.out, "1 file: 0 converted, 0 copied (already in layout 2), 1 already there, 0 not converted\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(LinuxBatch, UsageErrorsAndHelp) {
+  putIn("in/a.wth", frameFile(1, bodies));
+  struct Row {
+    std::vector<std::string> args;
+    std::string first;
+  };
+  const Row rows[] = {
+      {{}, "kelbar-batch: --to N is required\n"},
+      {{"--to", "5", "--into", "out", "in"}, "kelbar-batch: --to takes a layout from 1 to 4, not 5\n"},
+      {{"--to", "3", "in"}, "kelbar-batch: --into DIR is required\n"},
+      {{"--to=3", "--into=out"}, "kelbar-batch: no PATH to convert\n"},
+      {{"--to", "3", "--into", "out", "--jobs", "0", "in"}, "kelbar-batch: --jobs takes a number of at least 1, not 0\n"},
+      {{"--to", "3", "--into", "out", "-0", "in"}, "kelbar-batch: -0 goes with --files-from\n"},
+      {{"--to", "3", "--into", "out", "--fast", "in"}, "kelbar-batch: unknown option --fast\n"},
+      {{"--to", "3", "--into"}, "kelbar-batch: --into needs a value\n"},
+  };
+  const RunResult help = batch({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: kelbar-batch --to N --into DIR")) << help.out;
+  for (const Row& row : rows) {
+    const RunResult r = batch(row.args);
+    EXPECT_EQ(r.status, 2) << row.first;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, row.first + help.out) << row.first;
+  }
+  EXPECT_FALSE(fileExists(at("out")));
+  // The output folder's parent must exist.
+  const RunResult r = batch({"--to", "3", "--into", "no/such/out", "in"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kelbar-batch: no/such/out: the output folder could not be made: No such file or directory\n");
+}
+
+// Runs kelbar-batch in the test's folder with standard error on `errorFd`, standard input empty,
+// every signal at its default action; tracer goes in front (strace -D keeps the pid the program's
+// own), with each "{pid}" in it replaced by that pid.
+pid_t startBatch(const std::string& folder, const std::vector<std::string>& args,
+                 const std::vector<std::string>& tracer, int errorFd) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<std::string> all(tracer);
+    for (std::string& a : all)
+      if (const std::size_t at = a.find("{pid}"); at != std::string::npos) a.replace(at, 5, std::to_string(::getpid()));
+    std::vector<char*> argv = execArguments(all, KELBAR_BATCH_BINARY, args);
+    const int in = ::open("/dev/null", O_RDWR);
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(in, 1) < 0 || ::dup2(errorFd, 2) < 0) ::_exit(126);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    for (int s = 1; s < NSIG; ++s) std::signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+std::string strace() {
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"})
+    if (const std::string path = std::string(dir) + "/strace"; ::access(path.c_str(), X_OK) == 0) return path;
+  return {};
+}
+
+// An interrupt while the second file's output is being written (held by strace at the write to its
+// temporary file, whose name has the run's pid and the count 1): the first output stays whole, the
+// second one's temporary file is removed, and the run ends by the signal.
+TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
+  if (strace().empty()) GTEST_SKIP() << "needs strace";
+  putIn("in/f1.wth", frameFile(1, bodies));
+  putIn("in/f2.wth", frameFile(2, bodies));
+  putIn("in/f3.wth", frameFile(4, bodies));
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    fsys::remove_all(at("out"));
+    const int err = ::open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "--jobs", "1", "--quiet", "in"},
+                                 {strace(), "-D", "-f", "-qq", "-o", "/dev/null", "-P",
+                                  at("out/.f2.wth.kelbar-{pid}-1.tmp"), "-e", "trace=write", "-e",
+                                  "inject=write:signal=SIGSTOP"},
+                                 err);
+    ::close(err);
+    ASSERT_TRUE(waitStopped(pid, 10)) << "the run did not stop at its second write";
+    std::vector<std::string> held;
+    for (const auto& e : fsys::directory_iterator(at("out"))) held.push_back(e.path().filename().string());
+    std::sort(held.begin(), held.end());
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_TRUE(held[0].starts_with(".f2.wth.kelbar-") && held[0].ends_with(".tmp")) << held[0];
+    EXPECT_EQ(held[1], "f1.wth");
+    ::kill(pid, signal);
+    const int status = continueUntilEnd(pid, 20);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(tree("out"), (std::map<std::string, std::string>{{"f1.wth", frameFile(3, bodies)}}));
+    // strace may say on the same stream that a thread of the stopped process slipped its hold.
+    std::string said = get("err");
+    for (std::size_t at; (at = said.find(strace() + ": ")) != std::string::npos;)
+      said.erase(at, said.find('\n', at) + 1 - at);
+    EXPECT_EQ(said, "");
+  }
+}
+
+// A full file system (a small tmpfs): the file that did not fit is reported with the system's
+// reason and leaves nothing; no further file is started; the run can be made again once there is
+// room, and converts only what is missing.
+TEST_F(LinuxBatch, FullDiskStopsStartingFiles) {
+  if (!canSwitchUser()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  for (int k = 1; k <= 6; ++k) putIn("in/f" + std::to_string(k) + ".wth", frameFile(1 + k % 4, makeBodies(24, k)));
+  fsys::create_directory(at("out"));
+  if (::mount("tmpfs", at("out").c_str(), "tmpfs", 0, "size=500k") != 0)
+    GTEST_SKIP() << "this machine refuses to mount a tmpfs: " << std::strerror(errno);
+  RunResult r = batch({"--to", "3", "--into", "out", "--jobs", "1", "in"});
+  const auto full = tree("out");
+  ::umount2(at("out").c_str(), MNT_DETACH);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "in/f4.wth: not converted: out/f4.wth could not be written: No space left on device\n"
+                   "kelbar-batch: the disk is full: 2 files were not started; make room, then run the same command "
+                   "again\n");
+  EXPECT_EQ(r.out, "6 files: 2 converted, 1 copied (already in layout 3), 1 not converted, 2 not started\n");
+  ASSERT_EQ(full.size(), 3u) << "no temporary file is left";
+  for (int k = 1; k <= 3; ++k) {
+    const std::string name = std::string("f") + std::to_string(k) + ".wth";
+    EXPECT_TRUE(full.at(name) == frameFile(3, makeBodies(24, k))) << name;
+  }
+}
+
+// The progress line is drawn on a terminal only, and erased at the end.
+TEST_F(LinuxBatch, ProgressLineOnlyOnATerminal) {
+  for (int k = 1; k <= 3; ++k) putIn("in/f" + std::to_string(k) + ".wth", frameFile(k, bodies));
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "in"}, {}, terminal);
+  ::close(terminal);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string first = "0 of 3 files \xC2\xB7 0:00";
+  EXPECT_TRUE(shown.starts_with("\r" + first)) << shown;
+  // Erased at the end: blanks over the last line, between two carriage returns.
+  ASSERT_TRUE(shown.size() > first.size() + 2 && shown.ends_with(" \r")) << shown;
+  const std::size_t blanks = shown.rfind('\r', shown.size() - 2) + 1;
+  EXPECT_GE(shown.size() - 1 - blanks, first.size());
+  EXPECT_EQ(shown.substr(blanks, shown.size() - 1 - blanks).find_first_not_of(' '), std::string::npos) << shown;
+
+  // Not on a file, nor with --quiet on a terminal.
+  fsys::remove_all(at("out"));
+  const RunResult r = batch({"--to", "3", "--into", "out", "in"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+}  // namespace kelbar::testing
