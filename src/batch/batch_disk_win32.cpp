@@ -305,6 +305,10 @@ void removeTemporary(const std::string& temporary) {
   });
 }
 
+// The Windows heap under malloc has no setting like glibc's trim and mmap thresholds: it keeps
+// blocks of a file's size (well below the size it maps by itself) in its own segments.
+void keepMemoryForReuse() {}
+
 void watchInterrupts() { SetConsoleCtrlHandler(&onControl, TRUE); }
 
 std::string systemReason(int error) {
@@ -325,11 +329,6 @@ std::string systemReason(int error) {
 unsigned processorCount() {
   const DWORD n = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
   return n == 0 ? 1 : static_cast<unsigned>(n);
-}
-
-bool isTerminal(int stream) {
-  DWORD mode = 0;
-  return GetConsoleMode(standardHandle(stream), &mode) != 0;
 }
 
 }  // namespace kelbar::batch
