@@ -2,7 +2,11 @@
 // kelbar.exe writes, names kept as they are (letter case, subfolders, names in any script), device
 // names in a folder or on the command line taken as files, a second run that finds its outputs,
 // and messages with CR LF line ends.
+#include <sys/mount.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "end_to_end/e2e.h"
@@ -14,8 +18,7 @@ namespace fsys = std::filesystem;
 
 class WindowsBatch : public EndToEnd {
  protected:
-  RunResult batch(const std::vector<std::string>& arguments) {
-    RunOptions options;
+  RunResult batch(const std::vector<std::string>& arguments, RunOptions options = {}) {
     options.directory = dir.path();
     return runProgram(KELBAR_BATCH_BINARY, arguments, options);
   }
@@ -130,6 +133,16 @@ TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
   EXPECT_EQ(pattern.out, "5 files: 4 converted, 0 copied (already in layout 1), 1 not converted\r\n");
   EXPECT_EQ(filesBelow("pattern"), (std::vector<std::string>{"Con.Wth", "aux.wth", "com1.wth", "nul.wth"}));
   EXPECT_TRUE(get("pattern/nul.wth") == frameFile(1, bodies));
+
+  // A list written on Windows, read from a pipe: CR LF line ends, names of devices among them.
+  RunOptions listed;
+  listed.input = "aux.wth\r\nnul.wth\r\n";
+  listed.inputThroughPipe = true;
+  const RunResult fromList = batch({"--to", "2", "--into", "listed", "--files-from", "-"}, listed);
+  EXPECT_EQ(fromList.err, "");
+  EXPECT_EQ(fromList.out, "2 files: 2 converted, 0 copied (already in layout 2), 0 not converted\r\n");
+  EXPECT_EQ(filesBelow("listed"), (std::vector<std::string>{"aux.wth", "nul.wth"}));
+  EXPECT_TRUE(get("listed/aux.wth") == frameFile(2, bodies));
 }
 
 // Folders and names past MAX_PATH, the output folder named by its full Windows path (Wine's drive Z:
@@ -149,6 +162,30 @@ TEST_F(WindowsBatch, PathsPastMaxPath) {
   ASSERT_GT(windowsDir.size() + below.size(), 300u);
   EXPECT_EQ(filesBelow("out"), std::vector<std::string>{below});
   EXPECT_TRUE(get("out/" + below) == kelbarOutput(deep + "/in.wth", 2, 4));
+}
+
+// A full disk (a small tmpfs under Wine's drive Z:): the file that did not fit is reported in the
+// system's words, which FormatMessageW gives, and leaves nothing; no further file is started.
+TEST_F(WindowsBatch, FullDiskStopsStartingFiles) {
+  if (!canSwitchUser()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  fsys::create_directories(at("in"));
+  for (int k = 1; k <= 6; ++k) put("in/f" + std::to_string(k) + ".wth", frameFile(1 + k % 4, makeBodies(24, k)));
+  fsys::create_directory(at("out"));
+  if (::mount("tmpfs", at("out").c_str(), "tmpfs", 0, "size=500k") != 0)
+    GTEST_SKIP() << "this machine refuses to mount a tmpfs: " << std::strerror(errno);
+  const RunResult r = batch({"--to", "3", "--into", "out", "--jobs", "1", "in"});
+  const std::vector<std::string> left = filesBelow("out");
+  ::umount2(at("out").c_str(), MNT_DETACH);
+  EXPECT_EQ(r.status, 1);
+  const std::string failed = "in\\f4.wth: not converted: out\\f4.wth could not be written: ";
+  const std::string notStarted =
+      "\r\nkelbar-batch: the disk is full: 2 files were not started; make room, then run the same command again\r\n";
+  ASSERT_TRUE(r.err.starts_with(failed) && r.err.ends_with(notStarted)) << r.err;
+  const std::string reason = r.err.substr(failed.size(), r.err.size() - failed.size() - notStarted.size());
+  EXPECT_TRUE(!reason.empty() && reason.find_first_of("\r\n") == std::string::npos && !reason.ends_with("."))
+      << "one line in the system's words, its full stop left to the sentence: " << reason;
+  EXPECT_EQ(r.out, "6 files: 2 converted, 1 copied (already in layout 3), 1 not converted, 2 not started\r\n");
+  EXPECT_EQ(left, (std::vector<std::string>{"f1.wth", "f2.wth", "f3.wth"})) << "no temporary file is left";
 }
 
 }  // namespace
