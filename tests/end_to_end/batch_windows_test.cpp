@@ -2,11 +2,15 @@
 // kelbar.exe writes, names kept as they are (letter case, subfolders, names in any script), device
 // names in a folder or on the command line taken as files, a second run that finds its outputs,
 // and messages with CR LF line ends.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 
 #include "end_to_end/e2e.h"
@@ -186,6 +190,68 @@ TEST_F(WindowsBatch, FullDiskStopsStartingFiles) {
       << "one line in the system's words, its full stop left to the sentence: " << reason;
   EXPECT_EQ(r.out, "6 files: 2 converted, 1 copied (already in layout 3), 1 not converted, 2 not started\r\n");
   EXPECT_EQ(left, (std::vector<std::string>{"f1.wth", "f2.wth", "f3.wth"})) << "no temporary file is left";
+}
+
+// Ctrl-C typed on the terminal the program runs on (a pseudo-terminal; Wine turns the key into the
+// console's Ctrl-C event) while the run goes on: the run ends, as kelbar.exe ends on Ctrl-C, with
+// its finished outputs whole and no temporary file left.
+TEST_F(WindowsBatch, CtrlCOnTheConsoleLeavesNoTemporaryFile) {
+  const int count = 300;
+  const std::string input = frameFile(1, makeBodies(24, 41));
+  fsys::create_directories(at("in"));
+  for (int k = 0; k < count; ++k) put("in/f" + std::to_string(k) + ".wth", input);
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_TRUE(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+  const std::string terminal = ::ptsname(master);
+  std::vector<std::string> all{emulatorFor(KELBAR_BATCH_BINARY)};
+  std::vector<char*> argv = execArguments(all, KELBAR_BATCH_BINARY, {"--to", "3", "--jobs", "8", "--into", "out", "in"});
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();  // the terminal becomes the controlling one, as a console window's is
+    const int tty = ::open(terminal.c_str(), O_RDWR);
+    if (tty < 0 || ::dup2(tty, 0) < 0 || ::dup2(tty, 1) < 0 || ::dup2(tty, 2) < 0 || ::chdir(dir.path().c_str()) != 0)
+      ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const auto outputs = [&] {
+    std::size_t n = 0;
+    if (fsys::is_directory(at("out")))
+      for (const auto& e : fsys::directory_iterator(at("out"))) n += e.path().filename().string().ends_with(".wth");
+    return n;
+  };
+  // The screen is read all along (a full terminal would hold the run up); Ctrl-C once ten files are
+  // done; the bound only stops a test that hangs.
+  std::string shown;
+  bool typed = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // every end of the terminal closed: the run has ended
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!typed && outputs() >= 10) typed = ::write(master, "\x03", 1) == 1;
+  }
+  bool timedOut = false;
+  const int status = waitBounded(pid, 30, timedOut);
+  ::close(master);
+  ASSERT_FALSE(timedOut);
+  ASSERT_TRUE(typed) << shown;
+  EXPECT_EQ(shown.find("300 files:"), std::string::npos) << "no summary after Ctrl-C: " << shown;
+  std::vector<std::string> left;
+  for (const auto& e : fsys::directory_iterator(at("out"))) left.push_back(e.path().filename().string());
+  EXPECT_GE(left.size(), 10u);
+  EXPECT_LT(left.size(), static_cast<std::size_t>(count)) << "Ctrl-C came after the end; status " << status;
+  const std::string expected = kelbarOutput("in/f0.wth", 1, 3);
+  for (const std::string& name : left) {
+    EXPECT_TRUE(name.starts_with("f") && name.ends_with(".wth")) << "left behind: " << name;
+    EXPECT_TRUE(get("out/" + name) == expected) << name;
+  }
 }
 
 }  // namespace
