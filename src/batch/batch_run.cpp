@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -41,7 +42,8 @@ class ReportFile {
   explicit ReportFile(const std::optional<std::string>& path) {
     if (!path) return;
     path_ = *path;
-    out_.open(path_, std::ios::binary | std::ios::trunc);
+    // The name is UTF-8 on every system (Windows takes it through its wide-character calls).
+    out_.open(std::filesystem::path(std::u8string(path_.begin(), path_.end())), std::ios::binary | std::ios::trunc);
     write(csvReport({}));
   }
   void write(const std::string& text) {

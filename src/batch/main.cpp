@@ -8,6 +8,7 @@
 #include "batch/batch_run.h"
 #include "batch/input_list.h"
 #include "frame/platform.h"
+#include "frame/process_start.h"
 #include "identify/file_arguments.h"
 #include "identify/shown_name.h"
 #include "identify/wildcards.h"
@@ -47,6 +48,7 @@ int usageError(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  prepareInspectionProcess();
   watchInterrupts();
   keepMemoryForReuse();
   // Options are never patterns; on Windows the paths' wildcards are expanded as kelbar-inspect's.

@@ -8,7 +8,8 @@ namespace kelbar {
 // output the run created.
 void prepareConversionProcess();
 
-// For kelbar-inspect: its reports reach standard output and standard error byte for byte.
+// For kelbar-inspect and kelbar-batch: their reports reach standard output and standard error byte
+// for byte.
 void prepareInspectionProcess();
 
 }  // namespace kelbar

@@ -1,0 +1,258 @@
+// kelbar-batch.exe under Wine: a folder of every layout converted into every layout with the bytes
+// kelbar.exe writes, names kept as they are (letter case, subfolders, names in any script), device
+// names in a folder or on the command line taken as files, a second run that finds its outputs,
+// and messages with CR LF line ends.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <filesystem>
+
+#include "end_to_end/e2e.h"
+
+namespace kelbar::testing {
+namespace {
+
+namespace fsys = std::filesystem;
+
+class WindowsBatch : public EndToEnd {
+ protected:
+  RunResult batch(const std::vector<std::string>& arguments, RunOptions options = {}) {
+    options.directory = dir.path();
+    return runProgram(KELBAR_BATCH_BINARY, arguments, options);
+  }
+  // What kelbar.exe writes for the file (from a copy of it under a name that is no device's).
+  std::string kelbarOutput(const std::string& name, int from, int to) {
+    put("reference-in.wth", get(name));
+    fsys::remove(at("reference-out.wth"));
+    const RunResult r = kelbar({std::to_string(from), "reference-in.wth", std::to_string(to), "reference-out.wth"});
+    EXPECT_EQ(r.status, 0) << name << " to " << to << "\n" << r.out << r.err;
+    const std::string bytes = get("reference-out.wth");
+    fsys::remove(at("reference-in.wth"));
+    fsys::remove(at("reference-out.wth"));
+    return bytes;
+  }
+  // Every file below the folder, by its path relative to it with / between its parts.
+  std::vector<std::string> filesBelow(const std::string& folder) const {
+    std::vector<std::string> files;
+    for (const auto& e : fsys::recursive_directory_iterator(at(folder)))
+      if (e.is_regular_file()) files.push_back(fsys::relative(e.path(), at(folder)).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::string u8(const char8_t* text) const { return std::string(reinterpret_cast<const char*>(text)); }
+};
+
+// The inputs of the folder: name below data, layout, seed of its records.
+struct Input {
+  std::string name;
+  int layout;
+  std::uint32_t seed;
+};
+
+TEST_F(WindowsBatch, FolderOfEveryLayoutIntoEveryLayoutThenAgain) {
+  const std::string zurich = u8(u8"Z\u00fcrich 1987.wth");
+  const Input inputs[] = {{"one.wth", 1, 11}, {"TWO.WTH", 2, 12}, {"sub/three.wth", 3, 13}, {"sub/Four.Wth", 4, 14},
+                          {"aux.wth", 2, 15},  {"sub/COM1.wth", 3, 16}, {"sub/" + zurich, 4, 17}};
+  fsys::create_directories(at("data/sub"));
+  for (const Input& in : inputs) put("data/" + in.name, frameFile(in.layout, makeBodies(24, in.seed)));
+  put("data/damaged.wth", frameFile(1, makeBodies(24, 18)).substr(0, 60000));
+  put("data/notes.txt", "not a weather file, and not named like one");
+  put("data/sub/bad.WTH", "neither whole nor a weather file at all");
+
+  std::vector<std::string> expectedNames;
+  for (const Input& in : inputs) expectedNames.push_back(in.name);
+  std::sort(expectedNames.begin(), expectedNames.end());
+  const std::string damaged =
+      "data\\damaged.wth: not whole: it starts as layout 1 (Liant/RM), and record 10 fails there: end of file\r\n";
+  // The reason kelbar-inspect.exe gives, in its words.
+  RunOptions here;
+  here.directory = dir.path();
+  const RunResult inspected = runProgram(KELBAR_INSPECT_BINARY, {"data\\sub\\bad.WTH"}, here);
+  const std::string badReason = inspected.out.substr(0, inspected.out.find("\r\n") + 2);
+  ASSERT_TRUE(badReason.starts_with("data\\sub\\bad.WTH: ")) << inspected.out;
+  for (int to = 1; to <= 4; ++to) {
+    const std::string out = "out" + std::to_string(to);
+    const RunResult r = batch({"--to", std::to_string(to), "--into", out, "data"});
+    EXPECT_EQ(r.status, 1) << to;
+    EXPECT_EQ(r.err, damaged + badReason) << to;
+    const auto copied = std::count_if(std::begin(inputs), std::end(inputs), [&](const Input& in) { return in.layout == to; });
+    EXPECT_EQ(r.out, "9 files: " + std::to_string(7 - copied) + " converted, " + std::to_string(copied) +
+                         " copied (already in layout " + std::to_string(to) + "), 2 not converted\r\n")
+        << to;
+    EXPECT_EQ(filesBelow(out), expectedNames) << "no temporary file left, every name as it was: " << to;
+    for (const Input& in : inputs)
+      EXPECT_TRUE(get(out + "/" + in.name) == kelbarOutput("data/" + in.name, in.layout, to)) << in.name << " to " << to;
+
+    // Again, with one output gone and one cut short: only the missing one is made, the cut one is
+    // in the way and left as it is.
+    fsys::remove(at(out + "/TWO.WTH"));
+    const std::string cut = get(out + "/one.wth").substr(0, 1000);
+    put(out + "/one.wth", cut);
+    const RunResult again = batch({"--to", std::to_string(to), "--into", out, "data"});
+    const std::string layout = "layout " + std::to_string(to);
+    EXPECT_EQ(again.err, damaged + "data\\one.wth: not converted: " + out + "\\one.wth exists and is not a whole file in " +
+                             layout + "\r\n" + badReason)
+        << to;
+    EXPECT_EQ(again.out, "9 files: " + std::string(to == 2 ? "0 converted, 1 copied" : "1 converted, 0 copied") +
+                             " (already in " + layout + "), 5 already there, 3 not converted\r\n")
+        << to;
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(get(out + "/one.wth"), cut);
+    EXPECT_TRUE(get(out + "/TWO.WTH") == kelbarOutput("data/TWO.WTH", 2, to)) << to;
+    EXPECT_EQ(filesBelow(out), expectedNames) << to;
+  }
+}
+
+// Names given on the command line, devices' names among them, and a pattern expanded by the
+// program: each is the file of that name. Two names that differ only in letter case give one
+// output name on Windows: the second is not converted.
+TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
+  const std::vector<Body> bodies = makeBodies(24, 21);
+  for (const char* name : {"aux.wth", "com1.wth", "Con.Wth", "nul.wth"}) put(name, frameFile(4, bodies));
+  fsys::create_directories(at("other"));
+  put("other/AUX.WTH", frameFile(1, bodies));
+  const std::string report = u8(u8"r\u00e9sum\u00e9 \u03a9.csv");
+  const RunResult named =
+      batch({"--to", "3", "--into", "out", "--report", report, "aux.wth", "com1.wth", "Con.Wth", "other\\AUX.WTH"});
+  EXPECT_EQ(named.err, "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
+  EXPECT_EQ(named.out, "4 files: 3 converted, 0 copied (already in layout 3), 1 not converted\r\n");
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(filesBelow("out"), (std::vector<std::string>{"Con.Wth", "aux.wth", "com1.wth"}));
+  // The report under its own name, a row for each file in the files' order.
+  const std::string rows = get(report);
+  EXPECT_TRUE(rows.starts_with("\xEF\xBB\xBF" "File,")) << rows;
+  const std::size_t aux = rows.find("\r\naux.wth,4 Lahey,Converted,"), other = rows.find("\r\nother\\AUX.WTH,");
+  EXPECT_TRUE(aux != std::string::npos && other != std::string::npos && aux < other) << rows;
+  const std::string expected = kelbarOutput("aux.wth", 4, 3);
+  for (const char* name : {"aux.wth", "com1.wth", "Con.Wth"}) EXPECT_TRUE(get(std::string("out/") + name) == expected) << name;
+
+  const RunResult pattern = batch({"--to", "1", "--into", "pattern", "*.WTH", "other\\a?x.*"});
+  EXPECT_EQ(pattern.err, "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
+  EXPECT_EQ(pattern.out, "5 files: 4 converted, 0 copied (already in layout 1), 1 not converted\r\n");
+  EXPECT_EQ(filesBelow("pattern"), (std::vector<std::string>{"Con.Wth", "aux.wth", "com1.wth", "nul.wth"}));
+  EXPECT_TRUE(get("pattern/nul.wth") == frameFile(1, bodies));
+
+  // A list written on Windows, read from a pipe: CR LF line ends, names of devices among them.
+  RunOptions listed;
+  listed.input = "aux.wth\r\nnul.wth\r\n";
+  listed.inputThroughPipe = true;
+  const RunResult fromList = batch({"--to", "2", "--into", "listed", "--files-from", "-"}, listed);
+  EXPECT_EQ(fromList.err, "");
+  EXPECT_EQ(fromList.out, "2 files: 2 converted, 0 copied (already in layout 2), 0 not converted\r\n");
+  EXPECT_EQ(filesBelow("listed"), (std::vector<std::string>{"aux.wth", "nul.wth"}));
+  EXPECT_TRUE(get("listed/aux.wth") == frameFile(2, bodies));
+}
+
+// Folders and names past MAX_PATH, the output folder named by its full Windows path (Wine's drive Z:
+// is the Linux root): the walk, the outputs' folders, the temporary files and the renames reach them.
+TEST_F(WindowsBatch, PathsPastMaxPath) {
+  std::string deep = "data";
+  for (int i = 0; i < 5; ++i) deep += "/" + std::string(59, static_cast<char>('a' + i));
+  fsys::create_directories(at(deep));
+  put(deep + "/in.wth", frameFile(2, makeBodies(24, 31)));
+  std::string windowsDir = "Z:" + dir.path() + "\\out";
+  std::replace(windowsDir.begin(), windowsDir.end(), '/', '\\');
+  const RunResult r = batch({"--to", "4", "--into", windowsDir, "data"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "1 file: 1 converted, 0 copied (already in layout 4), 0 not converted\r\n");
+  EXPECT_EQ(r.status, 0);
+  const std::string below = deep.substr(5) + "/in.wth";
+  ASSERT_GT(windowsDir.size() + below.size(), 300u);
+  EXPECT_EQ(filesBelow("out"), std::vector<std::string>{below});
+  EXPECT_TRUE(get("out/" + below) == kelbarOutput(deep + "/in.wth", 2, 4));
+}
+
+// A full disk (a small tmpfs under Wine's drive Z:): the file that did not fit is reported in the
+// system's words, which FormatMessageW gives, and leaves nothing; no further file is started.
+TEST_F(WindowsBatch, FullDiskStopsStartingFiles) {
+  if (!canSwitchUser()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  fsys::create_directories(at("in"));
+  for (int k = 1; k <= 6; ++k) put("in/f" + std::to_string(k) + ".wth", frameFile(1 + k % 4, makeBodies(24, k)));
+  fsys::create_directory(at("out"));
+  if (::mount("tmpfs", at("out").c_str(), "tmpfs", 0, "size=500k") != 0)
+    GTEST_SKIP() << "this machine refuses to mount a tmpfs: " << std::strerror(errno);
+  const RunResult r = batch({"--to", "3", "--into", "out", "--jobs", "1", "in"});
+  const std::vector<std::string> left = filesBelow("out");
+  ::umount2(at("out").c_str(), MNT_DETACH);
+  EXPECT_EQ(r.status, 1);
+  const std::string failed = "in\\f4.wth: not converted: out\\f4.wth could not be written: ";
+  const std::string notStarted =
+      "\r\nkelbar-batch: the disk is full: 2 files were not started; make room, then run the same command again\r\n";
+  ASSERT_TRUE(r.err.starts_with(failed) && r.err.ends_with(notStarted)) << r.err;
+  const std::string reason = r.err.substr(failed.size(), r.err.size() - failed.size() - notStarted.size());
+  EXPECT_TRUE(!reason.empty() && reason.find_first_of("\r\n") == std::string::npos && !reason.ends_with("."))
+      << "one line in the system's words, its full stop left to the sentence: " << reason;
+  EXPECT_EQ(r.out, "6 files: 2 converted, 1 copied (already in layout 3), 1 not converted, 2 not started\r\n");
+  EXPECT_EQ(left, (std::vector<std::string>{"f1.wth", "f2.wth", "f3.wth"})) << "no temporary file is left";
+}
+
+// Ctrl-C typed on the terminal the program runs on (a pseudo-terminal; Wine turns the key into the
+// console's Ctrl-C event) while the run goes on: the run ends, as kelbar.exe ends on Ctrl-C, with
+// its finished outputs whole and no temporary file left.
+TEST_F(WindowsBatch, CtrlCOnTheConsoleLeavesNoTemporaryFile) {
+  const int count = 300;
+  const std::string input = frameFile(1, makeBodies(24, 41));
+  fsys::create_directories(at("in"));
+  for (int k = 0; k < count; ++k) put("in/f" + std::to_string(k) + ".wth", input);
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_TRUE(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+  const std::string terminal = ::ptsname(master);
+  std::vector<std::string> all{emulatorFor(KELBAR_BATCH_BINARY)};
+  std::vector<char*> argv = execArguments(all, KELBAR_BATCH_BINARY, {"--to", "3", "--jobs", "8", "--into", "out", "in"});
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();  // the terminal becomes the controlling one, as a console window's is
+    const int tty = ::open(terminal.c_str(), O_RDWR);
+    if (tty < 0 || ::dup2(tty, 0) < 0 || ::dup2(tty, 1) < 0 || ::dup2(tty, 2) < 0 || ::chdir(dir.path().c_str()) != 0)
+      ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const auto outputs = [&] {
+    std::size_t n = 0;
+    if (fsys::is_directory(at("out")))
+      for (const auto& e : fsys::directory_iterator(at("out"))) n += e.path().filename().string().ends_with(".wth");
+    return n;
+  };
+  // The screen is read all along (a full terminal would hold the run up); Ctrl-C once ten files are
+  // done; the bound only stops a test that hangs.
+  std::string shown;
+  bool typed = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // every end of the terminal closed: the run has ended
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!typed && outputs() >= 10) typed = ::write(master, "\x03", 1) == 1;
+  }
+  bool timedOut = false;
+  const int status = waitBounded(pid, 30, timedOut);
+  ::close(master);
+  ASSERT_FALSE(timedOut);
+  ASSERT_TRUE(typed) << shown;
+  EXPECT_EQ(shown.find("300 files:"), std::string::npos) << "no summary after Ctrl-C: " << shown;
+  std::vector<std::string> left;
+  for (const auto& e : fsys::directory_iterator(at("out"))) left.push_back(e.path().filename().string());
+  EXPECT_GE(left.size(), 10u);
+  EXPECT_LT(left.size(), static_cast<std::size_t>(count)) << "Ctrl-C came after the end; status " << status;
+  const std::string expected = kelbarOutput("in/f0.wth", 1, 3);
+  for (const std::string& name : left) {
+    EXPECT_TRUE(name.starts_with("f") && name.ends_with(".wth")) << "left behind: " << name;
+    EXPECT_TRUE(get("out/" + name) == expected) << name;
+  }
+}
+
+}  // namespace
+}  // namespace kelbar::testing
