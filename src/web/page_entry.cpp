@@ -1,6 +1,5 @@
 // The functions the page's worker calls: bytes in, JSON and bytes out. Each call is a run of its own.
 #include <emscripten.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -16,7 +15,7 @@
 namespace {
 
 std::string lastJson;
-kelbar::PageConversion lastConversion;
+kelbar::PageOutcome lastOutcome;
 
 std::string_view bytesAt(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
@@ -31,18 +30,24 @@ EMSCRIPTEN_KEEPALIVE const char* kelbar_inspect(const std::uint8_t* data, std::s
   return lastJson.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* kelbar_convert(const std::uint8_t* data, std::size_t size, int from, int to) {
-  ::mkdir("/kelbar", 0755);
-  lastConversion = kelbar::convertBytes(bytesAt(data, size), from, to, "/kelbar");
-  lastJson = kelbar::conversionJson(lastConversion);
+// A file too large to be read, by its size alone (a double: sizes beyond 4 GiB).
+EMSCRIPTEN_KEEPALIVE const char* kelbar_too_large(double size) {
+  lastJson = kelbar::tooLargeJson(static_cast<std::uint64_t>(size));
+  return lastJson.c_str();
+}
+
+// name: the output's name in UTF-8, NUL-terminated.
+EMSCRIPTEN_KEEPALIVE const char* kelbar_outcome(const std::uint8_t* data, std::size_t size, int to, const char* name) {
+  lastOutcome = kelbar::pageOutcome(bytesAt(data, size), to, name);
+  lastJson = kelbar::outcomeJson(lastOutcome);
   return lastJson.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelbar_output_data() {
-  return reinterpret_cast<const std::uint8_t*>(lastConversion.output.data());
+  return reinterpret_cast<const std::uint8_t*>(lastOutcome.output.data());
 }
 
-EMSCRIPTEN_KEEPALIVE std::size_t kelbar_output_size() { return lastConversion.output.size(); }
+EMSCRIPTEN_KEEPALIVE std::size_t kelbar_output_size() { return lastOutcome.output.size(); }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t kelbar_crc32(const std::uint8_t* data, std::size_t size) {
   return kelbar::crc32(bytesAt(data, size));
