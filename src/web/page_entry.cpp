@@ -54,14 +54,18 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t kelbar_crc32(const std::uint8_t* data, std::s
 }
 
 // {"usage": kelbar's usage message, "sizeLimit": the longest input judged at all,
-//  "layouts": {"1": "Liant/RM", ...}: kelbar's name of each layout, without its trailing blanks}
+//  "layouts": {"1": "Liant/RM", ...}: kelbar's name of each layout, without its trailing blanks,
+//  "badges": {"failed": ..., "refused": ..., "unreadable": ...}: of the states the page finds itself}
 EMSCRIPTEN_KEEPALIVE const char* kelbar_texts() {
   std::string layouts;
   for (std::size_t k = 0; k < kelbar::layoutNames.size(); ++k)
     layouts += (k ? ",\"" : "\"") + std::to_string(k + 1) +
                "\":" + kelbar::jsonString(kelbar::trimBlanks(kelbar::layoutNames[k]));
   lastJson = R"({"usage":)" + kelbar::jsonString(kelbar::usageText()) +
-             R"(,"sizeLimit":)" + std::to_string(kelbar::streamLimit) + R"(,"layouts":{)" + layouts + "}}";
+             R"(,"sizeLimit":)" + std::to_string(kelbar::streamLimit) + R"(,"layouts":{)" + layouts + "}" +
+             R"(,"badges":{"failed":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::failed, 0)) +
+             R"(,"refused":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::refused, 0)) +
+             R"(,"unreadable":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::unreadable, 0)) + "}}";
   return lastJson.c_str();
 }
 

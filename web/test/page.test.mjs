@@ -95,8 +95,8 @@ describe('1. a batch you can edit', () => {
     await convertTo(page, 3);
     await add(page, s);
     assert.equal(await rows(page).count(), 4);
-    assert.equal(await status(page).textContent(), '3 files added. s1.wth is already in the list and was not added again.');
-    assert.match(await page.locator('#tally').textContent(), /^4 files: 4 ready$/);
+    assert.equal(await status(page).textContent(), '3 files added. s1.wth is already in the list and was not added again. Convert does what is new; what is done stays in the download.');
+    assert.equal(await page.locator('#tally').textContent(), '4 files: 1 converted · 3 ready');
     await add(page, [s[0]]);  // the same single file again
     assert.equal(await rows(page).count(), 4);
     assert.match(await status(page).textContent(), /s1\.wth is already in the list/);
@@ -111,7 +111,7 @@ describe('1. a batch you can edit', () => {
     await page.getByRole('button', { name: 'Remove s1.wth' }).last().click();
     await settled(page);
     assert.equal(await rows(page).count(), 3);
-    assert.match(await page.locator('#tally').textContent(), /^3 files: 3 ready$/);
+    assert.equal(await page.locator('#tally').textContent(), '3 files: 1 converted · 2 ready');
     await page.getByRole('button', { name: 'Clear all' }).click();
     await settled(page);
     assert.equal(await rows(page).count(), 0);
@@ -187,7 +187,7 @@ describe('1. a batch you can edit', () => {
     assert.match(await row(page, 'locked.wth').locator('.badge').textContent(), /Unreadable/);
     await convertTo(page, 3);
     const entries = unzipSync(new Uint8Array((await download(page)).bytes));
-    assert.deepEqual(Object.keys(entries), ['Weather/north/a-layout3.wth', 'Weather/north/b-layout3.wth', 'Weather/c-layout3.wth', 'loose-layout3.wth']);
+    assert.deepEqual(Object.keys(entries), ['Weather/north/a.wth', 'Weather/north/b.wth', 'Weather/c.wth', 'loose.wth']);
     [1, 2, 3, 4].forEach((n, k) => assert.ok(Buffer.from(Object.values(entries)[k]).equals(cli(marked(n), 1, 3)), `entry ${k}`));
     await context.close();
   });
@@ -239,7 +239,7 @@ describe('2. one verdict per file, in plain words', () => {
     await cut.getByText('What kelbar printed').click();
     assert.match(await cut.locator('pre').textContent(), /Error in record 13: Incorrect record length for file type Liant\/RM \nStop - Program terminated\.\n/);
     assert.equal(await row(page, 'tail.wth').locator('.verdict p').textContent(),
-      'Converted as tail-layout3.wth · checked: layout 3, 24 whole records. 100 bytes after the 24th record were left out.');
+      'Converted as tail.wth · checked: layout 3, 24 whole records. 100 bytes after the 24th record were left out.');
     await context.close();
   });
 
@@ -261,7 +261,7 @@ describe('2. one verdict per file, in plain words', () => {
     assert.equal(await status(page).textContent(), '1 converted · 1 not converted · 1 unreadable');
     assert.match(await row(page, 'later.wth').locator('.verdict p').textContent(), /^The browser could not read it:/);
     const got = await download(page);
-    assert.equal(got.name, 'kept-layout3.wth');
+    assert.equal(got.name, 'kept.wth');
     assert.ok(got.bytes.equals(cli(marked(2), 1, 3)));
     assert.deepEqual(messages, []);
     await context.close();
@@ -269,17 +269,23 @@ describe('2. one verdict per file, in plain words', () => {
 });
 
 describe('3. action and result together', () => {
-  test('layouts named by their builds, none chosen at first, the last choice remembered, Convert disabled with its reason', async () => {
+  test('layouts with short labels and their builds in full beside, none chosen at first, the last choice remembered, Convert disabled with its reason', async () => {
     const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
-    const options = await layoutChoice(page).locator('option').allTextContents();
-    // The builds are kelbar's usage text, as kelbar prints it.
-    const usage = spawnSync(kelbar, [], { encoding: 'latin1' }).stdout.replaceAll('\r\n', '\n');
-    for (const [n, build] of [[1, 'Ostrevan QEB2 C&D - liant/RM FTN'], [3, 'micro-TELMOR AT - Microsoft FTN'], [4, 'Ostrevan QEB2 DX  - lahey FTN']]) {
-      assert.ok(usage.includes(`${n} for ${build}`), build);
-      assert.ok(options.includes(`${n} for ${build}`), `option for ${n}: ${options}`);
-    }
-    assert.ok(options.includes('2 for Quorvane QEB2 386 - Microway FTN, or m-TELMORv386, KRV/OLQ/ZEMRA/TYB QEB-2'), options.join('|'));
+    assert.deepEqual(await layoutChoice(page).locator('option').allTextContents(),
+      ['Choose a layout…', '1 - liant/RM FTN', '2 - Microway FTN', '3 - Microsoft FTN', '4 - lahey FTN']);
     assert.equal(await layoutChoice(page).inputValue(), '', 'no layout chosen on a first visit');
+    assert.equal(await page.getByText('Not sure? Add a file that your colleague\'s QEB-2 already reads: its row names its layout.').isVisible(), true);
+    // The builds are kelbar's usage text, as kelbar prints it, shown for the layout chosen.
+    const usage = spawnSync(kelbar, [], { encoding: 'latin1' }).stdout.replaceAll('\r\n', '\n');
+    for (const [n, builds] of [[1, ['Ostrevan QEB2 C&D - liant/RM FTN']], [2, ['Quorvane QEB2 386 - Microway FTN', 'm-TELMORv386, KRV/OLQ/ZEMRA/TYB QEB-2']],
+      [3, ['micro-TELMOR AT - Microsoft FTN']], [4, ['Ostrevan QEB2 DX  - lahey FTN']]]) {
+      for (const build of builds) assert.ok(usage.includes(build), build);
+      await layoutChoice(page).selectOption(String(n));
+      assert.equal(await page.locator('#builds').textContent(), `Layout ${n} is read by ${builds.join(', or ')}.`);
+    }
+    await layoutChoice(page).selectOption('');
+    assert.equal(await page.locator('#builds').textContent(), '');
+    assert.equal(await layoutChoice(page).getAttribute('aria-describedby'), 'layout-hint builds');
     assert.ok(await convertButton(page).isDisabled());
     const reason = () => page.locator('#reason').textContent();
     assert.equal(await reason(), 'Add weather files to convert.');
@@ -308,18 +314,19 @@ describe('3. action and result together', () => {
     await convertTo(page, 3);
     assert.equal(await page.locator('[role=status], [aria-live]').count(), 1, 'the summary is the only live region');
     assert.equal(await status(page).textContent(), '2 converted · 1 already in layout 3 · 1 damaged · 1 not a weather file');
-    assert.match(await page.evaluate(() => document.activeElement.textContent), /^Download kelbar-layout3\.zip \(30\d KB\)$/);
+    assert.match(await page.evaluate(() => document.activeElement.textContent), /^Download kelbar-layout3\.zip \(45\d KB\)$/);
     const got = await download(page);
     assert.equal(got.name, 'kelbar-layout3.zip');
     const entries = unzipSync(new Uint8Array(got.bytes));
-    assert.deepEqual(Object.keys(entries), ['sample1-layout3.wth', 'two-layout3.wth']);
+    assert.deepEqual(Object.keys(entries), ['sample1.wth', 'two.wth', 'three.wth'], 'the file already in layout 3 too, under its own name');
     for (const bytes of Object.values(entries)) assert.ok(Buffer.from(bytes).equals(three));
+    assert.equal(await row(page, 'three.wth').locator('.verdict p').textContent(), 'Put in the download unchanged as three.wth · checked: layout 3, 24 whole records.');
 
     const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download report (CSV)' }).click()]);
     assert.equal(report.suggestedFilename(), 'kelbar-report.csv');
     const lines = readFileSync(await report.path(), 'utf8').split('\r\n');
     assert.equal(lines[0], '\uFEFFFile,Input layout,Verdict,Details,Output file,Weather name,Year,Latitude,Longitude,Time zone,File type');
-    assert.equal(lines[1], 'sample1.wth,1 Liant/RM,Converted,"Converted as sample1-layout3.wth · checked: layout 3, 24 whole records.",sample1-layout3.wth,EUGENE OREGON 1987,1987,44.12,123.22,8,"60-bit, Solar Data on File"');
+    assert.equal(lines[1], 'sample1.wth,1 Liant/RM,Converted,"Converted as sample1.wth · checked: layout 3, 24 whole records.",sample1.wth,EUGENE OREGON 1987,1987,44.12,123.22,8,"60-bit, Solar Data on File"');
     assert.match(lines[3], /^three\.wth,3 Microsoft,Already in layout 3,/);
     assert.match(lines[4], /^cut\.wth,1 Liant\/RM,Damaged,"It starts as layout 1 \(Liant\/RM\), but record 13 is cut short: .*",,EUGENE OREGON 1987,/);
     assert.match(lines[5], /^notes\.txt,,Not a weather file,/);
@@ -329,16 +336,12 @@ describe('3. action and result together', () => {
     await layoutChoice(page).selectOption('2');
     await settled(page);
     assert.equal(await downloadLink(page).count(), 0);
-    assert.equal(await status(page).textContent(), '', 'the summary of layout 3 is gone too');
-    assert.equal(await page.getByText('layout3', { exact: false }).count(), 0);
+    assert.equal(await status(page).textContent(), 'Layout 2 chosen: what was converted for the other layout is gone.');
+    assert.equal(await page.getByText('Converted as', { exact: false }).count(), 0);
+    assert.equal(await page.getByText('Put in the download unchanged as', { exact: false }).count(), 0);
     assert.match(await row(page, 'sample1.wth').locator('.badge').textContent(), /Ready/);
     await convertTo(page, 2);
     assert.match(await downloadLink(page).textContent(), /^Download kelbar-layout2\.zip \(\d+ KB\)$/);
-    // A change of the list does the same.
-    await page.getByRole('button', { name: 'Remove notes.txt' }).click();
-    await settled(page);
-    assert.equal(await downloadLink(page).count(), 0);
-    assert.equal(await page.getByText('Converted as', { exact: false }).count(), 0);
     await context.close();
   });
 });
@@ -354,7 +357,7 @@ describe('4. zip archives in and out', () => {
     const got = await download(page);
     assert.equal(got.name, 'kelbar-layout4.zip');
     const entries = unzipSync(new Uint8Array(got.bytes));
-    assert.deepEqual(Object.keys(entries), ['north/a-layout4.wth', 'north/b-layout4.wth', 'south/c-layout4.WTH']);
+    assert.deepEqual(Object.keys(entries), ['north/a.wth', 'north/b.wth', 'south/c.WTH']);
     [1, 2, 3].forEach((n, k) => assert.ok(Buffer.from(Object.values(entries)[k]).equals(cli(marked(n), 1, 4)), `entry ${k}`));
     await context.close();
   });
@@ -388,7 +391,7 @@ describe('4. zip archives in and out', () => {
     assert.equal(await row(page, '../evil.wth').locator('.meta').textContent(), 'in mixed.zip');
     await convertTo(page, 3);
     const got = await download(page);
-    assert.equal(got.name, 'ok-layout3.wth', 'the one file that could be converted, as itself');
+    assert.equal(got.name, 'ok.wth', 'the one file that could be converted, as itself');
     assert.ok(got.bytes.equals(cli(sample, 1, 3)));
     assert.equal(await status(page).textContent(), '1 converted · 4 refused');
     await context.close();
@@ -402,9 +405,9 @@ describe('5. proof of each output', () => {
     for (const to of [2, 3, 4]) {
       await convertTo(page, to);
       assert.equal(await row(page, 'sample1.wth').locator('.verdict p').textContent(),
-        `Converted as sample1-layout${to}.wth · checked: layout ${to}, 24 whole records.`);
+        `Converted as sample1.wth · checked: layout ${to}, 24 whole records.`);
       const got = await download(page);
-      assert.equal(got.name, `sample1-layout${to}.wth`);
+      assert.equal(got.name, 'sample1.wth');
       assert.ok(got.bytes.equals(cli(sample, 1, to)), `layout ${to}: the same bytes as kelbar's`);
     }
     assert.deepEqual(strayRequests(requests, server.url), []);
@@ -467,7 +470,7 @@ describe('7. looks and access', () => {
       await page.keyboard.press('Tab');
       reached.push(await page.evaluate(() => {
         const e = document.activeElement;
-        return e.id || e.textContent.trim() || e.tagName;
+        return (e.matches('.remove') ? '' : e.id) || e.textContent.trim() || e.tagName;
       }));
     }
     assert.deepEqual(reached.slice(0, 4), ['files', 'report', 'clear', 'layout'], reached.join(' | '));
@@ -482,7 +485,7 @@ describe('7. looks and access', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'download');
     const [dl] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
     const entries = unzipSync(new Uint8Array(readFileSync(await dl.path())));
-    assert.ok(Buffer.from(entries['sample1-layout2.wth']).equals(cli(sample, 1, 2)));
+    assert.ok(Buffer.from(entries['sample1.wth']).equals(cli(sample, 1, 2)));
     await context.close();
   });
 });
