@@ -163,9 +163,10 @@ function removeFile(id) {
   const next = view.removeButtonOf(row?.nextElementSibling) ?? view.removeButtonOf(row?.previousElementSibling);
   const file = selection.remove(id);
   if (!file) return;
+  const had = results?.done;
   results?.forget(id);
   const offer = results ? offerDownload() : null;
-  const left = !results?.done ? '' : offer ? ` The download now holds ${plural(offer.count, 'file')}.` : ' Nothing is left to download.';
+  const left = !had ? '' : offer ? ` The download now holds ${plural(offer.count, 'file')}.` : ' Nothing is left to download.';
   if (results && !results.done && !results.running) results = null;
   refresh(`Removed ${file.name}.${left}`);
   // Focus goes to the neighbour's Remove button, or back to the start when the list is empty.

@@ -14,6 +14,7 @@ import { pathToFileURL } from 'node:url';
 import { unzipSync, zipSync } from 'fflate';
 
 import { launch, openPage, pagePath, servePage } from './browser.mjs';
+import { rawZip } from './zips.mjs';
 
 const root = new URL('../..', import.meta.url).pathname;
 const kelbar = process.env.KELBAR_BINARY ?? join(root, 'build', 'kelbar');
@@ -412,6 +413,184 @@ describe('5. proof of each output', () => {
     }
     assert.deepEqual(strayRequests(requests, server.url), []);
     await context.close();
+  });
+});
+
+describe('6. the download is the whole hand-over', () => {
+  test('files already in the layout go in unchanged under their own names, folders kept, in a zip named for the layout', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const portland = cli(marked(2), 1, 3);
+    await add(page, [file('stations.zip', zipSync({ 'north/EUGENE.WTH': marked(1), 'north/PORTLAND.WTH': portland, 'south/c.wth': marked(3) }))]);
+    await layoutChoice(page).selectOption('3');
+    await settled(page);
+    assert.equal(await row(page, 'north/PORTLAND.WTH').locator('.verdict p').textContent(), 'It is already in layout 3 (Microsoft): put in the download unchanged.');
+    assert.equal(await page.locator('#reason').textContent(), '2 files will be converted to layout 3, and 1 file already in it put in the download as it is.');
+    await convertButton(page).click();
+    await settled(page);
+    assert.equal(await status(page).textContent(), '2 converted · 1 already in layout 3');
+    assert.deepEqual(await verdictTable(page), [
+      ['north/EUGENE.WTH', '✓Converted', 'Converted as north/EUGENE.WTH · checked: layout 3, 24 whole records.'],
+      ['north/PORTLAND.WTH', '=Already in layout 3', 'Put in the download unchanged as north/PORTLAND.WTH · checked: layout 3, 24 whole records.'],
+      ['south/c.wth', '✓Converted', 'Converted as south/c.wth · checked: layout 3, 24 whole records.'],
+    ]);
+    const got = await download(page);
+    assert.equal(got.name, 'kelbar-layout3.zip');
+    const entries = unzipSync(new Uint8Array(got.bytes));
+    assert.deepEqual(Object.keys(entries), ['north/EUGENE.WTH', 'north/PORTLAND.WTH', 'south/c.wth']);
+    assert.ok(Buffer.from(entries['north/PORTLAND.WTH']).equals(portland), 'unchanged');
+    assert.ok(Buffer.from(entries['north/EUGENE.WTH']).equals(cli(marked(1), 1, 3)));
+    await context.close();
+
+    // A single output from inside an archive keeps its folder: it comes as a zip.
+    const one = await openPage(browser, server.url);
+    await add(one.page, [file('one.zip', zipSync({ 'north/ONLY.WTH': marked(4) }))]);
+    await convertTo(one.page, 2);
+    const only = await download(one.page);
+    assert.equal(only.name, 'kelbar-layout2.zip');
+    assert.deepEqual(Object.keys(unzipSync(new Uint8Array(only.bytes))), ['north/ONLY.WTH']);
+    await one.context.close();
+  });
+
+  test('entry names read as flagged UTF-8, Info-ZIP\'s unflagged UTF-8 and Windows\' code page 437; a control character refused; the output flagged UTF-8', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const munchen = Buffer.from([0x4d, 0x81, 0x6e, 0x63, 0x68, 0x65, 0x6e, 0x2f, 0x53, 0x9a, 0x44, 0x2e, 0x57, 0x54, 0x48]);  // München/SÜD.WTH
+    await add(page, [
+      file('flagged.zip', rawZip([{ name: Buffer.from('Grüße/été.wth'), flags: 0x0800, data: marked(1) }])),
+      file('infozip.zip', rawZip([{ name: Buffer.from('Zürich/Oerlikon.wth'), data: marked(2) }])),
+      file('windows.zip', rawZip([{ name: munchen, data: marked(3) }, { name: Buffer.from('bell\x07.wth'), data: marked(4) }])),
+    ]);
+    assert.deepEqual(await verdictTable(page), [
+      ['Grüße/été.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+      ['Zürich/Oerlikon.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+      ['München/SÜD.WTH', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+      ['bell\\x07.wth', '×Refused', '"bell\\x07.wth" has a control character in its name, which no output may carry; it is not opened.'],
+    ]);
+    await convertTo(page, 4);
+    const got = await download(page);
+    const names = Object.keys(unzipSync(new Uint8Array(got.bytes)));
+    assert.deepEqual(names, ['Grüße/été.wth', 'Zürich/Oerlikon.wth', 'München/SÜD.WTH']);
+    // Every central directory record has the UTF-8 flag.
+    const flags = [];
+    for (let at = got.bytes.indexOf(Buffer.from([0x50, 0x4b, 1, 2])); at >= 0; at = got.bytes.indexOf(Buffer.from([0x50, 0x4b, 1, 2]), at + 4)) flags.push(got.bytes.readUInt16LE(at + 8) & 0x0800);
+    assert.deepEqual(flags, [0x0800, 0x0800, 0x0800]);
+    await context.close();
+  });
+});
+
+describe('8. results that still hold stay', () => {
+  test('Remove after Convert keeps the rest without converting again; an added file is offered to Convert; focus goes to a neighbour', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const three = cli(marked(9), 1, 3);
+    await add(page, [file('a.wth', marked(1)), file('b.wth', marked(2)), file('c.wth', marked(3)), file('three.wth', three)]);
+    // Every file a worker is asked to convert.
+    await page.evaluate(() => {
+      window.sent = [];
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (data, ...rest) {
+        if (data?.type === 'convert') window.sent.push(...data.items.map((i) => i.name));
+        return post.call(this, data, ...rest);
+      };
+    });
+    await convertTo(page, 3);
+    assert.deepEqual(await page.evaluate(() => window.sent.sort()), ['a.wth', 'b.wth', 'c.wth', 'three.wth']);
+
+    await page.getByRole('button', { name: 'Remove b.wth' }).click();
+    await settled(page);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Remove c.wth', 'the next row\'s Remove');
+    assert.equal(await status(page).textContent(), 'Removed b.wth. The download now holds 3 files.');
+    assert.equal(await page.locator('#tally').textContent(), '3 files: 2 converted · 1 already in layout 3');
+    let entries = unzipSync(new Uint8Array((await download(page)).bytes));
+    assert.deepEqual(Object.keys(entries), ['a.wth', 'c.wth', 'three.wth']);
+    assert.ok(Buffer.from(entries['c.wth']).equals(cli(marked(3), 1, 3)));
+
+    await add(page, [file('d.wth', marked(4))]);
+    assert.equal(await status(page).textContent(), '1 file added. Convert does what is new; what is done stays in the download.');
+    assert.deepEqual((await verdictTable(page)).map(([name, badge]) => `${name} ${badge}`), ['a.wth ✓Converted', 'c.wth ✓Converted', 'three.wth =Already in layout 3', 'd.wth ✓Ready']);
+    assert.equal(await page.locator('#reason').textContent(), '1 new file will be converted to layout 3. What is done stays in the download.');
+    assert.ok(await convertButton(page).isEnabled());
+    await convertButton(page).click();
+    await settled(page);
+    assert.equal((await page.evaluate(() => window.sent)).length, 5, 'only the new file was converted');
+    entries = unzipSync(new Uint8Array((await download(page)).bytes));
+    assert.deepEqual(Object.keys(entries), ['a.wth', 'c.wth', 'three.wth', 'd.wth']);
+    assert.ok(await convertButton(page).isDisabled(), 'nothing is left to do');
+
+    // The last row's Remove: focus to the row before it; the only row's: to the file button.
+    await page.getByRole('button', { name: 'Remove d.wth' }).click();
+    await settled(page);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Remove three.wth');
+    for (const name of ['a.wth', 'c.wth']) {
+      await page.getByRole('button', { name: `Remove ${name}` }).click();
+      await settled(page);
+    }
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Remove three.wth');
+    assert.equal(await status(page).textContent(), 'Removed c.wth. The download now holds 1 file.');
+    assert.equal((await download(page)).name, 'three.wth');
+    await page.getByRole('button', { name: 'Remove three.wth' }).click();
+    await settled(page);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'files');
+    assert.equal(await status(page).textContent(), 'Removed three.wth. Nothing is left to download.');
+    assert.equal(await downloadLink(page).count(), 0);
+    await context.close();
+  });
+
+  test('the status line and the tally agree at every moment', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    await page.evaluate(() => {
+      window.seen = [];
+      const note = () => window.seen.push([document.getElementById('status').textContent, document.getElementById('tally').textContent]);
+      for (const id of ['status', 'tally']) new MutationObserver(note).observe(document.getElementById(id), { childList: true, characterData: true, subtree: true });
+    });
+    await add(page, Array.from({ length: 100 }, (_, n) => file(`w${n}.wth`, marked(n))));
+    await page.getByRole('button', { name: 'Remove w5.wth' }).click();
+    await settled(page);
+    const seen = await page.evaluate(() => window.seen);
+    const said = seen.filter(([text]) => /^(100 files added|Removed w5)/.test(text));
+    assert.ok(said.length >= 2, JSON.stringify(seen.slice(-3)));
+    for (const [text, tally] of said) assert.equal(tally, text.startsWith('100') ? '100 files: 100 ready' : '99 files: 99 ready', `"${text}" beside "${tally}"`);
+    await context.close();
+  });
+});
+
+describe('9. leaving the page', () => {
+  // Whether closing the page asks the browser's own "leave page?" question first; the question is
+  // dismissed, so the page stays.
+  async function asks(page) {
+    let asked = false;
+    const answer = (dialog) => {
+      asked = dialog.type() === 'beforeunload';
+      dialog.dismiss();
+    };
+    page.on('dialog', answer);
+    await page.close({ runBeforeUnload: true });
+    await Promise.race([page.waitForEvent('close'), new Promise((resolve) => setTimeout(resolve, 1500))]).catch(() => {});
+    page.off('dialog', answer);
+    return asked;
+  }
+
+  test('asks only while a batch runs or before a finished download was saved', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    await page.getByRole('heading', { name: 'KELBAR' }).click();  // the browser asks only after the page has been used
+    assert.equal(await asks(page), false, 'nothing to lose');
+
+    const second = await openPage(browser, server.url);
+    await add(second.page, [file('a.wth', sample), file('b.wth', marked(2))]);
+    await convertTo(second.page, 3);
+    assert.equal(await asks(second.page), true, 'a download not yet saved');
+    await download(second.page);
+    assert.equal(await asks(second.page), false, 'the download was saved');
+
+    const third = await openPage(browser, server.url);
+    await third.page.evaluate(() => {
+      const read = Blob.prototype.arrayBuffer;
+      Blob.prototype.arrayBuffer = function () {
+        return this.name === 'late.wth' ? new Promise(() => {}) : read.call(this);
+      };
+    });
+    await third.page.getByRole('heading', { name: 'KELBAR' }).click();
+    await third.page.getByLabel('Choose weather files').setInputFiles([file('late.wth', sample)]);
+    assert.equal(await asks(third.page), true, 'files still being read');
+    await Promise.all([context.close(), second.context.close(), third.context.close()]);
   });
 });
 
