@@ -606,8 +606,8 @@ describe('7. looks and access', () => {
     });
   }
 
-  test('axe finds nothing in light and dark at 1280 and 390 px; screenshots for people to look at', async () => {
-    for (const [width, height, shot] of [[1280, 900, 'kelbar-page'], [390, 844, 'kelbar-page-phone']]) {
+  test('axe finds nothing in light and dark at 1280 and 320 px; screenshots for people to look at', async () => {
+    for (const [width, height, shot] of [[1280, 900, 'kelbar-page'], [320, 640, 'kelbar-page-phone']]) {
       for (const colorScheme of ['light', 'dark']) {
         const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
         const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, colorScheme, ...phone });
@@ -625,6 +625,36 @@ describe('7. looks and access', () => {
         await page.screenshot({ path: join(shots, `${shot}-${colorScheme}.png`) });
         await context.close();
       }
+    }
+  });
+
+  test('at 1280 and 320 px: touch targets of 24 px at least, option labels whole, and on a phone a sticky bar of a third of the window at most', async () => {
+    for (const [width, height] of [[1280, 900], [320, 640]]) {
+      const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
+      const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, ...phone });
+      await add(page, [file('EUGENE 1987.wth', sample), file('PORTLAND 1987.wth', marked(2)), file('cut.wth', cut13)]);
+      await convertTo(page, 3);
+      const targets = [...await page.getByRole('button', { name: /^Remove / }).all(), ...await page.getByText('What kelbar printed').all()];
+      assert.equal(targets.length, 6);
+      for (const target of targets) {
+        const box = await target.boundingBox();
+        assert.ok(box.width >= 24 && box.height >= 24, `${width} px: ${await target.textContent()} is ${box.width} by ${box.height}`);
+      }
+      // Each option's label fits the choice's box, its arrow aside.
+      const fits = await layoutChoice(page).evaluate((select) => {
+        const style = getComputedStyle(select);
+        const context2d = document.createElement('canvas').getContext('2d');
+        context2d.font = style.font;
+        const room = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 20;
+        return [...select.options].map((o) => [o.textContent, Math.ceil(context2d.measureText(o.textContent).width), room]);
+      });
+      for (const [label, needs, room] of fits) assert.ok(needs <= room, `${width} px: "${label}" needs ${needs} px of ${room}`);
+      if (phone.isMobile) {
+        const bar = await page.getByRole('region', { name: 'Conversion' }).boundingBox();
+        assert.ok(bar.height <= height / 3, `the sticky bar is ${bar.height} px of ${height}`);
+        assert.match(await downloadLink(page).innerText(), /^Download \(\d+ KB\)$/, 'a short label');
+      }
+      await context.close();
     }
   });
 
