@@ -62,7 +62,7 @@ async function centralDirectory(blob) {
     if (at + 46 > dir.length || u32(v, at) !== 0x02014b50) throw new Error('bad central directory');
     const nameLength = u16(v, at + 28), extraLength = u16(v, at + 30), commentLength = u16(v, at + 32);
     const e = { flags: u16(v, at + 8), method: u16(v, at + 10), crc: u32(v, at + 16), packed: u32(v, at + 20), size: u32(v, at + 24),
-      at: u32(v, at + 42), name: entryName(dir.subarray(at + 46, at + 46 + nameLength)) };
+      at: u32(v, at + 42), nameLength, extraLength, name: entryName(dir.subarray(at + 46, at + 46 + nameLength)) };
     // Zip64 sizes and offset, for the fields that say 0xFFFFFFFF, in this order.
     for (let x = at + 46 + nameLength; x + 4 <= at + 46 + nameLength + extraLength; x += 4 + u16(v, x + 2)) {
       if (u16(v, x) !== 1) continue;
@@ -76,7 +76,8 @@ async function centralDirectory(blob) {
 }
 
 // The archive's files in its order, folders left out, one at a time:
-// { path, size, crc, method, blob } (blob: the entry's bytes as stored; method 0 or 8) or
+// { path, size, crc, method, blob, stored } (blob: the entry's bytes as stored, a slice of the
+// archive; stored: those bytes, read; method 0 or 8) or
 // { path, refusal }. Throws when the archive cannot be read.
 export async function* archiveEntries(blob, sizeLimit) {
   for (const e of await centralDirectory(blob)) {
@@ -89,17 +90,23 @@ export async function* archiveEntries(blob, sizeLimit) {
       yield { path: shown(path), refusal };
       continue;
     }
-    const local = new DataView((await bytesOf(blob, e.at, e.at + 30)).buffer);
-    if (u32(local, 0) !== 0x04034b50) throw new Error('bad local header');
-    const from = e.at + 30 + u16(local, 26) + u16(local, 28);
-    yield { path, size: e.size, crc: e.crc, method: e.method, blob: blob.slice(from, from + e.packed) };
+    // One read for the local header and the bytes, as long as its name and extra field are as long
+    // as the central directory's (they mostly are), else a second one.
+    const guess = await bytesOf(blob, e.at, e.at + 30 + e.nameLength + e.extraLength + e.packed);
+    const local = new DataView(guess.buffer);
+    if (guess.length < 30 || u32(local, 0) !== 0x04034b50) throw new Error('bad local header');
+    const skip = 30 + u16(local, 26) + u16(local, 28), from = e.at + skip;
+    const stored = skip + e.packed <= guess.length ? guess.subarray(skip, skip + e.packed) : await bytesOf(blob, from, from + e.packed);
+    yield { path, size: e.size, crc: e.crc, method: e.method, blob: blob.slice(from, from + e.packed), stored };
   }
 }
 
-// An entry's own bytes from its stored ones (a Blob), `size` of them: more, or fewer, and the entry
-// is damaged (this throws), so that no entry can fill the memory with more than it says it holds.
+// An entry's own bytes from its stored ones (a Blob, or its bytes), `size` of them: more, or fewer,
+// and the entry is damaged (this throws), so that no entry can fill the memory with more than it
+// says it holds.
 export async function unpacked(stored, method, size) {
-  if (method !== 8) return new Uint8Array(await stored.arrayBuffer());
+  if (method !== 8) return stored instanceof Blob ? new Uint8Array(await stored.arrayBuffer()) : stored;
+  if (!(stored instanceof Blob)) stored = new Blob([stored]);
   const reader = stored.stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
   const bytes = new Uint8Array(size);
   let at = 0;
@@ -140,24 +147,24 @@ function common(view, at, { nameLength, crc, size, time, date }) {
   view.setUint16(at + 22, nameLength, true);
 }
 
-// One stored entry as it stands in the archive (local header, name, bytes) and its record in the
-// central directory, but for the entry's offset. Made where the bytes are, in a worker.
+// One stored entry as it stands in the archive (local header, name, bytes) as a Blob, which copies
+// the bytes at once (they may be a view of the core's memory), and its record in the central
+// directory, but for the entry's offset. Made where the bytes are, in a worker.
 export function zipEntry(path, bytes, crc, date = new Date()) {
   const name = encoder.encode(path);
-  const entry = new Uint8Array(30 + name.length + bytes.length);
+  const head = new Uint8Array(30 + name.length);
   const fields = { nameLength: name.length, crc, size: bytes.length, ...dosTime(date) };
-  const view = new DataView(entry.buffer);
+  const view = new DataView(head.buffer);
   view.setUint32(0, 0x04034b50, true);
   common(view, 4, fields);
-  entry.set(name, 30);
-  entry.set(bytes, 30 + name.length);
+  head.set(name, 30);
   const record = new Uint8Array(46 + name.length);
   const central = new DataView(record.buffer);
   central.setUint32(0, 0x02014b50, true);
   central.setUint16(4, 20, true);  // made by: version 2.0
   common(central, 6, fields);
   record.set(name, 46);
-  return { entry, fields: { path, record, length: entry.length, at: 30 + name.length, size: bytes.length } };
+  return { blob: new Blob([head, bytes]), fields: { path, record, length: head.length + bytes.length, at: head.length, size: bytes.length } };
 }
 
 // A zip archive of stored entries (weather files hardly shrink, and storing keeps a batch fast):

@@ -14,7 +14,7 @@ export class Results {
   constructor(to) {
     this.to = to;
     this.outcomes = new Map();  // id -> what the worker reported, with its zip entry when offered
-    this.run = null;            // { ids, waiting, taken } while a batch runs
+    this.run = null;            // { ids, taken } while a batch runs
     this.url = null;            // of the download offered
     this.saved = true;          // the download offered was taken
   }
@@ -46,21 +46,15 @@ export class Results {
       if (r.before.state !== 'damaged') taken.set(key(name), r.file.name);
       items.push({ id: r.file.id, blob: r.file.blob, name, method: r.file.method, size: r.file.size });
     }
-    this.run = { ids: new Set(items.map((i) => i.id)), waiting: [], taken: 0 };
+    this.run = { ids: new Set(items.map((i) => i.id)), taken: 0 };
     return items;
   }
 
-  // One file's result, in the batch's order. The entries of a worker's message come as one Blob
-  // with its last result: each output's entry is its slice of it.
+  // One file's result, in the batch's order, with its output's zip entry as a Blob when offered.
   take(item, result) {
-    const outcome = { ...result, entries: null, entry: null };
-    this.outcomes.set(item.id, outcome);
+    const entry = result.entry ? { blob: result.entry, fields: result.zipped } : null;
+    this.outcomes.set(item.id, { ...result, entry });
     ++this.run.taken;
-    if (outcome.offered) this.run.waiting.push(outcome);
-    if (result.entries) {
-      for (const o of this.run.waiting) o.entry = { blob: result.entries.slice(o.zipped.offset, o.zipped.offset + o.zipped.length), fields: o.zipped };
-      this.run.waiting = [];
-    }
   }
 
   finish() {

@@ -21,12 +21,13 @@ export async function loadCore(wasmBinary) {
     tooLarge: (size) => json(core._kelbar_too_large(size)),
     crc32: (bytes) => withBytes(bytes, (at, size) => core._kelbar_crc32(at, size) >>> 0),
     // The file's outcome for the download under name, in layout to: its verdict, whether it is
-    // offered, what kelbar printed when it ran, and the bytes offered with their CRC-32.
+    // offered, what kelbar printed when it ran, and the bytes offered with their CRC-32, as a view
+    // of the core's memory that holds only until the next call.
     outcome(bytes, to, name) {
       const outcome = withBytes([...encoder.encode(name), 0], (nameAt) =>
         withBytes(bytes, (at, size) => json(core._kelbar_outcome(at, size, to, nameAt))));
       const at = core._kelbar_output_data();
-      outcome.output = outcome.offered ? core.HEAPU8.slice(at, at + core._kelbar_output_size()) : null;
+      outcome.output = outcome.offered ? core.HEAPU8.subarray(at, at + core._kelbar_output_size()) : null;
       return outcome;
     },
   };

@@ -42,7 +42,7 @@ async function archiveFiles(name, blob) {
     }
     let bytes;
     try {
-      bytes = await unpacked(entry.blob, entry.method, entry.size);
+      bytes = await unpacked(entry.stored, entry.method, entry.size);
     } catch {
       files.push({ ...listed, size: 0, refusal: damagedEntry(entry.path) });
       continue;
@@ -78,14 +78,15 @@ async function convert({ bytes, name, method, size, unreadable }, { to }) {
   if (unreadable || !bytes) return { unreadable: true, offered: false, ran: false, zipped: null };
   let input;
   try {
-    input = await unpacked(new Blob([bytes]), method ?? 0, size);
+    input = await unpacked(new Uint8Array(bytes), method ?? 0, size);
   } catch {
     return { unreadable: true, offered: false, ran: false, zipped: null };
   }
   const r = core.outcome(input, to, name);
+  // The output leaves the core's memory at once, as the Blob of its zip entry.
   const zipped = r.offered ? zipEntry(name, r.output, r.crc32) : null;
   delete r.output;
-  return { ...r, zipped };
+  return { ...r, entry: zipped?.blob ?? null, zipped: zipped?.fields ?? null };
 }
 
 const work = { inspect, convert };
@@ -98,21 +99,10 @@ onmessage = ({ data }) => {
     return;
   }
   queue = queue.then(async () => {
-    // The zip entries of a message's outputs go back as one Blob, with the message's last result;
-    // each result says where its entry starts in it.
-    const entries = [];
-    let offset = 0;
     for (const [n, item] of data.items.entries()) {
       if (cancelled.has(data.job)) return;
       const result = await work[data.type](item, data);
-      const last = n === data.items.length - 1;
-      if (result.zipped) {
-        entries.push(result.zipped.entry);
-        result.zipped = { ...result.zipped.fields, offset };
-        offset += result.zipped.length;
-      }
-      if (last && entries.length) result.entries = new Blob(entries);
-      postMessage({ job: data.job, index: item.index, result, last });
+      postMessage({ job: data.job, index: item.index, result, last: n === data.items.length - 1 });
     }
   });
 };

@@ -112,7 +112,7 @@ test('archives: entries read with their paths, escapes and nested archives refus
 
   const one = zipEntry('north/a.wth', new Uint8Array([1, 2, 3]), 0x55bc801d);
   const two = zipEntry('süd/b.wth', new Uint8Array(70000).fill(9), 0xdeadbeef);
-  const entries = [one, two].map(({ entry, fields }) => ({ blob: new Blob([entry]), fields }));
+  const entries = [one, two];
   const zip = new Uint8Array(await zipArchive(entries).arrayBuffer());
   const back = unzipSync(zip);
   assert.deepEqual(Object.keys(back), ['north/a.wth', 'süd/b.wth']);

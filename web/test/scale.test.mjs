@@ -57,7 +57,7 @@ test('1000 files convert into one zip equal to the command line\'s outputs, with
   await page.getByLabel('Layout your QEB-2 build reads').selectOption('3');
   await page.getByLabel('Choose weather files').setInputFiles(paths.map(({ path }) => path));
   await page.waitForFunction((n) => document.querySelector('#tally').textContent === `${n} files: ${n} ready` &&
-    document.body.dataset.busy === 'false', count.toLocaleString('en'), { timeout: 120000 });
+    document.body.dataset.busy === 'false' && document.querySelector('#files-table tbody').dataset.drawing === 'false', count.toLocaleString('en'), { timeout: 120000 });
 
   // Row 999, far below the window, is in the accessibility tree without scrolling.
   const cdp = await context.newCDPSession(page);
