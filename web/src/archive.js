@@ -7,11 +7,15 @@
 export const nestedRefusal = (path) => `"${path}" is an archive inside the archive; unpack it first and choose it on its own.`;
 
 // A name as the page shows it: control characters written as \xNN, never as themselves.
-const shown = (path) => path.replace(/[\u0000-\u001f\u007f-\u009f]/g, (c) => `\\x${c.charCodeAt(0).toString(16).padStart(2, '0').toUpperCase()}`);
+export const shown = (path) => path.replace(/[\u0000-\u001f\u007f-\u009f]/g, (c) => `\\x${c.charCodeAt(0).toString(16).padStart(2, '0').toUpperCase()}`);
+
+// Why a file of this name cannot go into a download, or ''.
+export const nameRefusal = (path) => (/[\u0000-\u001f\u007f-\u009f]/.test(path)
+  ? `"${shown(path)}" has a control character in its name, which no output may carry; it is not opened.` : '');
 
 // Why an entry is not taken, or '' when it is.
 export function entryRefusal(path, sizeLimit, size) {
-  if (/[\u0000-\u001f\u007f-\u009f]/.test(path)) return `"${shown(path)}" has a control character in its name, which no output may carry; it is not opened.`;
+  if (nameRefusal(path)) return nameRefusal(path);
   const parts = path.split(/[\\/]/);
   if (/^([\\/]|[A-Za-z]:)/.test(path)) return `"${path}" is an absolute path, which could be written anywhere; it is not opened.`;
   if (parts.includes('..')) return `"${path}" points outside the archive's folder; it is not opened.`;

@@ -2,7 +2,7 @@
 // page only draws. Messages in: inspect or convert {job, items, ...}, cancel {job}. Messages out:
 // ready {texts}, then one {job, index, result, last} per item, last marking the end of a message's
 // items. Blobs and output bytes go both ways without copying.
-import { archiveEntries, isArchive, nestedRefusal, unpacked, zipEntry } from './archive.js';
+import { archiveEntries, isArchive, nameRefusal, nestedRefusal, shown, unpacked, zipEntry } from './archive.js';
 import { loadCore } from './core.js';
 import { fileKind } from './kinds.js';
 
@@ -60,6 +60,7 @@ async function archiveFiles(name, blob) {
 // any other file as its bytes.
 async function inspect({ name, size, bytes: buffer, blob, unreadable }) {
   if (unreadable) return { files: [{ name, size, inspection: { unreadable: true } }] };
+  if (nameRefusal(name)) return { files: [{ name: shown(name), size: 0, refusal: nameRefusal(name) }] };
   if (!buffer && !blob) return { files: [inspected(name, size, null)] };
   const bytes = buffer ? new Uint8Array(buffer) : null;
   if (bytes && fileKind(bytes) !== 'zip') return { files: [inspected(name, size, size > sizeLimit ? null : bytes)] };

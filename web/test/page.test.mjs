@@ -458,12 +458,14 @@ describe('6. the download is the whole hand-over', () => {
       file('flagged.zip', rawZip([{ name: Buffer.from('Grüße/été.wth'), flags: 0x0800, data: marked(1) }])),
       file('infozip.zip', rawZip([{ name: Buffer.from('Zürich/Oerlikon.wth'), data: marked(2) }])),
       file('windows.zip', rawZip([{ name: munchen, data: marked(3) }, { name: Buffer.from('bell\x07.wth'), data: marked(4) }])),
+      file('tab\there.wth', marked(5)),
     ]);
     assert.deepEqual(await verdictTable(page), [
       ['Grüße/été.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
       ['Zürich/Oerlikon.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
       ['München/SÜD.WTH', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
       ['bell\\x07.wth', '×Refused', '"bell\\x07.wth" has a control character in its name, which no output may carry; it is not opened.'],
+      ['tab\\x09here.wth', '×Refused', '"tab\\x09here.wth" has a control character in its name, which no output may carry; it is not opened.'],
     ]);
     await convertTo(page, 4);
     const got = await download(page);
