@@ -129,23 +129,29 @@ function addFiles(list) {
   const files = [...list].map((f) => (f instanceof Blob ? { blob: f, name: f.webkitRelativePath || f.name } : f));
   if (files.length === 0 || !pool) return;
   if (!adding) adding = { total: 0, done: 0, added: 0, duplicates: [], cancels: [] };
-  // A zip archive may hold many weather files: the worker reads it a piece at a time.
-  const items = files.map(({ blob, name, unreadable }) =>
-    ({ id: selection.newId(), name, blob, unreadable, asBlob: /\.zip$/i.test(name) && !unreadable }));
-  adding.total += items.length;
-  adding.cancels.push(pool.run('inspect', items, {}, inspected, () => {}));
+  // A zip archive may hold many weather files: every worker reads a share of it, a piece at a time,
+  // its shares one after another in the list; each counts as its share of one file.
+  const parts = pool.size;
+  const items = files.flatMap(({ blob, name, unreadable }) => {
+    const file = { id: selection.newId(), name, blob, unreadable };
+    if (!/\.zip$/i.test(name) || unreadable) return [file];
+    return Array.from({ length: parts }, (_, part) => ({ ...file, id: part ? selection.newId() : file.id, asBlob: true, part, parts }));
+  });
+  adding.total += files.length;
+  const archives = items.length > files.length;
+  adding.cancels.push(pool.run('inspect', items, {}, inspected, () => {}, archives ? 1 : 6));
   refresh(`Reading ${plural(adding.total, 'file')}…`);
 }
 
-function inspected({ id, blob }, { files }) {
+function inspected({ id, blob, parts = 1 }, { files }) {
   for (const [n, found] of files.entries()) {
     const file = { ...found, id: n === 0 ? id : selection.newId(), blob: found.blob ?? blob };
     if (selection.add(file)) ++adding.added;
     else adding.duplicates.push(file.name);
   }
-  ++adding.done;
-  progress(adding.done, adding.total, 'Reading');
-  if (adding.done < adding.total) {
+  adding.done += 1 / parts;
+  progress(Math.floor(adding.done + 1e-9), adding.total, 'Reading');
+  if (adding.done < adding.total - 1e-9) {
     scheduleRefresh();
     return;
   }

@@ -66,7 +66,7 @@ async function centralDirectory(blob) {
     if (at + 46 > dir.length || u32(v, at) !== 0x02014b50) throw new Error('bad central directory');
     const nameLength = u16(v, at + 28), extraLength = u16(v, at + 30), commentLength = u16(v, at + 32);
     const e = { flags: u16(v, at + 8), method: u16(v, at + 10), crc: u32(v, at + 16), packed: u32(v, at + 20), size: u32(v, at + 24),
-      at: u32(v, at + 42), nameLength, extraLength, name: entryName(dir.subarray(at + 46, at + 46 + nameLength)) };
+      at: u32(v, at + 42), name: entryName(dir.subarray(at + 46, at + 46 + nameLength)) };
     // Zip64 sizes and offset, for the fields that say 0xFFFFFFFF, in this order.
     for (let x = at + 46 + nameLength; x + 4 <= at + 46 + nameLength + extraLength; x += 4 + u16(v, x + 2)) {
       if (u16(v, x) !== 1) continue;
@@ -81,10 +81,21 @@ async function centralDirectory(blob) {
 
 // The archive's files in its order, folders left out, one at a time:
 // { path, size, crc, method, blob, stored } (blob: the entry's bytes as stored, a slice of the
-// archive; stored: those bytes, read; method 0 or 8) or
-// { path, refusal }. Throws when the archive cannot be read.
-export async function* archiveEntries(blob, sizeLimit) {
-  for (const e of await centralDirectory(blob)) {
+// archive; stored: those bytes, read; method 0 or 8) or { path, refusal }. part of parts: only that
+// share of the entries, one run of them, so that several workers can read one archive side by
+// side. Throws when the archive cannot be read.
+export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1) {
+  const all = await centralDirectory(blob);
+  const first = Math.floor((all.length * part) / parts), end = Math.floor((all.length * (part + 1)) / parts);
+  // The archive is read a few megabytes at a time: entries follow each other in it.
+  let window = { from: 0, bytes: new Uint8Array() };
+  const read = async (from, to) => {
+    if (from < window.from || to > window.from + window.bytes.length) {
+      window = { from, bytes: await bytesOf(blob, from, Math.min(blob.size, Math.max(to, from + (4 << 20)))) };
+    }
+    return window.bytes.subarray(from - window.from, to - window.from);
+  };
+  for (const e of all.slice(first, end)) {
     const path = e.name.replaceAll('\\', '/');
     if (path.endsWith('/')) continue;
     let refusal = entryRefusal(path, sizeLimit, e.size);
@@ -94,13 +105,12 @@ export async function* archiveEntries(blob, sizeLimit) {
       yield { path: shown(path), refusal };
       continue;
     }
-    // One read for the local header and the bytes, as long as its name and extra field are as long
-    // as the central directory's (they mostly are), else a second one.
-    const guess = await bytesOf(blob, e.at, e.at + 30 + e.nameLength + e.extraLength + e.packed);
-    const local = new DataView(guess.buffer);
-    if (guess.length < 30 || u32(local, 0) !== 0x04034b50) throw new Error('bad local header');
-    const skip = 30 + u16(local, 26) + u16(local, 28), from = e.at + skip;
-    const stored = skip + e.packed <= guess.length ? guess.subarray(skip, skip + e.packed) : await bytesOf(blob, from, from + e.packed);
+    const head = await read(e.at, e.at + 30);
+    const local = new DataView(head.buffer, head.byteOffset, head.length);
+    if (head.length < 30 || u32(local, 0) !== 0x04034b50) throw new Error('bad local header');
+    const from = e.at + 30 + u16(local, 26) + u16(local, 28);
+    const stored = await read(from, from + e.packed);
+    if (stored.length !== e.packed) throw new Error('cut short');
     yield { path, size: e.size, crc: e.crc, method: e.method, blob: blob.slice(from, from + e.packed), stored };
   }
 }

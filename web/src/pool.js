@@ -33,10 +33,14 @@ export class WorkerPool {
     }
   }
 
-  // Runs kind on every item; onResult(item, result, index) in the items' order, then onEnd().
-  // Returns a function that cancels the rest.
-  run(kind, items, extra, onResult, onEnd) {
-    const job = { id: this.nextJob++, kind, items, extra, onResult, onEnd, results: new Map(), next: 0, sent: 0, chunk: 6 };
+  get size() {
+    return this.workers.length;
+  }
+
+  // Runs kind on every item; onResult(item, result, index) in the items' order, then onEnd(). chunk:
+  // the items a worker takes at a time. Returns a function that cancels the rest.
+  run(kind, items, extra, onResult, onEnd, chunk = 6) {
+    const job = { id: this.nextJob++, kind, items, extra, onResult, onEnd, results: new Map(), next: 0, sent: 0, chunk };
     this.jobs.set(job.id, job);
     if (items.length === 0) this.#finish(job);
     // Three messages ahead for each worker, so that none waits for the page between them.

@@ -32,9 +32,9 @@ const damagedEntry = (path) => `"${path}" is damaged inside the archive: its byt
 
 // The files of an archive, each inspected as it is read and kept as a slice of the archive: its
 // bytes leave this worker's memory as soon as it is judged.
-async function archiveFiles(name, blob) {
+async function archiveFiles(name, blob, part, parts) {
   const files = [];
-  for await (const entry of archiveEntries(blob, sizeLimit)) {
+  for await (const entry of archiveEntries(blob, sizeLimit, part, parts)) {
     const listed = { name: entry.path, archive: name };
     if (entry.refusal) {
       files.push({ ...listed, size: 0, refusal: entry.refusal });
@@ -57,16 +57,17 @@ async function archiveFiles(name, blob) {
 }
 
 // [file]: one file, or the files of an archive. An archive by its name comes as its Blob (blob),
-// any other file as its bytes.
-async function inspect({ name, size, bytes: buffer, blob, unreadable }) {
+// with the share of its entries to read here (part of parts); any other file as its bytes.
+async function inspect({ name, size, bytes: buffer, blob, unreadable, part = 0, parts = 1 }) {
   if (unreadable) return { files: [{ name, size, inspection: { unreadable: true } }] };
   if (nameRefusal(name)) return { files: [{ name: shown(name), size: 0, refusal: nameRefusal(name) }] };
   if (!buffer && !blob) return { files: [inspected(name, size, null)] };
   const bytes = buffer ? new Uint8Array(buffer) : null;
   if (bytes && fileKind(bytes) !== 'zip') return { files: [inspected(name, size, size > sizeLimit ? null : bytes)] };
   try {
-    return { files: await archiveFiles(name, blob ?? new Blob([bytes])) };
+    return { files: await archiveFiles(name, blob ?? new Blob([bytes]), part, parts) };
   } catch {
+    if (part > 0) return { files: [] };  // the first share names the archive as damaged
     // A damaged archive is named as a zip archive.
     const start = bytes ?? new Uint8Array(await blob.slice(0, 4096).arrayBuffer());
     return { files: [{ name, size, inspection: core.inspect(start.subarray(0, 4096)), kind: isArchive(start) ? 'zip' : fileKind(start), crc: core.crc32(start) }] };
