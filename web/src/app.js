@@ -202,15 +202,15 @@ function chooseLayout() {
   const had = results?.done || results?.running;
   clearResults();
   showBuilds();
-  refresh(had ? `Layout ${to ?? 'none'} chosen: what was converted for the other layout is gone.` : undefined);
+  refresh(!had ? undefined : to ? `Layout ${to} chosen: what was converted for the other layout is gone.` : 'No layout chosen: what was converted is gone.');
 }
 
 function convert() {
   if ($('convert').disabled) return;
   results ??= new Results(to);
   const mine = results;
-  offerDownload();
   const items = mine.start(records());
+  offerDownload();  // none while the batch runs: the download is about to change
   mine.cancelBatch = pool.run('convert', items, { to }, (item, run) => converted(mine, item, run), () => done(mine));
   refresh(`Converting ${plural(items.length, 'file')}…`);
 }

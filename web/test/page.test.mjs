@@ -613,7 +613,8 @@ describe('7. looks and access', () => {
       for (const colorScheme of ['light', 'dark']) {
         const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
         const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, colorScheme, ...phone });
-        await add(page, [file('EUGENE 1987.wth', sample), file('PORTLAND 1987.wth', marked(2)), file('cut.wth', cut13), file('notes.txt', 'hello\n')]);
+        await add(page, [file('EUGENE 1987.wth', sample), file('PORTLAND 1987.wth', marked(2)), file('SALEM 1987.wth', cli(marked(3), 1, 3)),
+          file('cut.wth', cut13), file('notes.txt', 'hello\n')]);
         await convertTo(page, 3);
         await row(page, 'cut.wth').getByText('What kelbar printed').click();
         if (!phone.isMobile) await page.mouse.move(0, 0);  // no hover left on a button
