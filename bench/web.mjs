@@ -1,17 +1,20 @@
 #!/usr/bin/env node
 // Benchmark of kelbar.html in Debian's Chromium, headless: the page's size, plain and gzipped; the
 // time from loading it to ready; the time from Convert to the download being ready for 100 and for
-// 1000 files (copies of the bundled sample, each with one byte of its own); and the command-line
-// kelbar converting the same 100 files in a shell loop. A benchmark, not a test: it prints figures
-// and asserts nothing.
+// 1000 files (copies of the bundled sample, each with one byte of its own); the command-line
+// kelbar converting the same files in a shell loop; and a zip archive of 2000 such files (about
+// 300 MB), timed from choosing it to the download being ready, with the browser's memory over all
+// its processes before and at the peak. A benchmark, not a test: it prints figures and asserts
+// nothing.
 // Usage: node bench/web.mjs [--short]   (after the web preset's build and `npm ci` in web/;
 // KELBAR_BINARY names the command-line kelbar, build/kelbar by default)
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { pathToFileURL } from 'node:url';
+import { zipSync } from '../web/node_modules/fflate/esm/index.mjs';
 
 import { launch, openPage, pagePath } from '../web/test/browser.mjs';
 
@@ -50,6 +53,65 @@ async function pageBatch(browser, paths) {
   return ms;
 }
 
+// The memory of the browser, every process of it (they all descend from this one): the sum of their
+// proportional set sizes, so that memory they share counts once. In bytes.
+function browserMemory() {
+  const children = new Map();
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(pid)]);
+    } catch {}  // gone meanwhile
+  }
+  let bytes = 0;
+  for (let queue = [...(children.get(process.pid) ?? [])]; queue.length;) {
+    const pid = queue.shift();
+    queue.push(...(children.get(pid) ?? []));
+    try {
+      bytes += 1024 * Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+    } catch {}
+  }
+  return bytes;
+}
+
+// A zip archive of n distinct files in folders of 100, deflated as Windows' compressed folders
+// deflate them.
+function archive(n) {
+  const entries = {};
+  for (let k = 0; k < n; ++k) {
+    const bytes = Buffer.from(sample);
+    bytes.writeUInt16LE(k, 23 * 6208 + 4 + 6000);
+    entries[`station${String(Math.floor(k / 100)).padStart(2, '0')}/s${String(k).padStart(4, '0')}.wth`] = [bytes, { level: 1 }];
+  }
+  const path = join(scratch, `archive-${n}.zip`);
+  writeFileSync(path, zipSync(entries));
+  return path;
+}
+
+// From choosing the archive to its rows, and from Convert to the download, with the browser's
+// memory before and at its peak (sampled every 100 ms).
+async function archiveBatch(browser, path, n) {
+  const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
+  await page.selectOption('#layout', '3');
+  await page.waitForTimeout(500);
+  const before = browserMemory();
+  let peak = before;
+  const sampler = setInterval(() => (peak = Math.max(peak, browserMemory())), 100);
+  const started = performance.now();
+  await page.setInputFiles('#files', path);
+  await page.waitForFunction((count) => document.querySelectorAll('#files-table tbody tr').length === count && !document.getElementById('convert').disabled, n, { timeout: 300000 });
+  const listed = performance.now();
+  await page.click('#convert');
+  await page.waitForSelector('#download:not([hidden])', { timeout: 300000 });
+  const ended = performance.now();
+  clearInterval(sampler);
+  peak = Math.max(peak, browserMemory());
+  const download = await page.evaluate(() => document.getElementById('download').textContent);
+  await context.close();
+  return { list: listed - started, convert: ended - listed, before, peak, download };
+}
+
 function commandLine(paths) {
   const out = join(scratch, 'out');
   rmSync(out, { recursive: true, force: true });
@@ -70,6 +132,9 @@ for (let round = 0; round < rounds; ++round) {
   cli100.push(commandLine(hundred));
   if (round < (short ? 1 : 3)) page1000.push(await pageBatch(browser, thousand));
 }
+const archivePath = archive(2000), archiveSize = readFileSync(archivePath).length;
+const big = await archiveBatch(browser, archivePath, 2000);
+const cli1000 = commandLine(thousand);
 await browser.close();
 rmSync(scratch, { recursive: true, force: true });
 
@@ -81,3 +146,14 @@ console.log(`  page, Convert to download ready, 100 files:      ${ms(median(page
 console.log(`  page, Convert to download ready, 1000 files:     ${ms(median(page1000))}`);
 console.log(`  command line, the same 100 files in a shell loop: ${ms(median(cli100))}`);
 console.log(`  ratio page / command line, 100 files:            ${(median(page100) / median(cli100)).toFixed(2)}`);
+console.log(`  command line, the same 1000 files (one run):     ${ms(cli1000)}`);
+console.log(`  ratio page / command line, 1000 files:           ${(median(page1000) / cli1000).toFixed(2)}`);
+const mib = (bytes) => `${(bytes / 2 ** 20).toFixed(0).padStart(6)} MiB`;
+console.log(`a zip archive of 2000 files, ${(archiveSize / 1e6).toFixed(0)} MB (one run):`);
+console.log(`  choosing it to its 2000 rows:                    ${ms(big.list)}`);
+console.log(`  Convert to download ready:                       ${ms(big.convert)}`);
+console.log(`  choosing it to download ready:                   ${ms(big.list + big.convert)}`);
+console.log(`  browser memory, all processes, before:           ${mib(big.before)}`);
+console.log(`  browser memory, all processes, peak:             ${mib(big.peak)}`);
+console.log(`  growth at the peak / archive size:               ${((big.peak - big.before) / archiveSize).toFixed(2)}`);
+console.log(`  offered: ${big.download}`);

@@ -1,10 +1,11 @@
 // Makes kelbar.html: the page's HTML with its style and modules inlined, and the worker's source
-// (the zip library, emscripten's loader, the WebAssembly as base64, the worker's modules) in a
+// (emscripten's loader, the WebAssembly gzipped as base64, the worker's modules) in a
 // script element of its own that the page starts as a worker. One file that works from disk or any
 // host and asks for nothing else.
 // node build.mjs CORE.js CORE.wasm OUT.html
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -22,9 +23,8 @@ const joined = (names) => names
   .join('\n');
 
 const worker = [
-  read(join(here, 'node_modules', 'fflate', 'umd', 'index.js')),
   read(core),
-  `const kelbarWasm = '${readFileSync(wasm).toString('base64')}';`,
+  `const kelbarWasm = '${gzipSync(readFileSync(wasm), { level: 9 }).toString('base64')}';`,
   `{\n${joined(['kinds.js', 'archive.js', 'core.js', 'worker.js'])}\n}`,
 ].join('\n');
 const page = joined(['names.js', 'verdicts.js', 'report.js', 'selection.js', 'archive.js', 'conversion.js', 'pool.js', 'view.js', 'app.js']);

@@ -159,6 +159,13 @@ Verdict convertedVerdict(const Verdict& ready, int to, std::string_view outputNa
   return v;
 }
 
+Verdict keptVerdict(const Verdict& already, int to, std::string_view outputName) {
+  return verdict(VerdictState::already, to,
+                 "Put in the download unchanged as " + std::string(outputName) + " \xC2\xB7 checked: layout " +
+                     std::to_string(to) + ", 24 whole records.",
+                 already.from);
+}
+
 Verdict stoppedVerdict(const Verdict& ready, int to, int record) {
   return verdict(VerdictState::failed, to,
                  "Record " + std::to_string(record) + " could not be read in " +

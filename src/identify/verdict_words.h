@@ -36,6 +36,8 @@ Verdict tooLargeVerdict(std::uint64_t size);
 
 // The outcome of converting a ready file into outputName, checked afterwards.
 Verdict convertedVerdict(const Verdict& ready, int to, std::string_view outputName);
+// A file already in layout `to`, put unchanged into the output as outputName, checked again first.
+Verdict keptVerdict(const Verdict& already, int to, std::string_view outputName);
 // kelbar stopped at a record of the file (which the identification found whole: it changed).
 Verdict stoppedVerdict(const Verdict& ready, int to, int record);
 // Any other failure, with its reason in a sentence of its own.

@@ -1,5 +1,5 @@
 // JSON text for the page: strings built from bytes, each byte one character (U+0000 to U+00FF), so
-// that the page gets every byte of kelbar's output back exactly.
+// that the page gets every byte of kelbar's output back exactly; and words for people, in UTF-8.
 #pragma once
 
 #include <string>
@@ -9,5 +9,8 @@ namespace kelbar {
 
 // The bytes as a JSON string literal, quotes included.
 std::string jsonString(std::string_view bytes);
+
+// UTF-8 text as a JSON string literal: its characters kept, control characters escaped.
+std::string jsonText(std::string_view utf8);
 
 }  // namespace kelbar

@@ -1,13 +1,11 @@
-// Page conversions. The page's C++ runs on the browser's POSIX layer (emscripten's in-memory file
-// system): the run's standard streams are files of that system for as long as it lasts, and the
-// end of the run comes back here as an exception instead of ending the page.
+// Page conversions, in memory, and the check of every output before it is offered.
 #include "web/page_conversion.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstddef>
+#include <vector>
 
-#include "convert/fresh_run.h"
-#include "convert/run_conversion.h"
+#include "convert/memory_conversion.h"
+#include "identify/inspected_file.h"
 #include "web/json_text.h"
 #include "web/page_inspection.h"
 #include "web/page_texts.h"
@@ -15,98 +13,90 @@
 namespace kelbar {
 namespace {
 
-struct RunEnded {
-  int status;
-};
-
-[[noreturn]] void endByThrowing(int status) { throw RunEnded{status}; }
-
-bool writeAll(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  while (ok && !bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    ok = n > 0;
-    if (ok) bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ::close(fd) == 0 && ok;
+std::string_view checkText(const Identification& check, bool created) {
+  if (!created) return "no output";
+  if (!check.whole) return "its records are not whole";
+  if (check.after.kind != FollowingKind::nothing) return "more bytes after the 24th record";
+  return "another layout";
 }
 
-bool readAll(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return true;
+// The record kelbar stopped at, from its console ("Error in record 13: ..."), or 0.
+int stoppedAt(const std::string& console) {
+  const std::string_view lead = "Error in record ";
+  std::size_t at = console.find(lead);
+  if (at == std::string::npos) return 0;
+  at += lead.size();
+  while (at < console.size() && console[at] == ' ') ++at;
+  int record = 0;
+  for (; at < console.size() && console[at] >= '0' && console[at] <= '9'; ++at) record = record * 10 + (console[at] - '0');
+  return record;
 }
-
-// Standard input, output and error of the run, put back as they were afterwards.
-class RedirectedStreams {
- public:
-  RedirectedStreams(const std::string& out, const std::string& err) {
-    for (int fd = 0; fd <= 2; ++fd) saved_[fd] = ::dup(fd);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int replacement[3] = {in, o, e};
-    for (int fd = 0; fd <= 2; ++fd) {
-      if (replacement[fd] >= 0) ::dup2(replacement[fd], fd);
-      if (replacement[fd] > 2) ::close(replacement[fd]);
-    }
-  }
-  ~RedirectedStreams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-      if (saved_[fd] < 0) continue;
-      ::dup2(saved_[fd], fd);
-      ::close(saved_[fd]);
-    }
-  }
-  RedirectedStreams(const RedirectedStreams&) = delete;
-  RedirectedStreams& operator=(const RedirectedStreams&) = delete;
-
- private:
-  int saved_[3] = {-1, -1, -1};
-};
 
 }  // namespace
 
-PageConversion convertBytes(std::string_view input, int from, int to, const std::string& directory) {
-  PageConversion result;
-  const std::string in = directory + "/IN.WTH", out = directory + "/OUT.WTH";
-  const std::string console = directory + "/stdout", report = directory + "/stderr";
-  ::unlink(out.c_str());
-  if (!writeAll(in, input)) return result;
-
-  char previous[4096];
-  const bool hadDirectory = ::getcwd(previous, sizeof previous) != nullptr;
-  if (::chdir(directory.c_str()) != 0) return result;
-  const std::string fromText = std::to_string(from), toText = std::to_string(to);
-  {
-    RedirectedStreams streams(console, report);
-    startFreshRun({"kelbar", fromText, "IN.WTH", toText, "OUT.WTH"}, &endByThrowing);
-    try {
-      runConversion();
-    } catch (const RunEnded& end) {
-      result.status = end.status;
-    }
-  }
-  if (hadDirectory) (void)::chdir(previous);
-
-  readAll(console, result.console);
-  readAll(report, result.report);
-  result.outputCreated = readAll(out, result.output);
-  for (const std::string& path : {in, out, console, report}) ::unlink(path.c_str());
+PageConversion convertBytes(std::string_view input, int from, int to) {
+  const auto* data = reinterpret_cast<const std::byte*>(input.data());
+  MemoryConversion run = convertInMemory(std::vector<std::byte>(data, data + input.size()),
+                                         static_cast<LayoutType>(from), static_cast<LayoutType>(to));
+  PageConversion result{run.status, std::move(run.console), std::move(run.report), run.outputCreated, {}};
+  result.output.assign(reinterpret_cast<const char*>(run.output.data()), run.output.size());
   return result;
 }
 
-std::string conversionJson(const PageConversion& c) {
-  const bool completed = c.status == 0 && c.outputCreated;
-  return R"({"status":)" + std::to_string(c.status) + R"(,"console":)" + jsonString(c.console) +
-         R"(,"report":)" + jsonString(c.report) + R"(,"outputCreated":)" + (c.outputCreated ? "true" : "false") +
-         R"(,"check":)" + (completed ? inspectionJson("OUT.WTH", c.output) : "null") +
-         R"(,"crc32":)" + std::to_string(crc32(c.output)) + "}";
+PageOutcome pageOutcome(std::string_view input, int to, std::string_view outputName) {
+  PageOutcome o;
+  if (input.size() > streamLimit) {
+    o.verdict = tooLargeVerdict(input.size());
+    return o;
+  }
+  const Identification in = identifyBytes(input);
+  const Verdict before = inputVerdict(in, to, input.size(), alreadyInDownload);
+  o.verdict = before;
+  switch (before.state) {
+    case VerdictState::already:
+      // The file itself, judged again now: whole in the layout, as its row says.
+      o.offered = true;
+      o.output = input;
+      o.verdict = keptVerdict(before, to, outputName);
+      return o;
+    case VerdictState::ready:
+    case VerdictState::damaged: break;
+    default: return o;
+  }
+  o.ran = true;
+  o.run = convertBytes(input, static_cast<int>(*before.from), to);
+  if (before.state == VerdictState::damaged) return o;
+  const PageConversion& run = o.run;
+  const bool completed = run.status == 0 && run.outputCreated;
+  const Identification check = completed ? identifyBytes(run.output) : Identification{};
+  if (completed && check.whole && static_cast<int>(*check.whole) == to && check.after.kind == FollowingKind::nothing) {
+    o.offered = true;
+    o.output = run.output;
+    o.verdict = convertedVerdict(before, to, outputName);
+  } else if (const int record = stoppedAt(run.console); record > 0) {
+    o.verdict = stoppedVerdict(before, to, record);
+  } else if (run.status == 0) {
+    o.verdict = failedVerdict(before, to,
+                              "The converted file failed its check (" + std::string(checkText(check, run.outputCreated)) +
+                                  "), so it is not offered. Please report this file.");
+  } else {
+    std::string said;
+    for (const char c : run.report) {
+      if (c == '\r') continue;
+      said += c == '\n' ? ' ' : c;
+    }
+    while (!said.empty() && said.front() == ' ') said.erase(0, 1);
+    while (!said.empty() && said.back() == ' ') said.pop_back();
+    o.verdict = failedVerdict(before, to, "kelbar could not convert it: " + said);
+  }
+  return o;
+}
+
+std::string outcomeJson(const PageOutcome& o) {
+  return R"({"verdict":)" + verdictJson(o.verdict) + R"(,"offered":)" + (o.offered ? "true" : "false") +
+         R"(,"ran":)" + (o.ran ? "true" : "false") + R"(,"status":)" + std::to_string(o.run.status) +
+         R"(,"console":)" + jsonString(o.run.console) + R"(,"report":)" + jsonString(o.run.report) +
+         R"(,"crc32":)" + std::to_string(crc32(o.output)) + "}";
 }
 
 }  // namespace kelbar

@@ -1,8 +1,12 @@
-// A conversion for the page: kelbar run on bytes in memory, as a fresh process would run it.
+// A file's part in the page's download: kelbar run on its bytes in memory, as a fresh process would
+// run it, or the file itself when it is already in the layout chosen; either checked before it is
+// offered.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "identify/verdict_words.h"
 
 namespace kelbar {
 
@@ -14,14 +18,26 @@ struct PageConversion {
   std::string output;        // the output file's bytes
 };
 
-// Runs `kelbar FROM IN.WTH TO OUT.WTH` in the directory, which holds nothing else, with the input's
-// bytes as IN.WTH, standard input empty, and standard output and error kept; then removes both
-// files. Everything a run leaves behind is reset first, so each run is a new one.
-PageConversion convertBytes(std::string_view input, int from, int to, const std::string& directory);
+// Runs `kelbar FROM IN.WTH TO OUT.WTH` with the input's bytes as IN.WTH, no other file and an empty
+// standard input, keeping its standard output and error; nothing reaches the page's own streams.
+PageConversion convertBytes(std::string_view input, int from, int to);
 
-// The same as JSON: status, console, report, outputCreated (the output's bytes are not in it); then
-// check, the output inspected as any input is (null unless the run completed and made an output),
-// and crc32, the output's CRC-32 for a zip entry.
-std::string conversionJson(const PageConversion& conversion);
+struct PageOutcome {
+  Verdict verdict;       // converted, already (kept), failed, or the input's own verdict
+  bool ran = false;      // kelbar ran: run holds what it printed
+  PageConversion run;
+  bool offered = false;  // output goes into the download
+  std::string output;    // what goes into the download under outputName
+};
+
+// The outcome of a file for the download, as outputName, in layout `to`: a ready file converted and
+// its output inspected again (whole, layout `to`, nothing after the 24th record); a file already in
+// that layout inspected and kept as it is; a damaged one run too, so that what kelbar printed of it
+// is at hand, and never offered; any other file left alone with its verdict.
+PageOutcome pageOutcome(std::string_view input, int to, std::string_view outputName);
+
+// The outcome as JSON: verdict, offered, ran, status, console, report, crc32 (of the output, for a
+// zip entry). The output's bytes are not in it.
+std::string outcomeJson(const PageOutcome& outcome);
 
 }  // namespace kelbar

@@ -1,6 +1,5 @@
 // The functions the page's worker calls: bytes in, JSON and bytes out. Each call is a run of its own.
 #include <emscripten.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -16,7 +15,7 @@
 namespace {
 
 std::string lastJson;
-kelbar::PageConversion lastConversion;
+kelbar::PageOutcome lastOutcome;
 
 std::string_view bytesAt(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
@@ -31,32 +30,42 @@ EMSCRIPTEN_KEEPALIVE const char* kelbar_inspect(const std::uint8_t* data, std::s
   return lastJson.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* kelbar_convert(const std::uint8_t* data, std::size_t size, int from, int to) {
-  ::mkdir("/kelbar", 0755);
-  lastConversion = kelbar::convertBytes(bytesAt(data, size), from, to, "/kelbar");
-  lastJson = kelbar::conversionJson(lastConversion);
+// A file too large to be read, by its size alone (a double: sizes beyond 4 GiB).
+EMSCRIPTEN_KEEPALIVE const char* kelbar_too_large(double size) {
+  lastJson = kelbar::tooLargeJson(static_cast<std::uint64_t>(size));
+  return lastJson.c_str();
+}
+
+// name: the output's name in UTF-8, NUL-terminated.
+EMSCRIPTEN_KEEPALIVE const char* kelbar_outcome(const std::uint8_t* data, std::size_t size, int to, const char* name) {
+  lastOutcome = kelbar::pageOutcome(bytesAt(data, size), to, name);
+  lastJson = kelbar::outcomeJson(lastOutcome);
   return lastJson.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelbar_output_data() {
-  return reinterpret_cast<const std::uint8_t*>(lastConversion.output.data());
+  return reinterpret_cast<const std::uint8_t*>(lastOutcome.output.data());
 }
 
-EMSCRIPTEN_KEEPALIVE std::size_t kelbar_output_size() { return lastConversion.output.size(); }
+EMSCRIPTEN_KEEPALIVE std::size_t kelbar_output_size() { return lastOutcome.output.size(); }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t kelbar_crc32(const std::uint8_t* data, std::size_t size) {
   return kelbar::crc32(bytesAt(data, size));
 }
 
 // {"usage": kelbar's usage message, "sizeLimit": the longest input judged at all,
-//  "layouts": {"1": "Liant/RM", ...}: kelbar's name of each layout, without its trailing blanks}
+//  "layouts": {"1": "Liant/RM", ...}: kelbar's name of each layout, without its trailing blanks,
+//  "badges": {"failed": ..., "refused": ..., "unreadable": ...}: of the states the page finds itself}
 EMSCRIPTEN_KEEPALIVE const char* kelbar_texts() {
   std::string layouts;
   for (std::size_t k = 0; k < kelbar::layoutNames.size(); ++k)
     layouts += (k ? ",\"" : "\"") + std::to_string(k + 1) +
                "\":" + kelbar::jsonString(kelbar::trimBlanks(kelbar::layoutNames[k]));
   lastJson = R"({"usage":)" + kelbar::jsonString(kelbar::usageText()) +
-             R"(,"sizeLimit":)" + std::to_string(kelbar::streamLimit) + R"(,"layouts":{)" + layouts + "}}";
+             R"(,"sizeLimit":)" + std::to_string(kelbar::streamLimit) + R"(,"layouts":{)" + layouts + "}" +
+             R"(,"badges":{"failed":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::failed, 0)) +
+             R"(,"refused":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::refused, 0)) +
+             R"(,"unreadable":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::unreadable, 0)) + "}}";
   return lastJson.c_str();
 }
 

@@ -36,17 +36,46 @@ std::string_view followingKindName(FollowingKind kind) {
   }
 }
 
+std::string_view stateName(VerdictState state) {
+  switch (state) {
+    case VerdictState::converted: return "converted";
+    case VerdictState::ready: return "ready";
+    case VerdictState::already: return "already";
+    case VerdictState::failed: return "failed";
+    case VerdictState::damaged: return "damaged";
+    case VerdictState::notWeather: return "notWeather";
+    case VerdictState::tooLarge: return "tooLarge";
+    case VerdictState::refused: return "refused";
+    case VerdictState::unreadable: break;
+  }
+  return "unreadable";
+}
+
 }  // namespace
 
-std::string inspectionJson(std::string_view name, std::string_view bytes) {
-  if (bytes.size() > streamLimit) return R"({"tooLong":true})";
+Identification identifyBytes(std::string_view bytes) {
   const std::string path = "IN.WTH";
   MemoryFileSystem fs;
   const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
   fs.files[path].assign(data, data + bytes.size());
   NoFileNamePrompt prompt;
   UnitTable table(fs, prompt);
-  const Identification in = identifyFile(table, path);
+  return identifyFile(table, path);
+}
+
+std::string verdictJson(const Verdict& v) {
+  return R"({"state":")" + std::string(stateName(v.state)) + R"(","badge":)" + jsonText(v.badge) +
+         R"(,"sentence":)" + jsonText(v.sentence) + R"(,"leftOut":)" + jsonText(v.leftOut) +
+         R"(,"from":)" + layoutOrNull(v.from) + "}";
+}
+
+std::string tooLargeJson(std::uint64_t size) {
+  return R"({"tooLong":true,"verdict":)" + verdictJson(tooLargeVerdict(size)) + "}";
+}
+
+std::string inspectionJson(std::string_view name, std::string_view bytes) {
+  if (bytes.size() > streamLimit) return tooLargeJson(bytes.size());
+  const Identification in = identifyBytes(bytes);
 
   std::string json = R"({"tooLong":false,"problem":)";
   json += jsonString(in.problem == ErrorCondition::none ? std::string_view{} : errorMessage(in.problem));
@@ -73,7 +102,11 @@ std::string inspectionJson(std::string_view name, std::string_view bytes) {
   }
   const std::string report =
       in.problem == ErrorCondition::none ? identificationReport(std::string(name), in) : std::string{};
-  json += R"(,"report":)" + jsonString(report) + "}";
+  json += R"(,"report":)" + jsonString(report);
+  json += R"(,"verdict":)" + verdictJson(inputVerdict(in, 0, bytes.size()));
+  const int own = in.whole ? static_cast<int>(*in.whole) : 0;
+  json += R"(,"already":)" + (own ? verdictJson(inputVerdict(in, own, bytes.size(), alreadyInDownload)) : "null");
+  return json + "}";
   return json;
 }
 

@@ -32,6 +32,11 @@ TEST(VerdictWords, InputVerdicts) {
   EXPECT_EQ(ready.sentence, "Layout 1 (Liant/RM), 24 whole records: ready to convert.");
   EXPECT_EQ(inputVerdict(whole, 1, 148992).sentence, "It is already in layout 1 (Liant/RM): use it as it is.");
   EXPECT_EQ(inputVerdict(whole, 1, 148992).badge, "Already in layout 1");
+  const Verdict already = inputVerdict(whole, 1, 148992, "put in the download unchanged.");
+  EXPECT_EQ(already.sentence, "It is already in layout 1 (Liant/RM): put in the download unchanged.");
+  EXPECT_EQ(keptVerdict(already, 1, "north/A.WTH").sentence,
+            "Put in the download unchanged as north/A.WTH \xC2\xB7 checked: layout 1, 24 whole records.");
+  EXPECT_EQ(keptVerdict(already, 1, "north/A.WTH").badge, "Already in layout 1");
   EXPECT_EQ(convertedVerdict(ready, 3, "north/A.WTH").sentence,
             "Converted as north/A.WTH \xC2\xB7 checked: layout 3, 24 whole records.");
 

@@ -1,6 +1,6 @@
-// The page's core on this system: inspection as JSON, conversions run one after another exactly as
-// fresh processes would run them, whatever the run before left.
-#include <filesystem>
+// The page's core on this system: inspection as JSON with its verdict words, conversions run one
+// after another exactly as fresh processes would run them, whatever the run before left, and each
+// file's outcome for the download.
 #include <gtest/gtest.h>
 
 #include "end_to_end/weather_files.h"
@@ -12,24 +12,18 @@
 namespace kelbar {
 namespace {
 
-namespace fsys = std::filesystem;
 using testing::frameFile;
 using testing::makeBodies;
 
 class PageCore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fsys::temp_directory_path() / ("kelbar-page-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fsys::create_directories(dir);
-  }
-  void TearDown() override { fsys::remove_all(dir); }
-  PageConversion convert(const std::string& input, int from, int to) { return convertBytes(input, from, to, dir.string()); }
-  fsys::path dir;
+  PageConversion convert(const std::string& input, int from, int to) { return convertBytes(input, from, to); }
   const std::vector<testing::Body> bodies = makeBodies(24, 3);
 };
 
 TEST(JsonText, EveryByteIsOneCharacter) {
   EXPECT_EQ(jsonString(std::string("a\"\\\r\n\x00\x7F\xFF", 8)), R"("a\"\\\u000D\u000A\u0000\u007F\u00FF")");
+  EXPECT_EQ(jsonText("s\xC3\xBC" "d\x01\""), "\"s\xC3\xBC" "d\\u0001\\\"\"") << "UTF-8 kept, controls escaped";
 }
 
 TEST(PageInspection, VerdictsAndHeader) {
@@ -54,7 +48,25 @@ TEST(PageInspection, VerdictsAndHeader) {
   const std::string marker = inspectionJson("x", frameFile(3, bodies()) + "ab");
   EXPECT_NE(marker.find(R"("after":{"kind":"afterEndMarker","bytes":2})"), std::string::npos) << marker;
   EXPECT_NE(inspectionJson("x", "ab").find(R"("leadBytes":null)"), std::string::npos);
-  EXPECT_EQ(inspectionJson("x", std::string((16u << 20) + 1, 'x')), R"({"tooLong":true})");
+  const std::string large = inspectionJson("x", std::string((16u << 20) + 1, 'x'));
+  EXPECT_TRUE(large.starts_with(R"({"tooLong":true,"verdict":{"state":"tooLarge","badge":"Too large","sentence":"At 17 MB)")) << large;
+}
+
+TEST(PageInspection, TheVerdictForEveryLayoutChosen) {
+  const auto bodies = makeBodies(24, 3);
+  const std::string whole = inspectionJson("x", frameFile(2, bodies) + std::string(10, '\7'));
+  EXPECT_NE(whole.find(R"("verdict":{"state":"ready","badge":"Ready","sentence":"Layout 2 (Microway), 24 whole records: )"
+                       R"(ready to convert. After the 24th record come 10 bytes that are no record; a conversion leaves )"
+                       R"(them out.","leftOut":"10 bytes after the 24th record were left out.","from":2})"),
+            std::string::npos) << whole;
+  EXPECT_NE(whole.find(R"("already":{"state":"already","badge":"Already in layout 2","sentence":"It is already in )"
+                       R"(layout 2 (Microway): put in the download unchanged. After the 24th record)"),
+            std::string::npos) << whole;
+  const std::string cut = inspectionJson("x", frameFile(4, bodies).substr(0, 9000));
+  EXPECT_NE(cut.find(R"("verdict":{"state":"damaged","badge":"Damaged","sentence":"It starts as layout 4 (Lahey), but )"
+                     R"(record 2 is)"),
+            std::string::npos) << cut;
+  EXPECT_NE(cut.find(R"("already":null)"), std::string::npos) << cut;
 }
 
 TEST(PageInspection, BytesAfterTheLastRecordAreCounted) {
@@ -107,22 +119,46 @@ TEST_F(PageCore, RunsInARowAreFreshRuns) {
     EXPECT_EQ(again.status, 0) << to;
     EXPECT_EQ(again.console, first.console) << to;
     EXPECT_TRUE(again.output == frameFile(to, bodies)) << to;
-    // The page trusts the check and the CRC-32 of the JSON: a completed output's own inspection.
-    const std::string json = conversionJson(again);
-    const std::string check = inspectionJson("OUT.WTH", frameFile(to, bodies));
-    EXPECT_NE(check.find(R"("whole":)" + std::to_string(to) + ","), std::string::npos) << check;
-    EXPECT_TRUE(json.ends_with(R"(,"outputCreated":true,"check":)" + check + R"(,"crc32":)" +
-                               std::to_string(crc32(frameFile(to, bodies))) + "}"))
+    // What the page trusts of each run in a row: its status, whether it is offered, and the CRC-32
+    // of the very output (the input itself when it is in the layout already).
+    const std::string json = outcomeJson(pageOutcome(input, to, "A.WTH"));
+    EXPECT_NE(json.find(to == 1 ? R"("offered":true,"ran":false,)" : R"("offered":true,"ran":true,"status":0,)"),
+              std::string::npos)
         << json;
+    EXPECT_TRUE(json.ends_with(R"(,"crc32":)" + std::to_string(crc32(frameFile(to, bodies))) + "}")) << json;
   }
-  EXPECT_TRUE(fsys::is_empty(dir)) << "nothing is left behind";
-  EXPECT_EQ(conversionJson(failed),
-            R"({"status":1,"console":)" + jsonString(failed.console) +
-                R"(,"report":"\u000D\u000Arun-time error F6501: READ(IN.WTH)\u000D\u000A- end of file\u000D\u000A",)"
-                R"("outputCreated":false,"check":null,"crc32":0})");
-  // A stopped run's output is not checked, but its CRC-32 is that of what it left.
-  EXPECT_TRUE(conversionJson(stopped).ends_with(R"(,"outputCreated":true,"check":null,"crc32":)" +
-                                                std::to_string(crc32(frameFile(3, {bodies[0]}))) + "}"));
+}
+
+TEST_F(PageCore, EachFilesOutcomeForTheDownload) {
+  const std::string one = frameFile(1, bodies), three = frameFile(3, bodies);
+  const PageOutcome converted = pageOutcome(one, 3, "north/A.WTH");
+  EXPECT_TRUE(converted.offered && converted.ran);
+  EXPECT_TRUE(converted.output == three);
+  EXPECT_EQ(converted.verdict.sentence, "Converted as north/A.WTH \xC2\xB7 checked: layout 3, 24 whole records.");
+  EXPECT_TRUE(converted.run.console.ends_with("\r\nProcessing completed\r\n"));
+
+  const PageOutcome kept = pageOutcome(three, 3, "B.WTH");
+  EXPECT_TRUE(kept.offered);
+  EXPECT_FALSE(kept.ran);
+  EXPECT_TRUE(kept.output == three) << "the file itself";
+  EXPECT_EQ(kept.verdict.state, VerdictState::already);
+  EXPECT_EQ(kept.verdict.sentence, "Put in the download unchanged as B.WTH \xC2\xB7 checked: layout 3, 24 whole records.");
+
+  const PageOutcome damaged = pageOutcome(one.substr(0, 9000), 3, "C.WTH");
+  EXPECT_TRUE(damaged.ran) << "what kelbar printed is at hand";
+  EXPECT_FALSE(damaged.offered);
+  EXPECT_EQ(damaged.verdict.state, VerdictState::damaged);
+  EXPECT_NE(damaged.run.console.find("Error in record  2"), std::string::npos);
+
+  const PageOutcome text = pageOutcome("hello, world", 3, "D.WTH");
+  EXPECT_FALSE(text.ran || text.offered);
+  EXPECT_EQ(text.verdict.state, VerdictState::notWeather);
+
+  const std::string json = outcomeJson(converted);
+  EXPECT_TRUE(json.starts_with(R"({"verdict":{"state":"converted","badge":"Converted","sentence":"Converted as north/A.WTH )"
+                               "\xC2\xB7" R"( checked)")) << json;
+  EXPECT_NE(json.find(R"("offered":true,"ran":true,"status":0,)"), std::string::npos) << json;
+  EXPECT_TRUE(json.ends_with(R"(,"crc32":)" + std::to_string(crc32(three)) + "}")) << json;
 }
 
 }  // namespace

@@ -1,57 +1,59 @@
 // The page: files in, kelbar's verdicts and converted files out. The workers do the work on bytes;
 // this moves files to them, keeps one record per file and draws.
-import { Conversion } from './conversion.js';
-import { layoutBuilds, layoutNames, plural, sizeText } from './names.js';
+import { Results } from './conversion.js';
+import { layoutBuilds, layoutLabel, layoutNames, plural, sizeText } from './names.js';
 import { csvReport } from './report.js';
 import { Selection, droppedFiles } from './selection.js';
-import { convertBlocked, outcomeOf, summaryText, verdictOf } from './verdicts.js';
+import { convertBlocked, pageBadges, summaryText, unreadableSentence, verdictOf } from './verdicts.js';
 import { RowView } from './view.js';
 import { WorkerPool } from './pool.js';
 
 const $ = (id) => document.getElementById(id);
 const selection = new Selection();
 const storageKey = 'kelbar-layout';
-let pool = null, sizeLimit = Infinity;
+let pool = null, builds = {};
 let to = null;
 let adding = null;   // { total, done, added, duplicates: [names], cancels } while files are being read
-let results = null;  // the Conversion after Convert, with its url and cancel
+let results = null;  // the Results for the layout chosen, once Convert has been pressed
 let refreshQueued = false;
 
 const view = new RowView($('files-table').tBodies[0], removeFile);
 
-function say(text) {
-  $('status').textContent = text;
-}
-
 // The record of each file: its verdict for the chosen layout and, after Convert, its outcome.
 function records() {
   return selection.files.map((file) => {
-    const verdict = verdictOf(file, to, sizeLimit);
+    const before = verdictOf(file, to);
     const run = results?.outcomes.get(file.id) ?? null;
-    const item = results?.items.get(file.id);
-    const shown = run ? outcomeOf(verdict, run, to, item.outputName) : verdict;
-    return { file, before: verdict, verdict: shown, run, key: `${shown.state}|${shown.sentence}|${run ? 1 : 0}` };
+    const verdict = run?.unreadable ? { ...before, state: 'failed', badge: pageBadges.failed, sentence: unreadableSentence } : run?.verdict ?? before;
+    return { file, before, verdict, run, outputName: run?.offered ? run.zipped.path : '', key: `${verdict.state}|${verdict.sentence}|${run?.ran ? 1 : 0}` };
   });
 }
 
-function refresh() {
+// Draws the page from the records; message, when given, goes into the status line in the same
+// step, so that the status line and the tally never disagree.
+function refresh(message) {
   refreshQueued = false;
   const list = records();
   view.show(list);
-  const verdicts = list.map((r) => r.verdict);
-  const count = selection.files.length;
+  const count = list.length;
   $('list').hidden = count === 0;
   $('clear').hidden = count === 0;
   $('report').hidden = count === 0;
-  // After Convert the summary beside the button tells the rest.
-  $('tally').textContent = !count ? '' : results ? plural(count, 'file') : `${plural(count, 'file')}: ${summaryText(verdicts, to)}`;
-  const blocked = convertBlocked(list.map((r) => r.before), to);
-  const busy = adding !== null || (results !== null && !results.done);
+  $('tally').textContent = count ? `${plural(count, 'file')}: ${summaryText(list.map((r) => r.verdict))}` : '';
+  const pending = results ? list.filter((r) => results.pending(r)) : list;
+  const blocked = convertBlocked(pending.map((r) => r.before), to, results?.done ?? false);
+  const busy = adding !== null || (results?.running ?? false);
   $('convert').disabled = blocked !== '' || busy || !pool;
   document.body.dataset.busy = String(busy);
-  $('cancel').hidden = !(results && !results.done);
-  const ready = list.filter((r) => r.before.state === 'ready').length;
-  $('reason').textContent = busy || results ? '' : blocked || `${plural(ready, 'file')} will be converted to layout ${to}.`;
+  $('cancel').hidden = !results?.running;
+  const ready = pending.filter((r) => r.before.state === 'ready').length, same = pending.filter((r) => r.before.state === 'already').length;
+  const work = [ready ? `${plural(ready, results?.done ? 'new file' : 'file')} will be converted to layout ${to}` : '',
+    same ? `${plural(same, results?.done ? 'new file' : 'file')} already in it put in the download as ${same === 1 ? 'it is' : 'they are'}` : ''].filter(Boolean).join(', and ');
+  let reason = '';
+  if (!busy && blocked && !results?.done) reason = blocked;
+  else if (!busy && !blocked) reason = `${work[0].toUpperCase()}${work.slice(1)}.${results?.done ? ' What is done stays in the download.' : ''}`;
+  $('reason').textContent = reason;
+  if (message !== undefined) $('status').textContent = message;
 }
 
 // While a batch runs, the list is drawn a few times a second rather than at every file.
@@ -62,37 +64,63 @@ function scheduleRefresh() {
   const wait = Math.max(0, lastRefresh + 250 - performance.now());
   setTimeout(() => requestAnimationFrame(() => {
     lastRefresh = performance.now();
-    refresh();
+    if (refreshQueued) refresh();
   }), wait);
 }
 
-// Progress of a batch, shown only when it takes longer than a moment.
+// Progress of a batch, in numbers beside the bar and in the bar's value text, shown only when it
+// takes longer than a moment.
 let progressTimer = null;
-function progress(done, total, label) {
-  const bar = $('progress');
+function progress(done, total, verb) {
+  const line = $('progress-line'), bar = $('progress');
   if (done >= total) {
     clearTimeout(progressTimer);
     progressTimer = null;
-    bar.hidden = true;
+    line.hidden = true;
     return;
   }
-  bar.setAttribute('aria-label', label);
+  const text = `${verb} ${done.toLocaleString('en')} of ${plural(total, 'file')}`;
+  bar.setAttribute('aria-label', `${verb} files`);
   bar.setAttribute('aria-valuenow', String(Math.round((100 * done) / total)));
+  bar.setAttribute('aria-valuetext', text);
   bar.firstElementChild.style.width = `${(100 * done) / total}%`;
-  if (bar.hidden && !progressTimer) progressTimer = setTimeout(() => (bar.hidden = false), 250);
+  $('progress-text').textContent = text;
+  if (line.hidden && !progressTimer) progressTimer = setTimeout(() => (line.hidden = false), 250);
 }
 
-// Any change of the list or the layout: what was converted before no longer holds.
+// The download of what is done, made again from the results whenever the list changes.
+function offerDownload({ focus = false } = {}) {
+  const link = $('download');
+  if (results?.url) URL.revokeObjectURL(results.url);
+  const offer = results && !results.running ? results.download(records()) : null;
+  if (results) results.url = null;
+  if (!offer) {
+    link.hidden = true;
+    link.removeAttribute('href');
+    link.replaceChildren();
+    if (results) results.saved = true;
+    return null;
+  }
+  results.url = URL.createObjectURL(offer.blob);
+  results.saved = false;
+  link.href = results.url;
+  link.download = offer.name;
+  // On a phone the label is short: the name is in the file saved.
+  link.replaceChildren('Download ', Object.assign(document.createElement('span'), { className: 'long', textContent: `${offer.name} ` }),
+    `(${sizeText(offer.blob.size)})`);
+  link.hidden = false;
+  if (focus) link.focus();
+  return offer;
+}
+
+// A change of layout: what was converted for another one no longer holds.
 function clearResults() {
   if (!results) return;
+  if (results.running) results.cancelBatch();
   results.cancel();
   if (results.url) URL.revokeObjectURL(results.url);
   results = null;
-  say('');  // the earlier summary no longer holds; the caller says what happened, if anything
-  const download = $('download');
-  download.hidden = true;
-  download.removeAttribute('href');
-  download.textContent = '';
+  offerDownload();
   progress(1, 1);
 }
 
@@ -100,46 +128,55 @@ function clearResults() {
 function addFiles(list) {
   const files = [...list].map((f) => (f instanceof Blob ? { blob: f, name: f.webkitRelativePath || f.name } : f));
   if (files.length === 0 || !pool) return;
-  clearResults();
   if (!adding) adding = { total: 0, done: 0, added: 0, duplicates: [], cancels: [] };
-  // A zip archive may hold many weather files: it is read up to 1 GiB.
-  const items = files.map(({ blob, name, unreadable }) =>
-    ({ id: selection.newId(), name, blob, unreadable, readLimit: /\.zip$/i.test(name) ? 2 ** 30 : undefined }));
-  adding.total += items.length;
-  adding.cancels.push(pool.run('inspect', items, {}, inspected, () => {}));
-  say(`Reading ${plural(adding.total, 'file')}…`);
-  refresh();
+  // A zip archive may hold many weather files: every worker reads a share of it, a piece at a time,
+  // its shares one after another in the list; each counts as its share of one file.
+  const parts = pool.size;
+  const items = files.flatMap(({ blob, name, unreadable }) => {
+    const file = { id: selection.newId(), name, blob, unreadable };
+    if (!/\.zip$/i.test(name) || unreadable) return [file];
+    return Array.from({ length: parts }, (_, part) => ({ ...file, id: part ? selection.newId() : file.id, asBlob: true, part, parts }));
+  });
+  adding.total += files.length;
+  const archives = items.length > files.length;
+  adding.cancels.push(pool.run('inspect', items, {}, inspected, () => {}, archives ? 1 : 6));
+  refresh(`Reading ${plural(adding.total, 'file')}…`);
 }
 
-function inspected({ id, blob }, { files }) {
+function inspected({ id, blob, parts = 1 }, { files }) {
   for (const [n, found] of files.entries()) {
     const file = { ...found, id: n === 0 ? id : selection.newId(), blob: found.blob ?? blob };
     if (selection.add(file)) ++adding.added;
     else adding.duplicates.push(file.name);
   }
-  ++adding.done;
-  progress(adding.done, adding.total, 'Reading files');
-  if (adding.done === adding.total) {
-    const { added, duplicates } = adding;
-    adding = null;
-    const again = duplicates.length
-      ? ` ${duplicates.length === 1 ? `${duplicates[0]} is` : `${plural(duplicates.length, 'file')} are`} already in the list and ${duplicates.length === 1 ? 'was' : 'were'} not added again.`
-      : '';
-    say(`${plural(added, 'file')} added.${again}`);
+  adding.done += 1 / parts;
+  progress(Math.floor(adding.done + 1e-9), adding.total, 'Reading');
+  if (adding.done < adding.total - 1e-9) {
+    scheduleRefresh();
+    return;
   }
-  scheduleRefresh();
+  const { added, duplicates } = adding;
+  adding = null;
+  const again = duplicates.length
+    ? ` ${duplicates.length === 1 ? `${duplicates[0]} is` : `${plural(duplicates.length, 'file')} are`} already in the list and ${duplicates.length === 1 ? 'was' : 'were'} not added again.`
+    : '';
+  const stay = results?.done && added ? ' Convert does what is new; what is done stays in the download.' : '';
+  refresh(`${plural(added, 'file')} added.${again}${stay}`);
 }
 
 function removeFile(id) {
   const row = view.rowOf(id);
-  const next = row?.nextElementSibling ?? row?.previousElementSibling;
-  clearResults();
+  const next = view.removeButtonOf(row?.nextElementSibling) ?? view.removeButtonOf(row?.previousElementSibling);
   const file = selection.remove(id);
   if (!file) return;
-  say(`Removed ${file.name}.`);
-  refresh();
+  const had = results?.done;
+  results?.forget(id);
+  const offer = results ? offerDownload() : null;
+  const left = !had ? '' : offer ? ` The download now holds ${plural(offer.count, 'file')}.` : ' Nothing is left to download.';
+  if (results && !results.done && !results.running) results = null;
+  refresh(`Removed ${file.name}.${left}`);
   // Focus goes to the neighbour's Remove button, or back to the start when the list is empty.
-  (next?.querySelector('button.remove') ?? $('files')).focus();
+  (next ?? $('files')).focus();
 }
 
 function clearAll() {
@@ -149,9 +186,12 @@ function clearAll() {
   adding = null;
   progress(1, 1);
   selection.clear();
-  say('The list is empty.');
-  refresh();
+  refresh('The list is empty.');
   $('files').focus();
+}
+
+function showBuilds() {
+  $('builds').textContent = to && builds[to] ? `Layout ${to} is read by ${builds[to].join(', or ')}.` : '';
 }
 
 function chooseLayout() {
@@ -159,47 +199,52 @@ function chooseLayout() {
   try {
     if (to) localStorage.setItem(storageKey, String(to));
   } catch {}  // storage refused (a private window): the choice lasts for this visit only
+  const had = results?.done || results?.running;
   clearResults();
-  refresh();
+  showBuilds();
+  refresh(!had ? undefined : to ? `Layout ${to} chosen: what was converted for the other layout is gone.` : 'No layout chosen: what was converted is gone.');
 }
 
 function convert() {
   if ($('convert').disabled) return;
-  clearResults();
-  const mine = new Conversion(records(), to);
-  mine.cancel = pool.run('convert', mine.ordered, { to }, (item, run) => converted(mine, item, run), () => done(mine));
-  results = mine;
-  say(`Converting ${plural(mine.ready, 'file')}…`);
-  refresh();
+  results ??= new Results(to);
+  const mine = results;
+  const items = mine.start(records());
+  offerDownload();  // none while the batch runs: the download is about to change
+  mine.cancelBatch = pool.run('convert', items, { to }, (item, run) => converted(mine, item, run), () => done(mine));
+  refresh(`Converting ${plural(items.length, 'file')}…`);
 }
 
 function converted(mine, item, run) {
   if (mine !== results) return;
   mine.take(item, run);
-  progress(mine.outcomes.size, mine.items.size, 'Converting');
+  progress(mine.run.taken, mine.run.ids.size, 'Converting');
   scheduleRefresh();
 }
 
 function done(mine) {
   if (mine !== results) return;
-  const offer = mine.finish();
+  mine.finish();
   progress(1, 1);
-  refresh();
-  const download = $('download');
-  if (offer) {
-    mine.url = URL.createObjectURL(offer.blob);
-    download.href = mine.url;
-    download.download = offer.name;
-    download.textContent = `Download ${offer.name} (${sizeText(offer.blob.size)})`;
-    download.hidden = false;
-    download.focus();
-  }
-  say(summaryText(records().map((r) => r.verdict), to));
+  const offer = offerDownload({ focus: true });
+  refresh(summaryText(records().map((r) => r.verdict)) + (offer ? '' : '. Nothing passed its check, so there is nothing to download.'));
+}
+
+function cancel() {
+  if (!results?.running) return;
+  results.cancelBatch();
+  results.cancel();
+  const kept = results.done;
+  if (!kept) results = null;
+  progress(1, 1);
+  offerDownload();
+  refresh(kept ? 'Conversion cancelled: what was done before stays in the download.' : 'Conversion cancelled: nothing was converted.');
+  $('convert').focus();
 }
 
 function downloadReport() {
-  const rows = records().map(({ file, verdict }) => ({
-    name: file.name, inputLayout: file.inspection?.whole ?? file.inspection?.leadMatch, verdict, header: file.inspection?.header,
+  const rows = records().map(({ file, verdict, outputName }) => ({
+    name: file.name, inputLayout: file.inspection?.whole ?? file.inspection?.leadMatch, verdict, outputName, header: file.inspection?.header,
   }));
   const url = URL.createObjectURL(new Blob([csvReport(rows)], { type: 'text/csv' }));
   const a = Object.assign(document.createElement('a'), { href: url, download: 'kelbar-report.csv' });
@@ -211,8 +256,9 @@ function downloadReport() {
 
 function fillLayouts(usage) {
   const select = $('layout');
-  for (const [number, builds] of Object.entries(layoutBuilds(usage))) {
-    select.append(Object.assign(document.createElement('option'), { value: number, textContent: `${number} for ${builds.join(', or ')}` }));
+  builds = layoutBuilds(usage);
+  for (const [number, own] of Object.entries(builds)) {
+    select.append(Object.assign(document.createElement('option'), { value: number, textContent: layoutLabel(number, own) }));
   }
   let remembered = null;
   try {
@@ -220,6 +266,7 @@ function fillLayouts(usage) {
   } catch {}
   if (remembered && select.querySelector(`option[value="${CSS.escape(remembered)}"]`)) select.value = remembered;
   to = Number(select.value) || null;
+  showBuilds();
   select.disabled = false;
 }
 
@@ -243,30 +290,31 @@ function setUp() {
     e.preventDefault();
     document.body.classList.remove('dragging');
     droppedFiles(e.dataTransfer).then((files) => {
-      if (files.length === 0 && pool) say('Nothing was added: the drop held no files.');
+      if (files.length === 0 && pool) refresh('Nothing was added: the drop held no files.');
       addFiles(files);
     });
+  });
+  // Leaving asks first while a batch runs, or while a finished download has not been taken.
+  window.addEventListener('beforeunload', (e) => {
+    if (adding || results?.running || (results?.url && !results.saved)) e.preventDefault();
+  });
+  $('download').addEventListener('click', () => {
+    if (results) results.saved = true;
   });
   $('clear').addEventListener('click', clearAll);
   $('layout').addEventListener('change', chooseLayout);
   $('convert').addEventListener('click', convert);
   $('report').addEventListener('click', downloadReport);
-  $('cancel').addEventListener('click', () => {
-    clearResults();
-    say('Conversion cancelled: nothing was converted.');
-    refresh();
-    $('convert').focus();
-  });
+  $('cancel').addEventListener('click', cancel);
 
   const source = URL.createObjectURL(new Blob([$('worker-source').textContent], { type: 'text/javascript' }));
   const starting = new WorkerPool(source, Math.max(1, Math.min(4, (navigator.hardwareConcurrency ?? 2) - 1)), (texts) => {
     pool = starting;
-    sizeLimit = texts.sizeLimit;
     Object.assign(layoutNames, texts.layouts);
+    Object.assign(pageBadges, texts.badges);
     fillLayouts(texts.usage);
     $('files').disabled = false;
-    say('Ready: choose weather files.');
-    refresh();
+    refresh('Ready: choose weather files.');
     document.body.dataset.ready = 'true';
   });
   refresh();

@@ -1,11 +1,21 @@
-// Zip archives: entries read from a chosen archive (fflate inflates them), with every entry that is
-// itself an archive or whose path would leave the archive's folder refused; and the output archive,
-// written as stored entries into a list of Blobs, so that a thousand outputs never sit in one buffer.
+// Zip archives. In: the entries of a chosen archive, read from its central directory one at a time,
+// each one a slice of the archive itself (inflated by the browser only when its bytes are needed), with
+// names decoded as Windows and Info-ZIP write them, and every entry refused whose name could do
+// harm. Out: the download, stored entries made in the workers and put together here as Blobs, so
+// that the page never holds the outputs' bytes.
 
-const nestedRefusal = (path) => `"${path}" is an archive inside the archive; unpack it first and choose it on its own.`;
+export const nestedRefusal = (path) => `"${path}" is an archive inside the archive; unpack it first and choose it on its own.`;
+
+// A name as the page shows it: control characters written as \xNN, never as themselves.
+export const shown = (path) => path.replace(/[\u0000-\u001f\u007f-\u009f]/g, (c) => `\\x${c.charCodeAt(0).toString(16).padStart(2, '0').toUpperCase()}`);
+
+// Why a file of this name cannot go into a download, or ''.
+export const nameRefusal = (path) => (/[\u0000-\u001f\u007f-\u009f]/.test(path)
+  ? `"${shown(path)}" has a control character in its name, which no output may carry; it is not opened.` : '');
 
 // Why an entry is not taken, or '' when it is.
 export function entryRefusal(path, sizeLimit, size) {
+  if (nameRefusal(path)) return nameRefusal(path);
   const parts = path.split(/[\\/]/);
   if (/^([\\/]|[A-Za-z]:)/.test(path)) return `"${path}" is an absolute path, which could be written anywhere; it is not opened.`;
   if (parts.includes('..')) return `"${path}" points outside the archive's folder; it is not opened.`;
@@ -14,26 +24,118 @@ export function entryRefusal(path, sizeLimit, size) {
   return '';
 }
 
-// [{ path, bytes } | { path, refusal }] for the archive's files in the archive's order, folders left
-// out. Throws when the archive cannot be read.
-export function readArchive(bytes, sizeLimit) {
-  const order = [];
-  const entries = fflate.unzipSync(bytes, {  // eslint-disable-line no-undef
-    filter(file) {
-      if (file.name.endsWith('/')) return false;
-      const refusal = entryRefusal(file.name, sizeLimit, file.originalSize);
-      order.push({ path: file.name, refusal });
-      return !refusal;
-    },
-  });
-  return order.map(({ path, refusal }) => {
-    if (refusal) return { path, refusal };
-    const data = entries[path];
-    // An archive under another name is still an archive inside the archive.
-    const nested = data[0] === 0x50 && data[1] === 0x4b && data[2] === 0x03 && data[3] === 0x04;
-    return nested ? { path, refusal: nestedRefusal(path) } : { path, bytes: data };
-  });
+// Code page 437 from 0x80 up: what Windows' own compressed folders use for names without the
+// UTF-8 flag, when they are not valid UTF-8.
+const cp437 = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀' +
+  'αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+
+// An entry's name from its bytes. Flagged as UTF-8 (bit 11), it is UTF-8; unflagged, it is UTF-8
+// when its bytes are valid UTF-8 (Info-ZIP on Linux and macOS writes them so), otherwise code page
+// 437. A flagged name that is no valid UTF-8 is read as an unflagged one: both come to this.
+export function entryName(bytes) {
+  try {
+    return utf8.decode(bytes);
+  } catch {}
+  return Array.from(bytes, (b) => (b < 0x80 ? String.fromCharCode(b) : cp437[b - 0x80])).join('');
 }
+
+const u16 = (v, at) => v.getUint16(at, true), u32 = (v, at) => v.getUint32(at, true);
+const u64 = (v, at) => u32(v, at) + u32(v, at + 4) * 2 ** 32;
+const bytesOf = async (blob, from, to) => new Uint8Array(await blob.slice(from, to).arrayBuffer());
+
+// The central directory's entries: [{ name, flags, method, crc, size, packed, at }]. Throws when
+// the archive cannot be read.
+async function centralDirectory(blob) {
+  const tailAt = Math.max(0, blob.size - 65557);
+  const tail = await bytesOf(blob, tailAt, blob.size);
+  const tv = new DataView(tail.buffer);
+  let end = -1;
+  for (let at = tail.length - 22; at >= 0 && end < 0; --at) if (u32(tv, at) === 0x06054b50) end = at;
+  if (end < 0) throw new Error('no end of central directory');
+  let count = u16(tv, end + 10), size = u32(tv, end + 12), offset = u32(tv, end + 16);
+  if (end >= 20 && u32(tv, end - 20) === 0x07064b50) {  // zip64
+    const z = new DataView((await bytesOf(blob, u64(tv, end - 12), u64(tv, end - 12) + 56)).buffer);
+    if (u32(z, 0) !== 0x06064b50) throw new Error('bad zip64 end');
+    count = u64(z, 32), size = u64(z, 40), offset = u64(z, 48);
+  }
+  const dir = await bytesOf(blob, offset, offset + size);
+  const v = new DataView(dir.buffer);
+  const entries = [];
+  for (let at = 0, n = 0; n < count; ++n) {
+    if (at + 46 > dir.length || u32(v, at) !== 0x02014b50) throw new Error('bad central directory');
+    const nameLength = u16(v, at + 28), extraLength = u16(v, at + 30), commentLength = u16(v, at + 32);
+    const e = { flags: u16(v, at + 8), method: u16(v, at + 10), crc: u32(v, at + 16), packed: u32(v, at + 20), size: u32(v, at + 24),
+      at: u32(v, at + 42), name: entryName(dir.subarray(at + 46, at + 46 + nameLength)) };
+    // Zip64 sizes and offset, for the fields that say 0xFFFFFFFF, in this order.
+    for (let x = at + 46 + nameLength; x + 4 <= at + 46 + nameLength + extraLength; x += 4 + u16(v, x + 2)) {
+      if (u16(v, x) !== 1) continue;
+      let f = x + 4;
+      for (const field of ['size', 'packed', 'at']) if (e[field] === 0xffffffff) e[field] = u64(v, f), f += 8;
+    }
+    entries.push(e);
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return entries;
+}
+
+// The archive's files in its order, folders left out, one at a time:
+// { path, size, crc, method, blob, stored } (blob: the entry's bytes as stored, a slice of the
+// archive; stored: those bytes, read; method 0 or 8) or { path, refusal }. part of parts: only that
+// share of the entries, one run of them, so that several workers can read one archive side by
+// side. Throws when the archive cannot be read.
+export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1) {
+  const all = await centralDirectory(blob);
+  const first = Math.floor((all.length * part) / parts), end = Math.floor((all.length * (part + 1)) / parts);
+  // The archive is read a few megabytes at a time: entries follow each other in it.
+  let window = { from: 0, bytes: new Uint8Array() };
+  const read = async (from, to) => {
+    if (from < window.from || to > window.from + window.bytes.length) {
+      window = { from, bytes: await bytesOf(blob, from, Math.min(blob.size, Math.max(to, from + (4 << 20)))) };
+    }
+    return window.bytes.subarray(from - window.from, to - window.from);
+  };
+  for (const e of all.slice(first, end)) {
+    const path = e.name.replaceAll('\\', '/');
+    if (path.endsWith('/')) continue;
+    let refusal = entryRefusal(path, sizeLimit, e.size);
+    if (!refusal && e.flags & 1) refusal = `"${path}" is encrypted; unpack it with its password first.`;
+    if (!refusal && e.method !== 0 && e.method !== 8) refusal = `"${path}" is compressed in a way this page cannot unpack; unpack the archive first.`;
+    if (refusal) {
+      yield { path: shown(path), refusal };
+      continue;
+    }
+    const head = await read(e.at, e.at + 30);
+    const local = new DataView(head.buffer, head.byteOffset, head.length);
+    if (head.length < 30 || u32(local, 0) !== 0x04034b50) throw new Error('bad local header');
+    const from = e.at + 30 + u16(local, 26) + u16(local, 28);
+    const stored = await read(from, from + e.packed);
+    if (stored.length !== e.packed) throw new Error('cut short');
+    yield { path, size: e.size, crc: e.crc, method: e.method, blob: blob.slice(from, from + e.packed), stored };
+  }
+}
+
+// An entry's own bytes from its stored ones (a Blob, or its bytes), `size` of them: more, or fewer,
+// and the entry is damaged (this throws), so that no entry can fill the memory with more than it
+// says it holds.
+export async function unpacked(stored, method, size) {
+  if (method !== 8) return stored instanceof Blob ? new Uint8Array(await stored.arrayBuffer()) : stored;
+  if (!(stored instanceof Blob)) stored = new Blob([stored]);
+  const reader = stored.stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (let part; !(part = await reader.read()).done; at += part.value.length) {
+    if (at + part.value.length > size) {
+      reader.cancel();
+      throw new Error('longer than it says');
+    }
+    bytes.set(part.value, at);
+  }
+  if (at !== size) throw new Error('shorter than it says');
+  return bytes;
+}
+
+export const isArchive = (bytes) => bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 0x03 && bytes[3] === 0x04;
 
 const encoder = new TextEncoder();
 
@@ -59,67 +161,46 @@ function common(view, at, { nameLength, crc, size, time, date }) {
   view.setUint16(at + 22, nameLength, true);
 }
 
-// One stored entry as it stands in the archive (local header, name, bytes) and its record in the
-// central directory, but for the entry's offset. Made where the bytes are, in a worker.
+// One stored entry as it stands in the archive (local header, name, bytes) as a Blob, which copies
+// the bytes at once (they may be a view of the core's memory), and its record in the central
+// directory, but for the entry's offset. Made where the bytes are, in a worker.
 export function zipEntry(path, bytes, crc, date = new Date()) {
   const name = encoder.encode(path);
-  const entry = new Uint8Array(30 + name.length + bytes.length);
+  const head = new Uint8Array(30 + name.length);
   const fields = { nameLength: name.length, crc, size: bytes.length, ...dosTime(date) };
-  const view = new DataView(entry.buffer);
+  const view = new DataView(head.buffer);
   view.setUint32(0, 0x04034b50, true);
   common(view, 4, fields);
-  entry.set(name, 30);
-  entry.set(bytes, 30 + name.length);
+  head.set(name, 30);
   const record = new Uint8Array(46 + name.length);
   const central = new DataView(record.buffer);
   central.setUint32(0, 0x02014b50, true);
   central.setUint16(4, 20, true);  // made by: version 2.0
   common(central, 6, fields);
   record.set(name, 46);
-  return { entry, fields: { path, record, length: entry.length, at: 30 + name.length, size: bytes.length } };
+  return { blob: new Blob([head, bytes]), fields: { path, record, length: head.length + bytes.length, at: head.length, size: bytes.length } };
 }
 
-// A zip archive of stored entries: weather files hardly shrink, and storing keeps a batch fast. The
-// entries come as Blobs made in the workers, each holding the entries of a few files in order, so
-// that the page neither holds nor copies the outputs' bytes; here they are only listed.
-export class ZipWriter {
-  constructor() {
-    this.parts = [];
-    this.central = [];
-    this.offset = 0;
-    this.first = null;  // { path, at, size } of the first entry
-  }
-
-  // The fields of an entry made by zipEntry, in the order of the entries in the parts.
-  add({ path, record, length, at, size }) {
-    new DataView(record.buffer).setUint32(42, this.offset, true);
-    this.central.push(record);
-    this.first ??= { path, at: this.offset + at, size };
-    this.offset += length;
-  }
-
-  addPart(blob) {
-    this.parts.push(blob);
-  }
-
-  get count() {
-    return this.central.length;
-  }
-
-  // The first entry's bytes alone, offered when it is the only one.
-  firstFile(type) {
-    return new Blob(this.parts).slice(this.first.at, this.first.at + this.first.size, type);
-  }
-
-  finish() {
-    const count = this.central.length;
-    const centralSize = this.central.reduce((sum, part) => sum + part.length, 0);
-    const end = new DataView(new ArrayBuffer(22));
-    end.setUint32(0, 0x06054b50, true);
-    end.setUint16(8, count, true);
-    end.setUint16(10, count, true);
-    end.setUint32(12, centralSize, true);
-    end.setUint32(16, this.offset, true);
-    return new Blob([...this.parts, ...this.central, end], { type: 'application/zip' });
-  }
+// A zip archive of stored entries (weather files hardly shrink, and storing keeps a batch fast):
+// entries [{ blob, fields }], each blob one entry as zipEntry made it. Only Blobs are listed here,
+// so the outputs' bytes are never copied.
+export function zipArchive(entries, type = 'application/zip') {
+  let offset = 0;
+  const central = entries.map(({ fields }) => {
+    const record = fields.record.slice();
+    new DataView(record.buffer).setUint32(42, offset, true);
+    offset += fields.length;
+    return record;
+  });
+  const centralSize = central.reduce((sum, part) => sum + part.length, 0);
+  const end = new DataView(new ArrayBuffer(22));
+  end.setUint32(0, 0x06054b50, true);
+  end.setUint16(8, entries.length, true);
+  end.setUint16(10, entries.length, true);
+  end.setUint32(12, centralSize, true);
+  end.setUint32(16, offset, true);
+  return new Blob([...entries.map((e) => e.blob), ...central, end], { type });
 }
+
+// An entry's file alone, offered when it is the only output.
+export const entryFile = ({ blob, fields }, type = 'application/octet-stream') => blob.slice(fields.at, fields.at + fields.size, type);

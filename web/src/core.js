@@ -14,17 +14,21 @@ export async function loadCore(wasmBinary) {
     }
   };
   const json = (pointer) => JSON.parse(core.UTF8ToString(pointer));
+  const encoder = new TextEncoder();
   return {
     texts: () => json(core._kelbar_texts()),
     inspect: (bytes) => withBytes(bytes, (at, size) => json(core._kelbar_inspect(at, size))),
+    tooLarge: (size) => json(core._kelbar_too_large(size)),
     crc32: (bytes) => withBytes(bytes, (at, size) => core._kelbar_crc32(at, size) >>> 0),
-    // As `kelbar FROM IN.WTH TO OUT.WTH` in a fresh process: status, console, report, the output's
-    // inspection (check) and CRC-32, and the output's bytes.
-    convert(bytes, from, to) {
-      const run = withBytes(bytes, (at, size) => json(core._kelbar_convert(at, size, from, to)));
+    // The file's outcome for the download under name, in layout to: its verdict, whether it is
+    // offered, what kelbar printed when it ran, and the bytes offered with their CRC-32, as a view
+    // of the core's memory that holds only until the next call.
+    outcome(bytes, to, name) {
+      const outcome = withBytes([...encoder.encode(name), 0], (nameAt) =>
+        withBytes(bytes, (at, size) => json(core._kelbar_outcome(at, size, to, nameAt))));
       const at = core._kelbar_output_data();
-      run.output = run.outputCreated ? core.HEAPU8.slice(at, at + core._kelbar_output_size()) : null;
-      return run;
+      outcome.output = outcome.offered ? core.HEAPU8.subarray(at, at + core._kelbar_output_size()) : null;
+      return outcome;
     },
   };
 }

@@ -1,5 +1,5 @@
 // Names the page uses, as pure functions: the four layouts and the QEB-2 builds kelbar's usage text
-// gives for each, the names of converted files, sizes and counts in words.
+// gives for each, sizes and counts in words.
 
 // kelbar's names of the four layouts ({ 1: 'Liant/RM', ... }), put here from its core at start-up.
 export const layoutNames = {};
@@ -22,21 +22,12 @@ export function layoutBuilds(usage) {
   return builds;
 }
 
-// "north/EUGENE 1987.WTH" in layout 3 becomes "north/EUGENE 1987-layout3.WTH". Names are kept apart
-// ignoring letter case, as Windows and macOS do, by a number before the extension.
-export function outputNames(inputNames, layout) {
-  const taken = new Set();
-  return inputNames.map((input) => {
-    const slash = input.lastIndexOf('/');
-    const dot = input.lastIndexOf('.');
-    const hasExtension = dot > slash + 1;
-    const stem = hasExtension ? input.slice(0, dot) : input;
-    const extension = hasExtension ? input.slice(dot) : '.wth';
-    let name = `${stem}-layout${layout}${extension}`;
-    for (let n = 2; taken.has(name.toLowerCase()); ++n) name = `${stem}-layout${layout} (${n})${extension}`;
-    taken.add(name.toLowerCase());
-    return name;
-  });
+// An option's short label: the layout's number and the compiler of its first build, as the usage
+// text names it ("3 - Microsoft FTN"); the builds in full are shown beside the choice.
+export function layoutLabel(number, builds) {
+  const first = builds[0] ?? '';
+  const dash = first.lastIndexOf(' - ');
+  return `${number} - ${(dash >= 0 ? first.slice(dash + 3) : first).trim()}`;
 }
 
 export function sizeText(bytes) {

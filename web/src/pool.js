@@ -33,10 +33,14 @@ export class WorkerPool {
     }
   }
 
-  // Runs kind on every item; onResult(item, result, index) in the items' order, then onEnd().
-  // Returns a function that cancels the rest.
-  run(kind, items, extra, onResult, onEnd) {
-    const job = { id: this.nextJob++, kind, items, extra, onResult, onEnd, results: new Map(), next: 0, sent: 0, chunk: 6 };
+  get size() {
+    return this.workers.length;
+  }
+
+  // Runs kind on every item; onResult(item, result, index) in the items' order, then onEnd(). chunk:
+  // the items a worker takes at a time. Returns a function that cancels the rest.
+  run(kind, items, extra, onResult, onEnd, chunk = 6) {
+    const job = { id: this.nextJob++, kind, items, extra, onResult, onEnd, results: new Map(), next: 0, sent: 0, chunk };
     this.jobs.set(job.id, job);
     if (items.length === 0) this.#finish(job);
     // Three messages ahead for each worker, so that none waits for the page between them.
@@ -49,13 +53,14 @@ export class WorkerPool {
 
   // The files' bytes are read here and handed over (transferred, not copied): handing a worker the
   // files themselves costs the page far more, file by file. A file too large to be judged is not
-  // read at all (the worker gets its size); an archive may be larger, up to an item's readLimit.
+  // read at all (the worker gets its size); an archive goes as its Blob, which the worker reads a
+  // piece at a time. An item's size, when it has one, is the size of its bytes once unpacked.
   async #send(job, worker) {
     if (job.sent >= job.items.length) return;
     const from = job.sent;
     job.sent = Math.min(job.items.length, from + job.chunk);
-    const items = await Promise.all(job.items.slice(from, job.sent).map(async ({ blob, readLimit, ...item }, n) => ({
-      ...item, index: from + n, size: blob.size, ...await readBytes(blob, readLimit ?? this.readLimit),
+    const items = await Promise.all(job.items.slice(from, job.sent).map(async ({ blob, asBlob, ...item }, n) => ({
+      size: blob.size, ...item, index: from + n, ...(asBlob ? { blob } : await readBytes(blob, this.readLimit)),
     })));
     if (!this.jobs.has(job.id)) return;
     worker.postMessage({ type: job.kind, job: job.id, items, ...job.extra }, items.map((i) => i.bytes).filter(Boolean));

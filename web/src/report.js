@@ -12,13 +12,13 @@ const field = (value) => {
 const reportColumns = ['File', 'Input layout', 'Verdict', 'Details', 'Output file', 'Weather name', 'Year',
   'Latitude', 'Longitude', 'Time zone', 'File type'];
 
-// rows: [{ name, inputLayout, verdict: { badge, sentence, outputName }, header }]
+// rows: [{ name, inputLayout, verdict: { badge, sentence }, outputName, header }]
 export function csvReport(rows) {
   const lines = [reportColumns];
-  for (const { name, inputLayout, verdict, header } of rows) {
+  for (const { name, inputLayout, verdict, outputName, header } of rows) {
     const h = header ?? {};
     lines.push([name, inputLayout ? `${inputLayout} ${layoutNames[inputLayout]}` : '', verdict.badge, verdict.sentence,
-      verdict.outputName ?? '', h.name?.trim(), h.year, h.latitude, h.longitude, h.timeZone, h.fileType]);
+      outputName ?? '', h.name?.trim(), h.year, h.latitude, h.longitude, h.timeZone, h.fileType]);
   }
   // The byte order mark tells Excel on Windows that the text is UTF-8 (names, "·"), not the ANSI code page.
   return '\uFEFF' + lines.map((line) => line.map(field).join(',')).join('\r\n') + '\r\n';

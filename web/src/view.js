@@ -1,6 +1,6 @@
 // Drawing: the rows of the list, each from one record { file, verdict, run, key }, drawn a slice per
 // frame so that a thousand rows never hold up the page.
-import { badges } from './verdicts.js';
+import { icons } from './verdicts.js';
 import { sizeText } from './names.js';
 
 const element = (tag, props = {}, ...children) => {
@@ -13,20 +13,20 @@ const hidden = (text) => element('span', { className: 'visually-hidden', textCon
 
 function badge(verdict) {
   return element('span', { className: `badge ${verdict.state}` },
-    element('span', { className: 'icon', textContent: badges[verdict.state].icon, ariaHidden: 'true' }), verdict.badge);
+    element('span', { className: 'icon', textContent: icons[verdict.state], ariaHidden: 'true' }), verdict.badge);
 }
 
 function programText(summary, text) {
   return element('details', {}, element('summary', { textContent: summary }), element('pre', { textContent: text }));
 }
 
-function cells(row, { file, verdict, run }, onRemove) {
+function cells(row, { file, verdict, run }, remove) {
   const h = file.inspection?.header ?? {};
   // A refused entry was never unpacked, so it has no size to show; its archive is still named.
   const meta = [file.refusal ? null : sizeText(file.size), file.archive ? `in ${file.archive}` : null].filter(Boolean).join(' · ');
   const name = element('th', { scope: 'row' }, element('span', { className: 'name', textContent: file.name }),
     meta ? element('span', { className: 'meta', textContent: meta }) : null);
-  const said = run && !run.unreadable
+  const said = run?.ran
     ? programText('What kelbar printed', (run.console + run.report).replaceAll('\r\n', '\n'))
     : file.inspection?.report ? programText('What kelbar-inspect says', file.inspection.report) : null;
   const verdictCell = element('td', { className: 'verdict' }, badge(verdict), element('p', { textContent: verdict.sentence }), said);
@@ -35,11 +35,12 @@ function cells(row, { file, verdict, run }, onRemove) {
     td.dataset.label = label;
     return td;
   };
-  const remove = element('button', { type: 'button', className: 'button quiet small remove' }, 'Remove', hidden(` ${file.name}`));
-  remove.addEventListener('click', () => onRemove(file.id));
-  row.replaceChildren(name, verdictCell, field('Weather name', h.name?.trim()), field('Year', h.year, 'number'),
+  const drawn = [name, verdictCell, field('Weather name', h.name?.trim()), field('Year', h.year, 'number'),
     field('Latitude', h.latitude && `${h.latitude}°`, 'number'), field('Longitude', h.longitude && `${h.longitude}°`, 'number'),
-    field('Time zone', h.timeZone, 'number'), field('File type', h.fileType), element('td', { className: 'row-action' }, remove));
+    field('Time zone', h.timeZone, 'number'), field('File type', h.fileType)];
+  // The cell of the Remove button stays in place, so that focus on it is never lost.
+  if (row.children.length === drawn.length + 1) drawn.forEach((cell, n) => row.children[n].replaceWith(cell));
+  else row.replaceChildren(...drawn, element('td', { className: 'row-action' }, remove));
 }
 
 // The list's rows, kept in step with the records given to show().
@@ -47,7 +48,7 @@ export class RowView {
   constructor(body, onRemove) {
     this.body = body;
     this.onRemove = onRemove;
-    this.rows = new Map();  // id -> { tr, drawn }
+    this.rows = new Map();  // id -> { tr, drawn, remove }
     this.queue = [];
     this.pending = false;
   }
@@ -73,6 +74,12 @@ export class RowView {
     return this.rows.get(id)?.tr;
   }
 
+  // A row's Remove button: the same element for as long as the row lives, so that focus on it
+  // survives the row being drawn again.
+  removeButtonOf(tr) {
+    return tr ? this.rows.get(Number(tr.dataset.id))?.remove ?? null : null;
+  }
+
   // Draws what changed, in slices of rows per frame; rows come in the order of the list.
   #draw() {
     const started = performance.now();
@@ -82,15 +89,20 @@ export class RowView {
       const record = this.queue[n];
       let row = this.rows.get(record.file.id);
       if (!row) {
-        row = { tr: document.createElement('tr'), drawn: null };
-        this.rows.set(record.file.id, row);
+        const { id, name } = record.file;
+        const tr = Object.assign(document.createElement('tr'), { id: `file-${id}` });
+        tr.dataset.id = String(id);
+        const remove = element('button', { type: 'button', className: 'button quiet small remove', id: `remove-${id}` }, 'Remove', hidden(` ${name}`));
+        remove.addEventListener('click', () => this.onRemove(id));
+        row = { tr, drawn: null, remove };
+        this.rows.set(id, row);
       }
       if (!row.tr.isConnected || row.tr.previousElementSibling !== previous) {
         if (previous) previous.after(row.tr);
         else this.body.prepend(row.tr);
       }
       if (row.drawn !== record.key) {
-        cells(row.tr, record, this.onRemove);
+        cells(row.tr, record, row.remove);
         row.drawn = record.key;
       }
       previous = row.tr;

@@ -2,15 +2,17 @@
 // page only draws. Messages in: inspect or convert {job, items, ...}, cancel {job}. Messages out:
 // ready {texts}, then one {job, index, result, last} per item, last marking the end of a message's
 // items. Blobs and output bytes go both ways without copying.
-import { readArchive, zipEntry } from './archive.js';
+import { archiveEntries, isArchive, nameRefusal, nestedRefusal, shown, unpacked, zipEntry } from './archive.js';
 import { loadCore } from './core.js';
 import { fileKind } from './kinds.js';
 
 let core, sizeLimit;
 const cancelled = new Set();
 const ready = (async () => {
-  const wasm = Uint8Array.from(atob(kelbarWasm), (c) => c.charCodeAt(0));  // eslint-disable-line no-undef
-  core = await loadCore(wasm);
+  // The WebAssembly comes gzipped in the page, which keeps the page small.
+  const packed = Uint8Array.from(atob(kelbarWasm), (c) => c.charCodeAt(0));  // eslint-disable-line no-undef
+  const wasm = await new Response(new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+  core = await loadCore(new Uint8Array(wasm));
   const texts = core.texts();
   sizeLimit = texts.sizeLimit;
   postMessage({ type: 'ready', texts });
@@ -18,7 +20,7 @@ const ready = (async () => {
 
 // A file as the list needs it; bytes is null for a file too large to be read.
 function inspected(name, size, bytes) {
-  if (!bytes) return { name, size, inspection: { tooLong: true } };
+  if (!bytes) return { name, size, inspection: core.tooLarge(size) };
   const inspection = core.inspect(bytes);
   // kelbar-inspect's report on the file under its own name.
   if (inspection.report?.startsWith('IN.WTH:')) inspection.report = name + inspection.report.slice(6);
@@ -26,36 +28,67 @@ function inspected(name, size, bytes) {
   return { name, size, inspection, kind, crc: core.crc32(bytes) };
 }
 
-// [file]: one file, or the files of an archive.
-function inspect({ name, size, bytes: buffer, unreadable }) {
-  if (unreadable) return { files: [{ name, size, inspection: { unreadable: true } }] };
-  if (!buffer) return { files: [inspected(name, size, null)] };
-  const bytes = new Uint8Array(buffer);
-  if (fileKind(bytes) !== 'zip') return { files: [inspected(name, size, size > sizeLimit ? null : bytes)] };
-  let entries;
-  try {
-    entries = readArchive(bytes, sizeLimit);
-  } catch {
-    // A damaged archive is named as a zip archive.
-    return { files: [{ name, size, inspection: { leadBytes: '50 4B 03 04' }, kind: 'zip', crc: core.crc32(bytes) }] };
+const damagedEntry = (path) => `"${path}" is damaged inside the archive: its bytes do not match the archive's check. Copy the archive again from its source.`;
+
+// The files of an archive, each inspected as it is read and kept as a slice of the archive: its
+// bytes leave this worker's memory as soon as it is judged.
+async function archiveFiles(name, blob, part, parts) {
+  const files = [];
+  for await (const entry of archiveEntries(blob, sizeLimit, part, parts)) {
+    const listed = { name: entry.path, archive: name };
+    if (entry.refusal) {
+      files.push({ ...listed, size: 0, refusal: entry.refusal });
+      continue;
+    }
+    let bytes;
+    try {
+      bytes = await unpacked(entry.stored, entry.method, entry.size);
+    } catch {
+      files.push({ ...listed, size: 0, refusal: damagedEntry(entry.path) });
+      continue;
+    }
+    const file = { ...inspected(entry.path, bytes.length, bytes), ...listed, blob: entry.blob, method: entry.method };
+    // An archive under another name is still an archive inside the archive.
+    if (isArchive(bytes)) files.push({ ...listed, size: 0, refusal: nestedRefusal(entry.path) });
+    else if (file.crc !== entry.crc) files.push({ ...listed, size: 0, refusal: damagedEntry(entry.path) });
+    else files.push(file);
   }
-  return {
-    files: entries.map((entry) => entry.refusal
-      ? { name: entry.path, size: 0, refusal: entry.refusal, archive: name }
-      : { ...inspected(entry.path, entry.bytes.length, entry.bytes), blob: new Blob([entry.bytes]), archive: name }),
-  };
+  return files;
 }
 
-// kelbar's run; its output is offered only when kelbar completed and the output, read again, is
-// whole in the layout asked for with nothing after its 24th record.
-function convert({ from, offer, bytes, outputName, unreadable }, { to }) {
-  if (unreadable) return { status: null, unreadable, console: '', report: '', offered: false, checkText: '', zipped: null };
-  const r = core.convert(new Uint8Array(bytes), from, to);
-  const c = r.check;
-  const offered = offer && r.status === 0 && c?.whole === to && !c.goesOn;
-  const checkText = !c ? 'no output' : c.whole ? `layout ${c.whole}${c.goesOn ? ', with more bytes after the 24th record' : ''}` : `record ${c.failedRecord} fails`;
-  const zipped = offered ? zipEntry(outputName, r.output, r.crc32) : null;
-  return { status: r.status, console: r.console, report: r.report, offered, checkText, zipped };
+// [file]: one file, or the files of an archive. An archive by its name comes as its Blob (blob),
+// with the share of its entries to read here (part of parts); any other file as its bytes.
+async function inspect({ name, size, bytes: buffer, blob, unreadable, part = 0, parts = 1 }) {
+  if (unreadable) return { files: [{ name, size, inspection: { unreadable: true } }] };
+  if (nameRefusal(name)) return { files: [{ name: shown(name), size: 0, refusal: nameRefusal(name) }] };
+  if (!buffer && !blob) return { files: [inspected(name, size, null)] };
+  const bytes = buffer ? new Uint8Array(buffer) : null;
+  if (bytes && fileKind(bytes) !== 'zip') return { files: [inspected(name, size, size > sizeLimit ? null : bytes)] };
+  try {
+    return { files: await archiveFiles(name, blob ?? new Blob([bytes]), part, parts) };
+  } catch {
+    if (part > 0) return { files: [] };  // the first share names the archive as damaged
+    // A damaged archive is named as a zip archive.
+    const start = bytes ?? new Uint8Array(await blob.slice(0, 4096).arrayBuffer());
+    return { files: [{ name, size, inspection: core.inspect(start.subarray(0, 4096)), kind: isArchive(start) ? 'zip' : fileKind(start), crc: core.crc32(start) }] };
+  }
+}
+
+// The file's outcome for the download from kelbar's core: converted and checked, kept as it is
+// when it is already in the layout, or why not; its entry in the output archive when offered.
+async function convert({ bytes, name, method, size, unreadable }, { to }) {
+  if (unreadable || !bytes) return { unreadable: true, offered: false, ran: false, zipped: null };
+  let input;
+  try {
+    input = await unpacked(new Uint8Array(bytes), method ?? 0, size);
+  } catch {
+    return { unreadable: true, offered: false, ran: false, zipped: null };
+  }
+  const r = core.outcome(input, to, name);
+  // The output leaves the core's memory at once, as the Blob of its zip entry.
+  const zipped = r.offered ? zipEntry(name, r.output, r.crc32) : null;
+  delete r.output;
+  return { ...r, entry: zipped?.blob ?? null, zipped: zipped?.fields ?? null };
 }
 
 const work = { inspect, convert };
@@ -68,18 +101,10 @@ onmessage = ({ data }) => {
     return;
   }
   queue = queue.then(async () => {
-    // The zip entries of a message's outputs go back as one Blob, with the message's last result.
-    const entries = [];
     for (const [n, item] of data.items.entries()) {
       if (cancelled.has(data.job)) return;
-      const result = work[data.type](item, data);
-      const last = n === data.items.length - 1;
-      if (result.zipped) {
-        entries.push(result.zipped.entry);
-        result.zipped = result.zipped.fields;
-      }
-      if (last && entries.length) result.entries = new Blob(entries);
-      postMessage({ job: data.job, index: item.index, result, last });
+      const result = await work[data.type](item, data);
+      postMessage({ job: data.job, index: item.index, result, last: n === data.items.length - 1 });
     }
   });
 };

@@ -4,30 +4,24 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { unzipSync, zipSync } from 'fflate';
 
-import { entryRefusal, readArchive, zipEntry, ZipWriter } from '../src/archive.js';
+import { archiveEntries, entryFile, entryName, entryRefusal, unpacked, zipArchive, zipEntry } from '../src/archive.js';
 import { fileKind } from '../src/kinds.js';
-import { layoutBuilds, layoutNames, outputNames, sizeText } from '../src/names.js';
+import { layoutBuilds, layoutLabel, layoutNames, sizeText } from '../src/names.js';
 import { csvReport } from '../src/report.js';
 import { Selection } from '../src/selection.js';
-import { convertBlocked, outcomeOf, summaryText, verdictOf } from '../src/verdicts.js';
+import { rawZip } from './zips.mjs';
+import { convertBlocked, summaryText, verdictOf } from '../src/verdicts.js';
 
-globalThis.fflate = { unzipSync };
 // The names the page has from kelbar's core (the page tests see them there).
 Object.assign(layoutNames, { 1: 'Liant/RM', 2: 'Microway', 3: 'Microsoft', 4: 'Lahey' });
-
-test('output names say the layout, keep their folder and never collide, letter case ignored', () => {
-  assert.deepEqual(outputNames(['EUGENE 1987.WTH', 'a.wth', 'A.WTH', 'a.wth', 'noext', '.hidden', 'north.v2/x', 'north/a.wth'], 3), [
-    'EUGENE 1987-layout3.WTH', 'a-layout3.wth', 'A-layout3 (2).WTH', 'a-layout3 (3).wth', 'noext-layout3.wth',
-    '.hidden-layout3.wth', 'north.v2/x-layout3.wth', 'north/a-layout3.wth',
-  ]);
-  assert.deepEqual(outputNames(['x-layout3.wth', 'x.wth'], 3), ['x-layout3-layout3.wth', 'x-layout3.wth']);
-});
 
 test('the builds of each layout come from the usage text, continuation lines included', () => {
   const usage = ' useage: KELBAR type1 infile type2 outfile\n         type1,2 is 1 for A - liant/RM FTN\n' +
     '                    2 for B - Microway FTN\n                      or C, D QEB-2\n                    3 for E\n' +
     '                    4 for F  - lahey FTN\n         infile is existing QEB-2/micro-TELMOR weather file\n';
   assert.deepEqual(layoutBuilds(usage), { 1: ['A - liant/RM FTN'], 2: ['B - Microway FTN', 'C, D QEB-2'], 3: ['E'], 4: ['F  - lahey FTN'] });
+  assert.deepEqual(Object.entries(layoutBuilds(usage)).map(([n, builds]) => layoutLabel(n, builds)),
+    ['1 - liant/RM FTN', '2 - Microway FTN', '3 - E', '4 - lahey FTN']);
 });
 
 test('file kinds from the first bytes', () => {
@@ -37,33 +31,27 @@ test('file kinds from the first bytes', () => {
   for (const [bytes, kind] of cases) assert.equal(fileKind(new Uint8Array(bytes)), kind, bytes.join(' '));
 });
 
-test('verdicts, outcomes, summary and the reason Convert waits, from one record per file', () => {
-  const whole = { size: 148992, inspection: { whole: 1, leadMatch: 1, goesOn: false, header: {} } };
-  const cut = { size: 80000, inspection: { whole: null, leadMatch: 2, failedRecord: 13, faultKind: 'markerMismatch' } };
-  const text = { size: 10, kind: 'text', inspection: { leadBytes: '68 65 6C 6C' } };
-  const big = { size: 200e6 };
-  const limit = 16 << 20;
-  assert.deepEqual(verdictOf(whole, null, limit), { state: 'ready', badge: 'Ready', sentence: 'Layout 1 (Liant/RM), 24 whole records: ready to convert.', from: 1 });
-  assert.equal(verdictOf(whole, 1, limit).badge, 'Already in layout 1');
-  assert.equal(verdictOf(cut, 3, limit).sentence, 'It starts as layout 2 (Microway), but record 13 is damaged: its length markers do not match the layout. Copy it again from its source.');
-  assert.equal(verdictOf(text, 3, limit).badge, 'Not a weather file');
-  assert.equal(verdictOf(big, 3, limit).sentence, 'At 200 MB it is far larger than a weather file (about 150 KB), so it was not read. Choose the weather file itself.');
-  const after = (kind, bytes) => verdictOf({ size: 150000, inspection: { whole: 3, goesOn: true, after: { kind, bytes } } }, 1, limit).sentence;
-  assert.equal(after('cutRecord', 5000), 'Layout 3 (Microsoft), 24 whole records: ready to convert. After the 24th record come 5,000 bytes: a further record, cut short, which a conversion leaves out.');
-  assert.equal(after('afterEndMarker', 1), 'Layout 3 (Microsoft), 24 whole records: ready to convert. The end marker is followed by 1 byte more; a conversion leaves them out.');
-  assert.equal(after('nothing', 0), 'Layout 3 (Microsoft), 24 whole records: ready to convert.');
+test('verdicts from the core\'s words for the layout chosen, the page\'s own for file kinds; summary and the reason Convert waits', () => {
+  const words = (state, badge, sentence) => ({ state, badge, sentence, leftOut: '', from: null });
+  const ready = words('ready', 'Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.');
+  const already = words('already', 'Already in layout 1', 'It is already in layout 1 (Liant/RM): put in the download unchanged.');
+  const whole = { inspection: { whole: 1, verdict: ready, already } };
+  const text = { kind: 'text', inspection: { whole: null, verdict: words('notWeather', 'Not a weather file', 'Its first bytes (68 65 6C 6C) ...'), already: null } };
+  const odd = { kind: null, inspection: text.inspection };
+  const damaged = { inspection: { whole: null, verdict: words('damaged', 'Damaged', 'It starts as ...'), already: null } };
+  assert.equal(verdictOf(whole, null), ready);
+  assert.equal(verdictOf(whole, 3), ready);
+  assert.equal(verdictOf(whole, 1), already);
+  assert.equal(verdictOf(text, 3).sentence, 'This is a text file, not a weather file. Choose the binary .wth file that QEB-2 reads.');
+  assert.equal(verdictOf(odd, 3).sentence, 'Its first bytes (68 65 6C 6C) ...');
+  assert.equal(verdictOf({ refusal: 'no', inspection: null }, 3).state, 'refused');
 
-  const ready = verdictOf(whole, 3, limit);
-  assert.equal(outcomeOf(ready, { offered: true }, 3, 'a-layout3.wth').sentence, 'Converted as a-layout3.wth · checked: layout 3, 24 whole records.');
-  assert.equal(outcomeOf(ready, { offered: false, status: 0, checkText: 'record 2 fails' }, 3, 'a').state, 'failed');
-  const damaged = verdictOf(cut, 3, limit);
-  assert.equal(outcomeOf(damaged, { offered: false, status: 2, console: 'Error in record 13' }, 3), damaged, 'the same words as the row');
-
-  const all = [ready, damaged, verdictOf(text, 3, limit), verdictOf(whole, 1, limit)];
-  assert.equal(summaryText(all, 3), '1 ready · 1 already in layout 3 · 1 damaged · 1 not a weather file');
+  const all = [ready, verdictOf(damaged, 3), verdictOf(text, 3), already, verdictOf(odd, 3)];
+  assert.equal(summaryText(all), '1 ready · 1 already in layout 1 · 1 damaged · 2 not weather files');
   assert.equal(convertBlocked([], 3), 'Add weather files to convert.');
   assert.equal(convertBlocked(all, null), 'Choose the layout your QEB-2 build reads.');
-  assert.equal(convertBlocked([damaged], 3), 'No file here can be converted to layout 3: 1 damaged.');
+  assert.equal(convertBlocked([already], 1), 'No file here can be converted to layout 1: 1 already in layout 1.');
+  assert.equal(convertBlocked([already], 1, true), '', 'after Convert, a file already in the layout is put in the download');
   assert.equal(convertBlocked(all, 3), '');
   assert.equal(sizeText(999), '999 bytes');
   assert.equal(sizeText(151154), '151 KB');
@@ -86,28 +74,51 @@ test('the CSV report quotes what needs quoting', () => {
   assert.equal(formula.split('\r\n')[1], `"'=HYPERLINK(""x"").wth",,Ready,'@x,,,,-122.43,,,`);
 });
 
-test('archives: entries read with their paths, escapes and nested archives refused, written archives read back', async () => {
-  const inner = zipSync({ 'x.wth': new Uint8Array([1]) });
-  const read = readArchive(zipSync({ 'a/b.wth': new Uint8Array([1, 2]), 'a/': new Uint8Array(), '../up.wth': new Uint8Array([3]),
-    'C:/win.wth': new Uint8Array([4]), 'a\\..\\..\\w.wth': new Uint8Array([5]), 'in.zip': inner, 'in.wth': inner }), 1000);
-  assert.deepEqual(read.map((e) => [e.path, e.bytes ? [...e.bytes] : e.refusal.split(' ').slice(1, 4).join(' ')]), [
-    ['a/b.wth', [1, 2]], ['../up.wth', 'points outside the'], ['C:/win.wth', 'is an absolute'],
-    ['a\\..\\..\\w.wth', 'points outside the'], ['in.zip', 'is an archive'], ['in.wth', 'is an archive']]);
-  assert.equal(entryRefusal('big.wth', 10, 11), '"big.wth" is far larger than a weather file, so it was not unpacked.');
+const listed = async (zip, limit = 1000) => {
+  const found = [];
+  for await (const e of archiveEntries(new Blob([zip]), limit)) found.push(e.refusal ? [e.path, e.refusal] : [e.path, [...await unpacked(e.blob, e.method, e.size)]]);
+  return found;
+};
 
-  const writer = new ZipWriter();
+test('archive entry names: UTF-8 when flagged or valid, else code page 437; control characters refused', async () => {
+  assert.equal(entryName(Buffer.from('Grüße/été.wth')), 'Grüße/été.wth');
+  assert.equal(entryName(Buffer.from([0x4d, 0x81, 0x6e, 0x63, 0x68, 0x65, 0x6e, 0x2e, 0x77, 0x74, 0x68])), 'München.wth');
+  assert.equal(entryName(Buffer.from([0x80, 0x9b, 0xe1, 0xff])), 'Ç¢ß\u00a0');
+  const zip = rawZip([
+    { name: Buffer.from('Grüße/été.wth'), flags: 0x0800, data: Buffer.from([1]) },
+    { name: Buffer.from('Zürich.wth'), data: Buffer.from([2]) },  // Info-ZIP: UTF-8, not flagged
+    { name: Buffer.from([0x4d, 0x81, 0x6e, 0x63, 0x68, 0x65, 0x6e, 0x2e, 0x77, 0x74, 0x68]), data: Buffer.from([3]) },  // Windows: CP437
+    { name: Buffer.from('bell\x07.wth'), data: Buffer.from([4]) },
+    { name: Buffer.from('tab\there.wth'), flags: 0x0800, data: Buffer.from([5]) },
+  ]);
+  assert.deepEqual(await listed(zip), [['Grüße/été.wth', [1]], ['Zürich.wth', [2]], ['München.wth', [3]],
+    ['bell\\x07.wth', '"bell\\x07.wth" has a control character in its name, which no output may carry; it is not opened.'],
+    ['tab\\x09here.wth', '"tab\\x09here.wth" has a control character in its name, which no output may carry; it is not opened.']]);
+});
+
+test('archives: entries read with their paths, escapes and nested archives refused, deflated ones unpacked, written archives read back', async () => {
+  const inner = zipSync({ 'x.wth': new Uint8Array([1]) });
+  const read = await listed(zipSync({ 'a/b.wth': new Uint8Array([1, 2]), 'a/': new Uint8Array(), '../up.wth': new Uint8Array([3]),
+    'C:/win.wth': new Uint8Array([4]), 'a\\..\\..\\w.wth': new Uint8Array([5]), 'in.zip': inner, 'big.wth': new Uint8Array(2000).fill(7),
+    'packed.wth': [new Uint8Array(900).fill(6), { level: 9 }] }));
+  assert.deepEqual(read.map(([path, got]) => [path, typeof got === 'string' ? got.split(' ').slice(1, 4).join(' ') : got.length]), [
+    ['a/b.wth', 2], ['../up.wth', 'points outside the'], ['C:/win.wth', 'is an absolute'],
+    ['a/../../w.wth', 'points outside the'], ['in.zip', 'is an archive'], ['big.wth', 'is far larger'], ['packed.wth', 900]]);
+  assert.equal(entryRefusal('big.wth', 10, 11), '"big.wth" is far larger than a weather file, so it was not unpacked.');
+  await assert.rejects(listed(Buffer.from('PK\x03\x04 cut short')));
+  // An entry that unpacks to more than it says is damaged, not a way to fill the memory.
+  const bomb = zipSync({ 'x.wth': [new Uint8Array(5000), { level: 9 }] });
+  for await (const e of archiveEntries(new Blob([bomb]), 1e6)) await assert.rejects(unpacked(e.blob, e.method, 100));
+
   const one = zipEntry('north/a.wth', new Uint8Array([1, 2, 3]), 0x55bc801d);
   const two = zipEntry('süd/b.wth', new Uint8Array(70000).fill(9), 0xdeadbeef);
-  writer.add(one.fields);
-  writer.add(two.fields);
-  writer.addPart(new Blob([one.entry, two.entry]));
-  const zip = new Uint8Array(await writer.finish().arrayBuffer());
+  const entries = [one, two];
+  const zip = new Uint8Array(await zipArchive(entries).arrayBuffer());
   const back = unzipSync(zip);
   assert.deepEqual(Object.keys(back), ['north/a.wth', 'süd/b.wth']);
   assert.deepEqual([...back['north/a.wth']], [1, 2, 3]);
   assert.equal(back['süd/b.wth'].length, 70000);
-  const single = new ZipWriter();
-  single.add(one.fields);
-  single.addPart(new Blob([one.entry]));
-  assert.deepEqual([...new Uint8Array(await single.firstFile().arrayBuffer())], [1, 2, 3]);
+  assert.equal(new DataView(zip.buffer).getUint16(6, true) & 0x0800, 0x0800, 'names flagged as UTF-8');
+  assert.equal(unzipSync(new Uint8Array(await zipArchive(entries.slice(1)).arrayBuffer()))['süd/b.wth'].length, 70000, 'made again without the first');
+  assert.deepEqual([...new Uint8Array(await entryFile(entries[0]).arrayBuffer())], [1, 2, 3]);
 });

@@ -14,6 +14,7 @@ import { pathToFileURL } from 'node:url';
 import { unzipSync, zipSync } from 'fflate';
 
 import { launch, openPage, pagePath, servePage } from './browser.mjs';
+import { rawZip } from './zips.mjs';
 
 const root = new URL('../..', import.meta.url).pathname;
 const kelbar = process.env.KELBAR_BINARY ?? join(root, 'build', 'kelbar');
@@ -95,8 +96,8 @@ describe('1. a batch you can edit', () => {
     await convertTo(page, 3);
     await add(page, s);
     assert.equal(await rows(page).count(), 4);
-    assert.equal(await status(page).textContent(), '3 files added. s1.wth is already in the list and was not added again.');
-    assert.match(await page.locator('#tally').textContent(), /^4 files: 4 ready$/);
+    assert.equal(await status(page).textContent(), '3 files added. s1.wth is already in the list and was not added again. Convert does what is new; what is done stays in the download.');
+    assert.equal(await page.locator('#tally').textContent(), '4 files: 1 converted · 3 ready');
     await add(page, [s[0]]);  // the same single file again
     assert.equal(await rows(page).count(), 4);
     assert.match(await status(page).textContent(), /s1\.wth is already in the list/);
@@ -111,7 +112,7 @@ describe('1. a batch you can edit', () => {
     await page.getByRole('button', { name: 'Remove s1.wth' }).last().click();
     await settled(page);
     assert.equal(await rows(page).count(), 3);
-    assert.match(await page.locator('#tally').textContent(), /^3 files: 3 ready$/);
+    assert.equal(await page.locator('#tally').textContent(), '3 files: 1 converted · 2 ready');
     await page.getByRole('button', { name: 'Clear all' }).click();
     await settled(page);
     assert.equal(await rows(page).count(), 0);
@@ -187,7 +188,7 @@ describe('1. a batch you can edit', () => {
     assert.match(await row(page, 'locked.wth').locator('.badge').textContent(), /Unreadable/);
     await convertTo(page, 3);
     const entries = unzipSync(new Uint8Array((await download(page)).bytes));
-    assert.deepEqual(Object.keys(entries), ['Weather/north/a-layout3.wth', 'Weather/north/b-layout3.wth', 'Weather/c-layout3.wth', 'loose-layout3.wth']);
+    assert.deepEqual(Object.keys(entries), ['Weather/north/a.wth', 'Weather/north/b.wth', 'Weather/c.wth', 'loose.wth']);
     [1, 2, 3, 4].forEach((n, k) => assert.ok(Buffer.from(Object.values(entries)[k]).equals(cli(marked(n), 1, 3)), `entry ${k}`));
     await context.close();
   });
@@ -239,7 +240,7 @@ describe('2. one verdict per file, in plain words', () => {
     await cut.getByText('What kelbar printed').click();
     assert.match(await cut.locator('pre').textContent(), /Error in record 13: Incorrect record length for file type Liant\/RM \nStop - Program terminated\.\n/);
     assert.equal(await row(page, 'tail.wth').locator('.verdict p').textContent(),
-      'Converted as tail-layout3.wth · checked: layout 3, 24 whole records. 100 bytes after the 24th record were left out.');
+      'Converted as tail.wth · checked: layout 3, 24 whole records. 100 bytes after the 24th record were left out.');
     await context.close();
   });
 
@@ -261,7 +262,7 @@ describe('2. one verdict per file, in plain words', () => {
     assert.equal(await status(page).textContent(), '1 converted · 1 not converted · 1 unreadable');
     assert.match(await row(page, 'later.wth').locator('.verdict p').textContent(), /^The browser could not read it:/);
     const got = await download(page);
-    assert.equal(got.name, 'kept-layout3.wth');
+    assert.equal(got.name, 'kept.wth');
     assert.ok(got.bytes.equals(cli(marked(2), 1, 3)));
     assert.deepEqual(messages, []);
     await context.close();
@@ -269,17 +270,23 @@ describe('2. one verdict per file, in plain words', () => {
 });
 
 describe('3. action and result together', () => {
-  test('layouts named by their builds, none chosen at first, the last choice remembered, Convert disabled with its reason', async () => {
+  test('layouts with short labels and their builds in full beside, none chosen at first, the last choice remembered, Convert disabled with its reason', async () => {
     const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
-    const options = await layoutChoice(page).locator('option').allTextContents();
-    // The builds are kelbar's usage text, as kelbar prints it.
-    const usage = spawnSync(kelbar, [], { encoding: 'latin1' }).stdout.replaceAll('\r\n', '\n');
-    for (const [n, build] of [[1, 'Ostrevan QEB2 C&D - liant/RM FTN'], [3, 'micro-TELMOR AT - Microsoft FTN'], [4, 'Ostrevan QEB2 DX  - lahey FTN']]) {
-      assert.ok(usage.includes(`${n} for ${build}`), build);
-      assert.ok(options.includes(`${n} for ${build}`), `option for ${n}: ${options}`);
-    }
-    assert.ok(options.includes('2 for Quorvane QEB2 386 - Microway FTN, or m-TELMORv386, KRV/OLQ/ZEMRA/TYB QEB-2'), options.join('|'));
+    assert.deepEqual(await layoutChoice(page).locator('option').allTextContents(),
+      ['Choose a layout…', '1 - liant/RM FTN', '2 - Microway FTN', '3 - Microsoft FTN', '4 - lahey FTN']);
     assert.equal(await layoutChoice(page).inputValue(), '', 'no layout chosen on a first visit');
+    assert.equal(await page.getByText('Not sure? Add a file that your colleague\'s QEB-2 already reads: its row names its layout.').isVisible(), true);
+    // The builds are kelbar's usage text, as kelbar prints it, shown for the layout chosen.
+    const usage = spawnSync(kelbar, [], { encoding: 'latin1' }).stdout.replaceAll('\r\n', '\n');
+    for (const [n, builds] of [[1, ['Ostrevan QEB2 C&D - liant/RM FTN']], [2, ['Quorvane QEB2 386 - Microway FTN', 'm-TELMORv386, KRV/OLQ/ZEMRA/TYB QEB-2']],
+      [3, ['micro-TELMOR AT - Microsoft FTN']], [4, ['Ostrevan QEB2 DX  - lahey FTN']]]) {
+      for (const build of builds) assert.ok(usage.includes(build), build);
+      await layoutChoice(page).selectOption(String(n));
+      assert.equal(await page.locator('#builds').textContent(), `Layout ${n} is read by ${builds.join(', or ')}.`);
+    }
+    await layoutChoice(page).selectOption('');
+    assert.equal(await page.locator('#builds').textContent(), '');
+    assert.equal(await layoutChoice(page).getAttribute('aria-describedby'), 'layout-hint builds');
     assert.ok(await convertButton(page).isDisabled());
     const reason = () => page.locator('#reason').textContent();
     assert.equal(await reason(), 'Add weather files to convert.');
@@ -308,18 +315,19 @@ describe('3. action and result together', () => {
     await convertTo(page, 3);
     assert.equal(await page.locator('[role=status], [aria-live]').count(), 1, 'the summary is the only live region');
     assert.equal(await status(page).textContent(), '2 converted · 1 already in layout 3 · 1 damaged · 1 not a weather file');
-    assert.match(await page.evaluate(() => document.activeElement.textContent), /^Download kelbar-layout3\.zip \(30\d KB\)$/);
+    assert.match(await page.evaluate(() => document.activeElement.textContent), /^Download kelbar-layout3\.zip \(45\d KB\)$/);
     const got = await download(page);
     assert.equal(got.name, 'kelbar-layout3.zip');
     const entries = unzipSync(new Uint8Array(got.bytes));
-    assert.deepEqual(Object.keys(entries), ['sample1-layout3.wth', 'two-layout3.wth']);
+    assert.deepEqual(Object.keys(entries), ['sample1.wth', 'two.wth', 'three.wth'], 'the file already in layout 3 too, under its own name');
     for (const bytes of Object.values(entries)) assert.ok(Buffer.from(bytes).equals(three));
+    assert.equal(await row(page, 'three.wth').locator('.verdict p').textContent(), 'Put in the download unchanged as three.wth · checked: layout 3, 24 whole records.');
 
     const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download report (CSV)' }).click()]);
     assert.equal(report.suggestedFilename(), 'kelbar-report.csv');
     const lines = readFileSync(await report.path(), 'utf8').split('\r\n');
     assert.equal(lines[0], '\uFEFFFile,Input layout,Verdict,Details,Output file,Weather name,Year,Latitude,Longitude,Time zone,File type');
-    assert.equal(lines[1], 'sample1.wth,1 Liant/RM,Converted,"Converted as sample1-layout3.wth · checked: layout 3, 24 whole records.",sample1-layout3.wth,EUGENE OREGON 1987,1987,44.12,123.22,8,"60-bit, Solar Data on File"');
+    assert.equal(lines[1], 'sample1.wth,1 Liant/RM,Converted,"Converted as sample1.wth · checked: layout 3, 24 whole records.",sample1.wth,EUGENE OREGON 1987,1987,44.12,123.22,8,"60-bit, Solar Data on File"');
     assert.match(lines[3], /^three\.wth,3 Microsoft,Already in layout 3,/);
     assert.match(lines[4], /^cut\.wth,1 Liant\/RM,Damaged,"It starts as layout 1 \(Liant\/RM\), but record 13 is cut short: .*",,EUGENE OREGON 1987,/);
     assert.match(lines[5], /^notes\.txt,,Not a weather file,/);
@@ -329,16 +337,12 @@ describe('3. action and result together', () => {
     await layoutChoice(page).selectOption('2');
     await settled(page);
     assert.equal(await downloadLink(page).count(), 0);
-    assert.equal(await status(page).textContent(), '', 'the summary of layout 3 is gone too');
-    assert.equal(await page.getByText('layout3', { exact: false }).count(), 0);
+    assert.equal(await status(page).textContent(), 'Layout 2 chosen: what was converted for the other layout is gone.');
+    assert.equal(await page.getByText('Converted as', { exact: false }).count(), 0);
+    assert.equal(await page.getByText('Put in the download unchanged as', { exact: false }).count(), 0);
     assert.match(await row(page, 'sample1.wth').locator('.badge').textContent(), /Ready/);
     await convertTo(page, 2);
     assert.match(await downloadLink(page).textContent(), /^Download kelbar-layout2\.zip \(\d+ KB\)$/);
-    // A change of the list does the same.
-    await page.getByRole('button', { name: 'Remove notes.txt' }).click();
-    await settled(page);
-    assert.equal(await downloadLink(page).count(), 0);
-    assert.equal(await page.getByText('Converted as', { exact: false }).count(), 0);
     await context.close();
   });
 });
@@ -354,7 +358,7 @@ describe('4. zip archives in and out', () => {
     const got = await download(page);
     assert.equal(got.name, 'kelbar-layout4.zip');
     const entries = unzipSync(new Uint8Array(got.bytes));
-    assert.deepEqual(Object.keys(entries), ['north/a-layout4.wth', 'north/b-layout4.wth', 'south/c-layout4.WTH']);
+    assert.deepEqual(Object.keys(entries), ['north/a.wth', 'north/b.wth', 'south/c.WTH']);
     [1, 2, 3].forEach((n, k) => assert.ok(Buffer.from(Object.values(entries)[k]).equals(cli(marked(n), 1, 4)), `entry ${k}`));
     await context.close();
   });
@@ -388,7 +392,7 @@ describe('4. zip archives in and out', () => {
     assert.equal(await row(page, '../evil.wth').locator('.meta').textContent(), 'in mixed.zip');
     await convertTo(page, 3);
     const got = await download(page);
-    assert.equal(got.name, 'ok-layout3.wth', 'the one file that could be converted, as itself');
+    assert.equal(got.name, 'ok.wth', 'the one file that could be converted, as itself');
     assert.ok(got.bytes.equals(cli(sample, 1, 3)));
     assert.equal(await status(page).textContent(), '1 converted · 4 refused');
     await context.close();
@@ -402,13 +406,193 @@ describe('5. proof of each output', () => {
     for (const to of [2, 3, 4]) {
       await convertTo(page, to);
       assert.equal(await row(page, 'sample1.wth').locator('.verdict p').textContent(),
-        `Converted as sample1-layout${to}.wth · checked: layout ${to}, 24 whole records.`);
+        `Converted as sample1.wth · checked: layout ${to}, 24 whole records.`);
       const got = await download(page);
-      assert.equal(got.name, `sample1-layout${to}.wth`);
+      assert.equal(got.name, 'sample1.wth');
       assert.ok(got.bytes.equals(cli(sample, 1, to)), `layout ${to}: the same bytes as kelbar's`);
     }
     assert.deepEqual(strayRequests(requests, server.url), []);
     await context.close();
+  });
+});
+
+describe('6. the download is the whole hand-over', () => {
+  test('files already in the layout go in unchanged under their own names, folders kept, in a zip named for the layout', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const portland = cli(marked(2), 1, 3);
+    await add(page, [file('stations.zip', zipSync({ 'north/EUGENE.WTH': marked(1), 'north/PORTLAND.WTH': portland, 'south/c.wth': marked(3) }))]);
+    await layoutChoice(page).selectOption('3');
+    await settled(page);
+    assert.equal(await row(page, 'north/PORTLAND.WTH').locator('.verdict p').textContent(), 'It is already in layout 3 (Microsoft): put in the download unchanged.');
+    assert.equal(await page.locator('#reason').textContent(), '2 files will be converted to layout 3, and 1 file already in it put in the download as it is.');
+    await convertButton(page).click();
+    await settled(page);
+    assert.equal(await status(page).textContent(), '2 converted · 1 already in layout 3');
+    assert.deepEqual(await verdictTable(page), [
+      ['north/EUGENE.WTH', '✓Converted', 'Converted as north/EUGENE.WTH · checked: layout 3, 24 whole records.'],
+      ['north/PORTLAND.WTH', '=Already in layout 3', 'Put in the download unchanged as north/PORTLAND.WTH · checked: layout 3, 24 whole records.'],
+      ['south/c.wth', '✓Converted', 'Converted as south/c.wth · checked: layout 3, 24 whole records.'],
+    ]);
+    const got = await download(page);
+    assert.equal(got.name, 'kelbar-layout3.zip');
+    const entries = unzipSync(new Uint8Array(got.bytes));
+    assert.deepEqual(Object.keys(entries), ['north/EUGENE.WTH', 'north/PORTLAND.WTH', 'south/c.wth']);
+    assert.ok(Buffer.from(entries['north/PORTLAND.WTH']).equals(portland), 'unchanged');
+    assert.ok(Buffer.from(entries['north/EUGENE.WTH']).equals(cli(marked(1), 1, 3)));
+    await context.close();
+
+    // A single output from inside an archive keeps its folder: it comes as a zip.
+    const one = await openPage(browser, server.url);
+    await add(one.page, [file('one.zip', zipSync({ 'north/ONLY.WTH': marked(4) }))]);
+    await convertTo(one.page, 2);
+    const only = await download(one.page);
+    assert.equal(only.name, 'kelbar-layout2.zip');
+    assert.deepEqual(Object.keys(unzipSync(new Uint8Array(only.bytes))), ['north/ONLY.WTH']);
+    await one.context.close();
+  });
+
+  test('entry names read as flagged UTF-8, Info-ZIP\'s unflagged UTF-8 and Windows\' code page 437; a control character refused; the output flagged UTF-8', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const munchen = Buffer.from([0x4d, 0x81, 0x6e, 0x63, 0x68, 0x65, 0x6e, 0x2f, 0x53, 0x9a, 0x44, 0x2e, 0x57, 0x54, 0x48]);  // München/SÜD.WTH
+    await add(page, [
+      file('flagged.zip', rawZip([{ name: Buffer.from('Grüße/été.wth'), flags: 0x0800, data: marked(1) }])),
+      file('infozip.zip', rawZip([{ name: Buffer.from('Zürich/Oerlikon.wth'), data: marked(2) }])),
+      file('windows.zip', rawZip([{ name: munchen, data: marked(3) }, { name: Buffer.from('bell\x07.wth'), data: marked(4) }])),
+      file('tab\there.wth', marked(5)),
+    ]);
+    assert.deepEqual(await verdictTable(page), [
+      ['Grüße/été.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+      ['Zürich/Oerlikon.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+      ['München/SÜD.WTH', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+      ['bell\\x07.wth', '×Refused', '"bell\\x07.wth" has a control character in its name, which no output may carry; it is not opened.'],
+      ['tab\\x09here.wth', '×Refused', '"tab\\x09here.wth" has a control character in its name, which no output may carry; it is not opened.'],
+    ]);
+    await convertTo(page, 4);
+    const got = await download(page);
+    const names = Object.keys(unzipSync(new Uint8Array(got.bytes)));
+    assert.deepEqual(names, ['Grüße/été.wth', 'Zürich/Oerlikon.wth', 'München/SÜD.WTH']);
+    // Every central directory record has the UTF-8 flag.
+    const flags = [];
+    for (let at = got.bytes.indexOf(Buffer.from([0x50, 0x4b, 1, 2])); at >= 0; at = got.bytes.indexOf(Buffer.from([0x50, 0x4b, 1, 2]), at + 4)) flags.push(got.bytes.readUInt16LE(at + 8) & 0x0800);
+    assert.deepEqual(flags, [0x0800, 0x0800, 0x0800]);
+    await context.close();
+  });
+});
+
+describe('8. results that still hold stay', () => {
+  test('Remove after Convert keeps the rest without converting again; an added file is offered to Convert; focus goes to a neighbour', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const three = cli(marked(9), 1, 3);
+    await add(page, [file('a.wth', marked(1)), file('b.wth', marked(2)), file('c.wth', marked(3)), file('three.wth', three)]);
+    // Every file a worker is asked to convert.
+    await page.evaluate(() => {
+      window.sent = [];
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (data, ...rest) {
+        if (data?.type === 'convert') window.sent.push(...data.items.map((i) => i.name));
+        return post.call(this, data, ...rest);
+      };
+    });
+    await convertTo(page, 3);
+    assert.deepEqual(await page.evaluate(() => window.sent.sort()), ['a.wth', 'b.wth', 'c.wth', 'three.wth']);
+
+    await page.getByRole('button', { name: 'Remove b.wth' }).click();
+    await settled(page);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Remove c.wth', 'the next row\'s Remove');
+    assert.equal(await status(page).textContent(), 'Removed b.wth. The download now holds 3 files.');
+    assert.equal(await page.locator('#tally').textContent(), '3 files: 2 converted · 1 already in layout 3');
+    let entries = unzipSync(new Uint8Array((await download(page)).bytes));
+    assert.deepEqual(Object.keys(entries), ['a.wth', 'c.wth', 'three.wth']);
+    assert.ok(Buffer.from(entries['c.wth']).equals(cli(marked(3), 1, 3)));
+
+    await add(page, [file('d.wth', marked(4))]);
+    assert.equal(await status(page).textContent(), '1 file added. Convert does what is new; what is done stays in the download.');
+    assert.deepEqual((await verdictTable(page)).map(([name, badge]) => `${name} ${badge}`), ['a.wth ✓Converted', 'c.wth ✓Converted', 'three.wth =Already in layout 3', 'd.wth ✓Ready']);
+    assert.equal(await page.locator('#reason').textContent(), '1 new file will be converted to layout 3. What is done stays in the download.');
+    assert.ok(await convertButton(page).isEnabled());
+    await convertButton(page).click();
+    await settled(page);
+    assert.equal((await page.evaluate(() => window.sent)).length, 5, 'only the new file was converted');
+    entries = unzipSync(new Uint8Array((await download(page)).bytes));
+    assert.deepEqual(Object.keys(entries), ['a.wth', 'c.wth', 'three.wth', 'd.wth']);
+    assert.ok(await convertButton(page).isDisabled(), 'nothing is left to do');
+
+    // The last row's Remove: focus to the row before it; the only row's: to the file button.
+    await page.getByRole('button', { name: 'Remove d.wth' }).click();
+    await settled(page);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Remove three.wth');
+    for (const name of ['a.wth', 'c.wth']) {
+      await page.getByRole('button', { name: `Remove ${name}` }).click();
+      await settled(page);
+    }
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Remove three.wth');
+    assert.equal(await status(page).textContent(), 'Removed c.wth. The download now holds 1 file.');
+    assert.equal((await download(page)).name, 'three.wth');
+    await page.getByRole('button', { name: 'Remove three.wth' }).click();
+    await settled(page);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'files');
+    assert.equal(await status(page).textContent(), 'Removed three.wth. Nothing is left to download.');
+    assert.equal(await downloadLink(page).count(), 0);
+    await context.close();
+  });
+
+  test('the status line and the tally agree at every moment', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    await page.evaluate(() => {
+      window.seen = [];
+      const note = () => window.seen.push([document.getElementById('status').textContent, document.getElementById('tally').textContent]);
+      for (const id of ['status', 'tally']) new MutationObserver(note).observe(document.getElementById(id), { childList: true, characterData: true, subtree: true });
+    });
+    await add(page, Array.from({ length: 100 }, (_, n) => file(`w${n}.wth`, marked(n))));
+    await page.getByRole('button', { name: 'Remove w5.wth' }).click();
+    await settled(page);
+    const seen = await page.evaluate(() => window.seen);
+    const said = seen.filter(([text]) => /^(100 files added|Removed w5)/.test(text));
+    assert.ok(said.length >= 2, JSON.stringify(seen.slice(-3)));
+    for (const [text, tally] of said) assert.equal(tally, text.startsWith('100') ? '100 files: 100 ready' : '99 files: 99 ready', `"${text}" beside "${tally}"`);
+    await context.close();
+  });
+});
+
+describe('9. leaving the page', () => {
+  // Whether closing the page asks the browser's own "leave page?" question first; the question is
+  // dismissed, so the page stays.
+  async function asks(page) {
+    let asked = false;
+    const answer = (dialog) => {
+      asked = dialog.type() === 'beforeunload';
+      dialog.dismiss();
+    };
+    page.on('dialog', answer);
+    await page.close({ runBeforeUnload: true });
+    await Promise.race([page.waitForEvent('close'), new Promise((resolve) => setTimeout(resolve, 1500))]).catch(() => {});
+    page.off('dialog', answer);
+    return asked;
+  }
+
+  test('asks only while a batch runs or before a finished download was saved', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    await page.getByRole('heading', { name: 'KELBAR' }).click();  // the browser asks only after the page has been used
+    assert.equal(await asks(page), false, 'nothing to lose');
+
+    const second = await openPage(browser, server.url);
+    await add(second.page, [file('a.wth', sample), file('b.wth', marked(2))]);
+    await convertTo(second.page, 3);
+    assert.equal(await asks(second.page), true, 'a download not yet saved');
+    await download(second.page);
+    assert.equal(await asks(second.page), false, 'the download was saved');
+
+    const third = await openPage(browser, server.url);
+    await third.page.evaluate(() => {
+      const read = Blob.prototype.arrayBuffer;
+      Blob.prototype.arrayBuffer = function () {
+        return this.name === 'late.wth' ? new Promise(() => {}) : read.call(this);
+      };
+    });
+    await third.page.getByRole('heading', { name: 'KELBAR' }).click();
+    await third.page.getByLabel('Choose weather files').setInputFiles([file('late.wth', sample)]);
+    assert.equal(await asks(third.page), true, 'files still being read');
+    await Promise.all([context.close(), second.context.close(), third.context.close()]);
   });
 });
 
@@ -424,12 +608,13 @@ describe('7. looks and access', () => {
     });
   }
 
-  test('axe finds nothing in light and dark at 1280 and 390 px; screenshots for people to look at', async () => {
-    for (const [width, height, shot] of [[1280, 900, 'kelbar-page'], [390, 844, 'kelbar-page-phone']]) {
+  test('axe finds nothing in light and dark at 1280 and 320 px; screenshots for people to look at', async () => {
+    for (const [width, height, shot] of [[1280, 900, 'kelbar-page'], [320, 640, 'kelbar-page-phone']]) {
       for (const colorScheme of ['light', 'dark']) {
         const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
         const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, colorScheme, ...phone });
-        await add(page, [file('EUGENE 1987.wth', sample), file('PORTLAND 1987.wth', marked(2)), file('cut.wth', cut13), file('notes.txt', 'hello\n')]);
+        await add(page, [file('EUGENE 1987.wth', sample), file('PORTLAND 1987.wth', marked(2)), file('SALEM 1987.wth', cli(marked(3), 1, 3)),
+          file('cut.wth', cut13), file('notes.txt', 'hello\n')]);
         await convertTo(page, 3);
         await row(page, 'cut.wth').getByText('What kelbar printed').click();
         if (!phone.isMobile) await page.mouse.move(0, 0);  // no hover left on a button
@@ -443,6 +628,36 @@ describe('7. looks and access', () => {
         await page.screenshot({ path: join(shots, `${shot}-${colorScheme}.png`) });
         await context.close();
       }
+    }
+  });
+
+  test('at 1280 and 320 px: touch targets of 24 px at least, option labels whole, and on a phone a sticky bar of a third of the window at most', async () => {
+    for (const [width, height] of [[1280, 900], [320, 640]]) {
+      const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
+      const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, ...phone });
+      await add(page, [file('EUGENE 1987.wth', sample), file('PORTLAND 1987.wth', marked(2)), file('cut.wth', cut13)]);
+      await convertTo(page, 3);
+      const targets = [...await page.getByRole('button', { name: /^Remove / }).all(), ...await page.getByText('What kelbar printed').all()];
+      assert.equal(targets.length, 6);
+      for (const target of targets) {
+        const box = await target.boundingBox();
+        assert.ok(box.width >= 24 && box.height >= 24, `${width} px: ${await target.textContent()} is ${box.width} by ${box.height}`);
+      }
+      // Each option's label fits the choice's box, its arrow aside.
+      const fits = await layoutChoice(page).evaluate((select) => {
+        const style = getComputedStyle(select);
+        const context2d = document.createElement('canvas').getContext('2d');
+        context2d.font = style.font;
+        const room = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 20;
+        return [...select.options].map((o) => [o.textContent, Math.ceil(context2d.measureText(o.textContent).width), room]);
+      });
+      for (const [label, needs, room] of fits) assert.ok(needs <= room, `${width} px: "${label}" needs ${needs} px of ${room}`);
+      if (phone.isMobile) {
+        const bar = await page.getByRole('region', { name: 'Conversion' }).boundingBox();
+        assert.ok(bar.height <= height / 3, `the sticky bar is ${bar.height} px of ${height}`);
+        assert.match(await downloadLink(page).innerText(), /^Download \(\d+ KB\)$/, 'a short label');
+      }
+      await context.close();
     }
   });
 
@@ -467,7 +682,7 @@ describe('7. looks and access', () => {
       await page.keyboard.press('Tab');
       reached.push(await page.evaluate(() => {
         const e = document.activeElement;
-        return e.id || e.textContent.trim() || e.tagName;
+        return (e.matches('.remove') ? '' : e.id) || e.textContent.trim() || e.tagName;
       }));
     }
     assert.deepEqual(reached.slice(0, 4), ['files', 'report', 'clear', 'layout'], reached.join(' | '));
@@ -482,7 +697,7 @@ describe('7. looks and access', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'download');
     const [dl] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
     const entries = unzipSync(new Uint8Array(readFileSync(await dl.path())));
-    assert.ok(Buffer.from(entries['sample1-layout2.wth']).equals(cli(sample, 1, 2)));
+    assert.ok(Buffer.from(entries['sample1.wth']).equals(cli(sample, 1, 2)));
     await context.close();
   });
 });

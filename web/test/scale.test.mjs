@@ -1,5 +1,6 @@
-// kelbar.html with a thousand files (150 MB): the work stays off the page's main thread, a progress
-// bar shows, and one zip holds every output with the command-line kelbar's bytes.
+// kelbar.html with a thousand files (150 MB): every row is in the accessibility tree without
+// scrolling, the work stays off the page's main thread, a progress bar says how far it is, and one
+// zip holds every output with the command-line kelbar's bytes.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -49,14 +50,31 @@ test('1000 files convert into one zip equal to the command line\'s outputs, with
     paths.push({ path, layout });
   }
   // The command line over the same files.
-  execFileSync('sh', ['-c', `for f in "$@"; do l=\${f##*:}; f=\${f%:*}; "$0" "$l" "$f" 3 "${outputs}/$(basename "$f" .wth)-layout3.wth" >/dev/null || exit 1; done`,
+  execFileSync('sh', ['-c', `for f in "$@"; do l=\${f##*:}; f=\${f%:*}; "$0" "$l" "$f" 3 "${outputs}/$(basename "$f")" >/dev/null || exit 1; done`,
     kelbar, ...paths.map(({ path, layout }) => `${path}:${layout}`)]);
 
   const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
   await page.getByLabel('Layout your QEB-2 build reads').selectOption('3');
   await page.getByLabel('Choose weather files').setInputFiles(paths.map(({ path }) => path));
   await page.waitForFunction((n) => document.querySelector('#tally').textContent === `${n} files: ${n} ready` &&
-    document.body.dataset.busy === 'false', count.toLocaleString('en'), { timeout: 120000 });
+    document.body.dataset.busy === 'false' && document.querySelector('#files-table tbody').dataset.drawing === 'false', count.toLocaleString('en'), { timeout: 120000 });
+
+  // Row 999, far below the window, is in the accessibility tree without scrolling.
+  const cdp = await context.newCDPSession(page);
+  const { root: documentNode } = await cdp.send('DOM.getDocument');
+  const axOf = async (selector) => {
+    const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: documentNode.nodeId, selector });
+    const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+    return nodes.find((n) => !n.ignored);
+  };
+  const far = await page.evaluate(() => {
+    const tr = document.querySelector('#files-table tbody').children[998];
+    return { id: tr.id, top: tr.getBoundingClientRect().top };
+  });
+  assert.ok(far.top > 900, `row 999 is below the window (${far.top})`);
+  const header = await axOf(`#${far.id} th`), button = await axOf(`#${far.id} button`);
+  assert.deepEqual([header.role.value, header.name.value], ['rowheader', 'w0998.wth 149 KB']);
+  assert.deepEqual([button.role.value, button.name.value], ['button', 'Remove w0998.wth']);
 
   // A batch can be cancelled: nothing of it is offered.
   await page.getByRole('button', { name: 'Convert', exact: true }).click();
@@ -66,13 +84,16 @@ test('1000 files convert into one zip equal to the command line\'s outputs, with
   assert.equal(await page.getByRole('link', { name: /^Download/ }).count(), 0);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'convert');
 
-  // Every value the progress bar shows while it is visible.
+  // Every value the progress bar shows while it is visible: its value, its value text and the words
+  // beside it.
   await page.evaluate(() => {
     window.progressSeen = [];
     const bar = document.querySelector('[role=progressbar]');
     new MutationObserver(() => {
-      if (!bar.hidden) window.progressSeen.push(Number(bar.getAttribute('aria-valuenow')));
-    }).observe(bar, { attributes: true });
+      if (!document.getElementById('progress-line').hidden) {
+        window.progressSeen.push([Number(bar.getAttribute('aria-valuenow')), bar.getAttribute('aria-valuetext'), document.getElementById('progress-text').textContent]);
+      }
+    }).observe(document.querySelector('.bar'), { attributes: true, subtree: true, childList: true, characterData: true });
   });
   const started = await page.evaluate(() => performance.now());
   await page.getByRole('button', { name: 'Convert', exact: true }).click();
@@ -81,7 +102,11 @@ test('1000 files convert into one zip equal to the command line\'s outputs, with
   const longest = await page.evaluate((from) => Math.max(0, ...window.longTasks.filter((t) => t.start + t.duration > from).map((t) => t.duration)), started);
   assert.ok(longest <= 100, `the longest task on the page took ${longest} ms`);
   const seen = await page.evaluate(() => window.progressSeen);
-  assert.ok(seen.some((v) => v > 0 && v < 100), `the progress bar showed progress: ${seen.slice(0, 5)}`);
+  assert.ok(seen.some(([v]) => v > 0 && v < 100), `the progress bar showed progress: ${seen.slice(0, 5)}`);
+  for (const [, valueText, beside] of seen) {
+    assert.match(valueText, /^Converting [1-9]?\d{1,2}(,\d{3})? of 1,000 files$/);
+    assert.equal(beside, valueText);
+  }
   assert.equal(await page.getByRole('status').textContent(), `${count.toLocaleString('en')} converted`);
 
   const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
