@@ -10,32 +10,20 @@
 #include "frame/system_errors.h"
 #include "identify/inspected_file.h"
 #include "identify/shown_name.h"
-#include "units/memory_file_system.h"
-#include "units/unit_table.h"
 
 namespace kelbar::batch {
 namespace {
 
 using Bytes = std::vector<std::byte>;
-const std::string memoryName = "IN.WTH";
 
 struct Examined {
   Identification identification;
   std::string bodies;  // the 24 record bodies of a whole file, in order
 };
 
-// The bytes identified on a memory file system, with a whole file's record bodies.
 Examined examine(Bytes& bytes) {
   Examined e;
-  MemoryFileSystem fs;
-  fs.files[memoryName] = std::move(bytes);
-  {
-    NoFileNamePrompt prompt;
-    UnitTable table(fs, prompt);
-    e.bodies.reserve(weatherRecordsPerFile * weatherRecordSize);
-    e.identification = identifyFile(table, memoryName, &e.bodies);
-  }
-  bytes = std::move(fs.files[memoryName]);
+  e.identification = identifyBytes(bytes, &e.bodies);
   return e;
 }
 

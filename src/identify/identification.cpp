@@ -2,6 +2,7 @@
 #include "identify/identification.h"
 
 #include "identify/what_follows.h"
+#include "units/memory_file_system.h"
 
 namespace kelbar {
 namespace {
@@ -62,6 +63,27 @@ Identification identifyFile(UnitTable& table, const std::string& name, std::stri
     if (result.problem != ErrorCondition::none || result.whole) break;
   }
   return result;
+}
+
+Identification identifyBytes(std::vector<std::byte>& bytes, std::string* bodies) {
+  const std::string name = "IN.WTH";
+  MemoryFileSystem fs;
+  fs.files[name] = std::move(bytes);
+  Identification result;
+  {
+    NoFileNamePrompt prompt;
+    UnitTable table(fs, prompt);
+    if (bodies) bodies->reserve(weatherRecordsPerFile * weatherRecordSize);
+    result = identifyFile(table, name, bodies);
+  }
+  bytes = std::move(fs.files[name]);
+  return result;
+}
+
+Identification identifyBytes(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+  std::vector<std::byte> copy(data, data + bytes.size());
+  return identifyBytes(copy);
 }
 
 }  // namespace kelbar

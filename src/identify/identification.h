@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <vector>
 
 #include "convert/weather_input.h"
@@ -44,5 +46,10 @@ struct Identification {
 // Reads the file against each of the four layouts, on unit 10 of the table. With bodies, a whole
 // file's 24 record bodies are kept there, in order, as the reading met them.
 Identification identifyFile(UnitTable& table, const std::string& name, std::string* bodies = nullptr);
+
+// Bytes held in memory identified as a file of them would be (kelbar-inspect's reading of a
+// stream). The bytes are lent to the reading and handed back unchanged.
+Identification identifyBytes(std::vector<std::byte>& bytes, std::string* bodies = nullptr);
+Identification identifyBytes(std::string_view bytes);
 
 }  // namespace kelbar

@@ -14,15 +14,10 @@
 namespace kelbar {
 namespace {
 
-// The whole stream, or nothing when it fails or runs past the limit.
-InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path, MemoryFileSystem::Bytes start = {}) {
+// The whole stream, or nothing when it fails or runs past the limit. The copy is identified under
+// a name of its own, which no device name matches (on Windows a stream may come from NUL or CON).
+InspectedFile inspectStream(FileSystem& fs, int fd, MemoryFileSystem::Bytes bytes = {}) {
   InspectedFile result;
-  MemoryFileSystem copy;
-  // Kept under a name that no device name matches, so that the units open the copy itself: on
-  // Windows a stream may come from a device name (NUL, nul.wth, CON), which they would take for
-  // the device again.
-  const std::string copyName = "./" + path;
-  MemoryFileSystem::Bytes& bytes = copy.files[copyName] = std::move(start);
   std::vector<std::byte> chunk(65536);
   for (;;) {
     const SystemResult r = fs.read(fd, chunk.data(), chunk.size());
@@ -37,9 +32,7 @@ InspectedFile inspectStream(FileSystem& fs, int fd, const std::string& path, Mem
       return result;
     }
   }
-  NoFileNamePrompt prompt;
-  UnitTable table(copy, prompt);
-  result.identification = identifyFile(table, copyName);
+  result.identification = identifyBytes(bytes);
   return result;
 }
 
@@ -79,7 +72,7 @@ InspectedFile inspectFile(FileSystem& system, const std::string& path) {
     } else if (!pipe.writer) {
       result.pipeWithoutWriter = true;
     } else {
-      result = inspectStream(fs, pipe.fd, path, std::move(pipe.taken));
+      result = inspectStream(fs, pipe.fd, std::move(pipe.taken));
       fs.close(pipe.fd);
     }
     return result;
@@ -89,7 +82,7 @@ InspectedFile inspectFile(FileSystem& system, const std::string& path) {
     const int fd = static_cast<int>(opened.value);
     const SystemResult moved = fs.rewind(fd);
     if (!moved.ok() && moved.error == systemError(SystemErrorKind::notPositionable)) {
-      InspectedFile result = inspectStream(fs, fd, path);
+      InspectedFile result = inspectStream(fs, fd);
       fs.close(fd);
       return result;
     }
@@ -109,7 +102,7 @@ InspectedFile inspectFile(FileSystem& system, const std::string& path) {
 
 InspectedFile inspectStandardInput(FileSystem& system) {
   ReadOnlyFileSystem fs(system);
-  return inspectStream(fs, platform::standardInput, "-");
+  return inspectStream(fs, platform::standardInput);
 }
 
 }  // namespace kelbar

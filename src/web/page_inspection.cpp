@@ -3,8 +3,6 @@
 
 #include "identify/identification_report.h"
 #include "identify/inspected_file.h"
-#include "units/memory_file_system.h"
-#include "units/unit_table.h"
 #include "web/json_text.h"
 
 namespace kelbar {
@@ -52,16 +50,6 @@ std::string_view stateName(VerdictState state) {
 }
 
 }  // namespace
-
-Identification identifyBytes(std::string_view bytes) {
-  const std::string path = "IN.WTH";
-  MemoryFileSystem fs;
-  const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
-  fs.files[path].assign(data, data + bytes.size());
-  NoFileNamePrompt prompt;
-  UnitTable table(fs, prompt);
-  return identifyFile(table, path);
-}
 
 std::string verdictJson(const Verdict& v) {
   return R"({"state":")" + std::string(stateName(v.state)) + R"(","badge":)" + jsonText(v.badge) +

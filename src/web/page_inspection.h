@@ -14,9 +14,6 @@ namespace kelbar {
 // The page's words for a file already in the layout chosen: it goes into the download as it is.
 inline constexpr std::string_view alreadyInDownload = "put in the download unchanged.";
 
-// The file's bytes identified in memory, exactly as kelbar-inspect identifies a stream.
-Identification identifyBytes(std::string_view bytes);
-
 // A verdict as JSON: {state, badge, sentence, leftOut, from}, from null when no layout reads it.
 std::string verdictJson(const Verdict& verdict);
 
