@@ -15,25 +15,19 @@
 #include <thread>
 
 #include "batch/batch_disk.h"
+#include "batch/batch_paths.h"
 #include "batch/temporary_files.h"
+#include "frame/interrupt_signals_posix.h"
 #include "frame/raw_output.h"
 #include "frame/retrying_posix.h"
 
 namespace kelbar::batch {
 namespace {
 
-// The signals that end a run of kelbar by default; kelbar-batch removes its temporary files first.
-constexpr int interruptSignals[] = {SIGHUP, SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1,
-                                    SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGPOLL};
-
 EntryKind kindOfMode(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::file;
   if (S_ISDIR(mode)) return EntryKind::folder;
   return EntryKind::other;
-}
-
-std::string joined(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 std::atomic<unsigned> temporaryCount{0};
@@ -62,12 +56,12 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int&
     if (name == "." || name == "..") continue;
     struct stat st {};
     EntryKind kind = EntryKind::other;
-    if (::lstat(joined(path, name).c_str(), &st) == 0) {
+    if (::lstat(joinedPath(path, name).c_str(), &st) == 0) {
       kind = kindOfMode(st.st_mode);
       if (S_ISLNK(st.st_mode)) {
         // A link to a file is the file; a link to a folder is not walked, so no loop is.
         struct stat target {};
-        kind = ::stat(joined(path, name).c_str(), &target) != 0 ? EntryKind::missing
+        kind = ::stat(joinedPath(path, name).c_str(), &target) != 0 ? EntryKind::missing
                : S_ISDIR(target.st_mode)                        ? EntryKind::linkedFolder
                                                                 : kindOfMode(target.st_mode);
       }
@@ -164,7 +158,7 @@ Temporary writeTemporary(const std::string& folder, const std::string& name, con
   int fd = -1;
   // A name no other run can have: this process's number and a count, tried again when taken.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    const std::string path = joined(folder, "." + name + ".kelbar-" + processNumber + "-" +
+    const std::string path = joinedPath(folder, "." + name + ".kelbar-" + processNumber + "-" +
                                                 std::to_string(temporaryCount++) + ".tmp");
     withTemporariesHeld([&] {
       fd = static_cast<int>(

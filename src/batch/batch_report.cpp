@@ -24,35 +24,35 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-std::string csvReport(const std::vector<ReportRow>& rows) {
-  std::string csv = "\xEF\xBB\xBF" "File,Input layout,Verdict,Details,Output file,Weather name,Year,Latitude,Longitude,"
-                    "Time zone,File type\r\n";
-  for (const ReportRow& row : rows) {
-    const FileOutcome& o = row.outcome;
-    std::string layout;
-    if (o.inputLayout)
-      layout = std::to_string(*o.inputLayout) + " " +
-               std::string(trimBlanks(layoutName(static_cast<LayoutType>(*o.inputLayout))));
-    const bool hasOutput = o.kind == OutcomeKind::converted || o.kind == OutcomeKind::copied ||
-                           o.kind == OutcomeKind::alreadyThere;
-    std::vector<std::string> cells = {cell(row.file), cell(layout), cell(o.verdict.badge), cell(o.verdict.sentence),
-                                      cell(hasOutput ? o.outputShown : "")};
-    if (o.header) {
-      const HeaderTexts& h = *o.header;
-      // Numbers stay numbers: a negative longitude is a value, not a formula.
-      for (std::string c : {cell(trimmed(h.name)), cell(h.year, false), cell(h.latitude, false),
-                            cell(h.longitude, false), cell(h.timeZone, false), cell(h.fileType)})
-        cells.push_back(std::move(c));
-    } else {
-      cells.resize(cells.size() + 6);
-    }
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-      if (k > 0) csv += ',';
-      csv += cells[k];
-    }
-    csv += "\r\n";
+std::string csvHeader() {
+  return "\xEF\xBB\xBF" "File,Input layout,Verdict,Details,Output file,Weather name,Year,Latitude,Longitude,"
+         "Time zone,File type\r\n";
+}
+
+std::string csvRow(const std::string& file, const FileOutcome& o) {
+  std::string layout;
+  if (o.inputLayout)
+    layout = std::to_string(*o.inputLayout) + " " +
+             std::string(trimBlanks(layoutName(static_cast<LayoutType>(*o.inputLayout))));
+  const bool hasOutput =
+      o.kind == OutcomeKind::converted || o.kind == OutcomeKind::copied || o.kind == OutcomeKind::alreadyThere;
+  std::vector<std::string> cells = {cell(file), cell(layout), cell(o.verdict.badge), cell(o.verdict.sentence),
+                                    cell(hasOutput ? o.outputShown : "")};
+  if (o.header) {
+    const HeaderTexts& h = *o.header;
+    // Numbers stay numbers: a negative longitude is a value, not a formula.
+    for (std::string c : {cell(trimmed(h.name)), cell(h.year, false), cell(h.latitude, false),
+                          cell(h.longitude, false), cell(h.timeZone, false), cell(h.fileType)})
+      cells.push_back(std::move(c));
+  } else {
+    cells.resize(cells.size() + 6);
   }
-  return csv;
+  std::string line;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if (k > 0) line += ',';
+    line += cells[k];
+  }
+  return line + "\r\n";
 }
 
 }  // namespace kelbar::batch

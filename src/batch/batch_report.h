@@ -8,13 +8,10 @@
 
 namespace kelbar::batch {
 
-struct ReportRow {
-  std::string file;
-  FileOutcome outcome;
-};
-
-// UTF-8 with a byte order mark (so that a spreadsheet on Windows reads it as UTF-8), lines ended by
-// CR LF, and a text cell that starts like a formula kept as text by a leading apostrophe.
-std::string csvReport(const std::vector<ReportRow>& rows);
+// The report is UTF-8 with a byte order mark (so that a spreadsheet on Windows reads it as UTF-8),
+// its lines ended by CR LF, and a text cell that starts like a formula kept as text by a leading
+// apostrophe. The header line, then one row per file.
+std::string csvHeader();
+std::string csvRow(const std::string& file, const FileOutcome& outcome);
 
 }  // namespace kelbar::batch

@@ -44,7 +44,7 @@ class ReportFile {
     path_ = *path;
     // The name is UTF-8 on every system (Windows takes it through its wide-character calls).
     out_.open(std::filesystem::path(std::u8string(path_.begin(), path_.end())), std::ios::binary | std::ios::trunc);
-    write(csvReport({}));
+    write(csvHeader());
   }
   void write(const std::string& text) {
     if (out_.is_open()) out_.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -64,8 +64,6 @@ class ReportFile {
   std::string path_;
   std::ofstream out_;
 };
-
-std::string withoutHeader(const std::string& csv) { return csv.substr(csv.find("\r\n") + 2); }
 
 }  // namespace
 
@@ -162,7 +160,7 @@ int runBatch(const BatchOptions& options, const InputList& inputs) {
         writeError(shownName(path) + ": " + o.reason + "\n");
       }
       if (o.kind == OutcomeKind::notConverted || o.kind == OutcomeKind::notStarted) status = 1;
-      report.write(withoutHeader(csvReport({{shownName(path), o}})));
+      report.write(csvRow(shownName(path), o));
     }
   }
   for (std::thread& t : pool) t.join();

@@ -5,6 +5,7 @@
 
 #include "batch/batch_disk.h"
 #include "batch/file_outcome.h"
+#include "batch/batch_paths.h"
 #include "convert/memory_conversion.h"
 #include "frame/platform.h"
 #include "frame/system_errors.h"
@@ -27,11 +28,6 @@ Examined examine(Bytes& bytes) {
   return e;
 }
 
-std::string joined(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && platform::pathSeparators.find(folder.back()) != std::string_view::npos) return folder + name;
-  return folder + platform::pathSeparators[0] + name;
-}
-
 // The folder part of a relative output name, and its last component.
 std::pair<std::string, std::string> split(const std::string& output) {
   const std::size_t at = output.find_last_of(platform::pathSeparators[0]);
@@ -39,15 +35,11 @@ std::pair<std::string, std::string> split(const std::string& output) {
   return {output.substr(0, at), output.substr(at + 1)};
 }
 
-// Each folder on the way to the output, below the output folder.
+// Each folder on the way to the output, below the output folder, from the top down.
 int makeFolders(const std::string& into, const std::string& below) {
-  std::size_t from = 0;
-  while (from <= below.size() && !below.empty()) {
-    const std::size_t at = below.find(platform::pathSeparators[0], from);
-    const std::string part = below.substr(0, at);
-    if (const int error = makeFolder(joined(into, part)); error != 0) return error;
-    if (at == std::string::npos) break;
-    from = at + 1;
+  for (std::size_t end = 0; !below.empty() && end != std::string::npos;) {
+    end = below.find(platform::pathSeparators[0], end + 1);
+    if (const int error = makeFolder(joinedPath(into, below.substr(0, end))); error != 0) return error;
   }
   return 0;
 }
@@ -68,10 +60,6 @@ FileOutcome notConverted(std::string reason, Verdict verdict) {
   return o;
 }
 
-Verdict batchVerdict(VerdictState state, int to, std::string sentence, std::optional<LayoutType> from = {}) {
-  return {state, badgeText(state, to), std::move(sentence), from, {}};
-}
-
 std::string layoutNumber(int to) { return "layout " + std::to_string(to); }
 
 }  // namespace
@@ -85,7 +73,7 @@ FileOutcome convertFile(const std::string& path, const std::string& output, cons
     // In kelbar-inspect's words: why the file did not open, or why a read failed.
     const std::string reason(errorMessage(input.openFailed ? openFailureCondition(input.error)
                                                            : readFailureCondition(input.error)));
-    return notConverted(reason, batchVerdict(VerdictState::unreadable, to, "It could not be read: " + reason + "."));
+    return notConverted(reason, makeVerdict(VerdictState::unreadable, to, "It could not be read: " + reason + "."));
   }
   const std::uint64_t size = input.bytes.size();
   const Examined in = examine(input.bytes);
@@ -100,15 +88,19 @@ FileOutcome convertFile(const std::string& path, const std::string& output, cons
     return refused;
   }
 
-  const std::string outputPath = joined(s.into, output);
+  const std::string outputPath = joinedPath(s.into, output);
   o.outputShown = outputPath;
+  const std::string shownOutput = shownName(outputPath);
   const auto [below, name] = split(output);
-  const std::string folder = below.empty() ? s.into : joined(s.into, below);
-  const auto failed = [&](std::string reason, Verdict v) {
-    FileOutcome f = notConverted(std::move(reason), std::move(v));
+  const std::string folder = below.empty() ? s.into : joinedPath(s.into, below);
+  // A failure said once: "not converted: WHAT" on standard error; in the report "WHAT" as a
+  // sentence, then what the user can do.
+  const auto failed = [&](const std::string& what, std::string_view next, int error = 0) {
+    FileOutcome f = notConverted("not converted: " + what, failedVerdict(verdict, to, withCapital(what) + std::string(next)));
     f.header = o.header;
     f.inputLayout = o.inputLayout;
     f.outputShown = o.outputShown;
+    f.diskFull = diskFull(error);
     return f;
   };
 
@@ -118,16 +110,14 @@ FileOutcome convertFile(const std::string& path, const std::string& output, cons
     const Examined there = existing.error == 0 && !existing.tooLarge ? examine(existing.bytes) : Examined{};
     if (there.identification.whole && static_cast<int>(*there.identification.whole) == to) {
       o.kind = OutcomeKind::alreadyThere;
-      o.verdict = batchVerdict(VerdictState::converted, to,
-                               "Already there: " + shownName(outputPath) + " is a whole file in " + layoutNumber(to) +
-                                   ", left as it is.",
-                               id.whole);
+      o.verdict = makeVerdict(VerdictState::converted, to,
+                              "Already there: " + shownOutput + " is a whole file in " + layoutNumber(to) +
+                                  ", left as it is.",
+                              id.whole);
       return o;
     }
-    return failed("not converted: " + shownName(outputPath) + " exists and is not a whole file in " + layoutNumber(to),
-                  failedVerdict(verdict, to,
-                                shownName(outputPath) + " exists and is not a whole file in " + layoutNumber(to) +
-                                    ": it was left as it is. Move it away, then run the same command again."));
+    return failed(shownOutput + " exists and is not a whole file in " + layoutNumber(to),
+                  ": it was left as it is. Move it away, then run the same command again.");
   }
 
   Bytes converted;
@@ -136,29 +126,17 @@ FileOutcome convertFile(const std::string& path, const std::string& output, cons
     converted = std::move(input.bytes);
   } else {
     MemoryConversion run = convertInMemory(std::move(input.bytes), *id.whole, static_cast<LayoutType>(to));
-    if (run.status != 0 || !run.outputCreated) {
-      const std::string said = run.report.empty() ? run.console : run.report;
-      return failed("not converted: kelbar ended with status " + std::to_string(run.status),
-                    failedVerdict(verdict, to, "kelbar could not convert it: " + said));
-    }
+    if (run.status != 0 || !run.outputCreated)
+      return failed("the conversion ended with status " + std::to_string(run.status),
+                    ". kelbar printed: " + (run.report.empty() ? run.console : run.report));
     converted = std::move(run.output);
   }
 
-  if (const int error = makeFolders(s.into, below); error != 0) {
-    FileOutcome f = failed("not converted: the folder " + shownName(folder) + " could not be made: " + systemReason(error),
-                           failedVerdict(verdict, to, "The folder " + shownName(folder) + " could not be made: " +
-                                                          systemReason(error) + "."));
-    f.diskFull = diskFull(error);
-    return f;
-  }
+  if (const int error = makeFolders(s.into, below); error != 0)
+    return failed("its folder " + shownName(folder) + " could not be made: " + systemReason(error), ".", error);
   const Temporary written = writeTemporary(folder, name, converted);
-  if (written.error != 0) {
-    FileOutcome f = failed("not converted: " + shownName(outputPath) + " could not be written: " + systemReason(written.error),
-                           failedVerdict(verdict, to, shownName(outputPath) + " could not be written: " +
-                                                          systemReason(written.error) + "."));
-    f.diskFull = diskFull(written.error);
-    return f;
-  }
+  if (written.error != 0)
+    return failed(shownOutput + " could not be written: " + systemReason(written.error), ".", written.error);
 
   // Read back from the disk and identified again: whole, in the layout, the input's record bodies.
   FileBytes back = readWholeFile(written.path, streamLimit);
@@ -176,32 +154,25 @@ FileOutcome convertFile(const std::string& path, const std::string& output, cons
   }
   if (!problem.empty()) {
     removeTemporary(written.path);
-    return failed("not converted: the output failed its check (" + problem + ")",
-                  failedVerdict(verdict, to, "The converted file failed its check (" + problem +
-                                                 "), so it was removed. Please report this file."));
+    return failed("the output failed its check (" + problem + ")", ", so it was removed. Please report this file.");
   }
 
   if (const int error = renameWithoutReplacing(written.path, outputPath); error != 0) {
     removeTemporary(written.path);
-    if (existsError(error))
-      return failed("not converted: " + shownName(outputPath) + " appeared while it was converted",
-                    failedVerdict(verdict, to, shownName(outputPath) +
-                                                   " appeared while it was converted: it was left as it is."));
-    return failed("not converted: " + shownName(outputPath) + " could not be named: " + systemReason(error),
-                  failedVerdict(verdict, to, shownName(outputPath) + " could not be named: " + systemReason(error) + "."));
+    if (existsError(error)) return failed(shownOutput + " appeared while it was converted", ": it was left as it is.");
+    return failed(shownOutput + " could not be named: " + systemReason(error), ".");
   }
   o.kind = copy ? OutcomeKind::copied : OutcomeKind::converted;
-  o.verdict = copy ? verdict : convertedVerdict(verdict, to, shownName(outputPath));
+  o.verdict = copy ? verdict : convertedVerdict(verdict, to, shownOutput);
   return o;
 }
 
 FileOutcome clashOutcome(const std::string& output, const std::string& otherInput) {
   FileOutcome o = notConverted("not converted: its output " + shownName(output) + " is that of " + shownName(otherInput),
                                {});
-  o.verdict = {VerdictState::failed, badgeText(VerdictState::failed, 0),
-               "Its output name " + shownName(output) + " is also that of " + shownName(otherInput) +
-                   ", which came first. Convert it into another folder.",
-               {}, {}};
+  o.verdict = makeVerdict(VerdictState::failed, 0,
+                          "Its output name " + shownName(output) + " is also that of " + shownName(otherInput) +
+                              ", which came first. Convert it into another folder.");
   o.outputShown = output;
   return o;
 }
@@ -209,8 +180,8 @@ FileOutcome clashOutcome(const std::string& output, const std::string& otherInpu
 FileOutcome notStartedOutcome() {
   FileOutcome o;
   o.kind = OutcomeKind::notStarted;
-  o.verdict = {VerdictState::failed, badgeText(VerdictState::failed, 0),
-               "Not started: the disk was full. Make room, then run the same command again.", {}, {}};
+  o.verdict = makeVerdict(VerdictState::failed, 0,
+                          "Not started: the disk was full. Make room, then run the same command again.");
   return o;
 }
 

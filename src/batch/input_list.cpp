@@ -5,20 +5,12 @@
 #include <optional>
 
 #include "batch/batch_disk.h"
+#include "batch/batch_paths.h"
 #include "frame/error_condition.h"
-#include "frame/platform.h"
 #include "frame/system_errors.h"
 
 namespace kelbar::batch {
 namespace {
-
-const char separator = platform::pathSeparators[0];
-
-std::string joined(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (platform::pathSeparators.find(folder.back()) != std::string_view::npos) return folder + name;
-  return folder + separator + name;
-}
 
 struct Walk {
   std::optional<std::uint64_t> outputFolder;
@@ -34,8 +26,8 @@ struct Walk {
     }
     std::sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const FolderEntry& e : *entries) {
-      const std::string inside = joined(path, e.name);
-      const std::string output = below.empty() ? e.name : below + separator + e.name;
+      const std::string inside = joinedPath(path, e.name);
+      const std::string output = joinedPath(below, e.name);
       if (e.kind == EntryKind::folder) {
         if (outputFolder && identityOf(inside) == outputFolder) continue;  // never the run's own outputs
         folder(inside, output);
@@ -54,14 +46,6 @@ bool isWeatherFileName(const std::string& name) {
   for (char& c : end)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return end == ".wth";
-}
-
-std::string lastComponent(const std::string& path) {
-  std::size_t end = path.size();
-  while (end > 1 && platform::pathSeparators.find(path[end - 1]) != std::string_view::npos && path[end - 1] != ':')
-    --end;
-  const std::size_t start = path.find_last_of(platform::pathSeparators, end - 1);
-  return path.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
 }
 
 InputList collectInputs(const std::vector<std::string>& paths, const std::string& outputFolder) {

@@ -25,9 +25,6 @@ struct InputList {
 // Whether a name found in a folder is taken: it ends in ".wth" in any letter case.
 bool isWeatherFileName(const std::string& name);
 
-// The last component of a path.
-std::string lastComponent(const std::string& path);
-
 // Walks each folder (not the output folder itself, nor a folder reached through a link), takes each
 // file; sorted by input path, the same input named twice taken once.
 InputList collectInputs(const std::vector<std::string>& paths, const std::string& outputFolder);

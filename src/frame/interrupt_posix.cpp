@@ -3,6 +3,7 @@
 // created, then end the process by the same signal with its default action (so SIGQUIT and SIGXCPU
 // can still dump core). Everything the handler touches is set up before it can run.
 #include "frame/interrupt.h"
+#include "frame/interrupt_signals_posix.h"
 
 #include <array>
 #include <atomic>
@@ -38,13 +39,10 @@ constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // More than the unit table can ever hold open.
 std::array<Watched, 32> watched;
 
-constexpr std::array interrupting{SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1,
-                                  SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGPOLL};
-
 sigset_t interruptingSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int s : interrupting) sigaddset(&set, s);
+  for (const int s : interruptSignals) sigaddset(&set, s);
   return set;
 }
 
@@ -56,8 +54,11 @@ sigset_t maskBeforeHolding;
 std::atomic<bool> installing{false};
 std::atomic<std::uint32_t> arrivedWhileInstalling{0};
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
-static_assert(SIGHUP < 32 && SIGINT < 32 && SIGQUIT < 32 && SIGTERM < 32 && SIGALRM < 32 && SIGUSR1 < 32 &&
-              SIGUSR2 < 32 && SIGPROF < 32 && SIGVTALRM < 32 && SIGXCPU < 32 && SIGPOLL < 32);
+static_assert([] {
+  for (const int s : interruptSignals)
+    if (s >= 32) return false;
+  return true;
+}());
 
 extern "C" void onInterrupt(int signal) {
   if (installing.load()) {
@@ -178,7 +179,7 @@ void installInterruptHandlers() {
   sigemptyset(&ignore.sa_mask);
   std::uint32_t ignored = 0;
   installing.store(true);
-  for (const int s : interrupting) {
+  for (const int s : interruptSignals) {
     struct sigaction previous {};
     if (::sigaction(s, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
       ::sigaction(s, &ignore, nullptr);
@@ -187,7 +188,7 @@ void installInterruptHandlers() {
   }
   installing.store(false);
   const std::uint32_t arrived = arrivedWhileInstalling.exchange(0) & ~ignored;
-  for (const int s : interrupting)
+  for (const int s : interruptSignals)
     if ((arrived & (std::uint32_t{1} << s)) != 0) ::raise(s);
 }
 

@@ -15,11 +15,6 @@ std::string layoutText(int layout) {
   return layoutDescription(static_cast<LayoutType>(layout));
 }
 
-std::string capital(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  return text;
-}
-
 std::string lower(std::string text) {
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
@@ -58,10 +53,6 @@ std::string followingSentence(const Following& after) {
   return {};
 }
 
-Verdict verdict(VerdictState state, int to, std::string sentence, std::optional<LayoutType> from = std::nullopt) {
-  return {state, badgeText(state, to), std::move(sentence), from, {}};
-}
-
 // x with `decimals` digits after the point, the nearer of the two candidates and the larger on a
 // tie, judged on x's exact value: how the page's script writes a number, so both say the same.
 std::string fixed(double x, int decimals) {
@@ -75,6 +66,15 @@ std::string fixed(double x, int decimals) {
 }
 
 }  // namespace
+
+std::string withCapital(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+Verdict makeVerdict(VerdictState state, int to, std::string sentence, std::optional<LayoutType> from) {
+  return {state, badgeText(state, to), std::move(sentence), from, {}};
+}
 
 std::string badgeText(VerdictState state, int to) {
   switch (state) {
@@ -114,7 +114,7 @@ std::string sizeText(std::uint64_t bytes) {
 }
 
 Verdict tooLargeVerdict(std::uint64_t size) {
-  return verdict(VerdictState::tooLarge, 0,
+  return makeVerdict(VerdictState::tooLarge, 0,
                  "At " + sizeText(size) +
                      " it is far larger than a weather file (about 150 KB), so it was not read. Choose the weather "
                      "file itself.");
@@ -122,37 +122,37 @@ Verdict tooLargeVerdict(std::uint64_t size) {
 
 Verdict inputVerdict(const Identification& in, int to, std::uint64_t size, std::string_view alreadyAction) {
   if (in.problem != ErrorCondition::none)
-    return verdict(VerdictState::unreadable, to,
+    return makeVerdict(VerdictState::unreadable, to,
                    "It could not be read: " + std::string(errorMessage(in.problem)) + ". Choose it again.");
   if (in.whole) {
     const std::string rest = followingSentence(in.after);
     const std::string tail = rest.empty() ? "" : " " + rest;
     const int whole = static_cast<int>(*in.whole);
     if (whole == to)
-      return verdict(VerdictState::already, to, "It is already in " + layoutText(to) + ": " + std::string(alreadyAction) + tail);
-    Verdict ready = verdict(VerdictState::ready, to,
-                            capital(layoutText(whole)) + ", 24 whole records: ready to convert." + tail, in.whole);
+      return makeVerdict(VerdictState::already, to, "It is already in " + layoutText(to) + ": " + std::string(alreadyAction) + tail);
+    Verdict ready = makeVerdict(VerdictState::ready, to,
+                            withCapital(layoutText(whole)) + ", 24 whole records: ready to convert." + tail, in.whole);
     if (!rest.empty())
       ready.leftOut = countText(in.after.bytes, "byte", "bytes") + " after the 24th record " +
                       (in.after.bytes == 1 ? "was" : "were") + " left out.";
     return ready;
   }
   if (in.leadMatch)
-    return verdict(VerdictState::damaged, to,
+    return makeVerdict(VerdictState::damaged, to,
                    "It starts as " + layoutText(static_cast<int>(*in.leadMatch)) + ", but " +
                        lower(faultSentence(in.fault, in.failedRecord)),
                    in.leadMatch);
   if (!in.leadValue)
-    return verdict(VerdictState::notWeather, to,
+    return makeVerdict(VerdictState::notWeather, to,
                    "At " + sizeText(size) + " it is too short to be a weather file. Choose the weather file itself.");
-  return verdict(VerdictState::notWeather, to,
+  return makeVerdict(VerdictState::notWeather, to,
                  "Its first bytes (" + hexBytes(*in.leadValue) +
                      ") match none of the four layouts: it is not a QEB-2 weather file, or its start is damaged. "
                      "Choose the weather file itself.");
 }
 
 Verdict convertedVerdict(const Verdict& ready, int to, std::string_view outputName) {
-  Verdict v = verdict(VerdictState::converted, to,
+  Verdict v = makeVerdict(VerdictState::converted, to,
                       "Converted as " + std::string(outputName) + " \xC2\xB7 checked: layout " + std::to_string(to) +
                           ", 24 whole records." + (ready.leftOut.empty() ? "" : " " + ready.leftOut),
                       ready.from);
@@ -160,21 +160,21 @@ Verdict convertedVerdict(const Verdict& ready, int to, std::string_view outputNa
 }
 
 Verdict keptVerdict(const Verdict& already, int to, std::string_view outputName) {
-  return verdict(VerdictState::already, to,
+  return makeVerdict(VerdictState::already, to,
                  "Put in the download unchanged as " + std::string(outputName) + " \xC2\xB7 checked: layout " +
                      std::to_string(to) + ", 24 whole records.",
                  already.from);
 }
 
 Verdict stoppedVerdict(const Verdict& ready, int to, int record) {
-  return verdict(VerdictState::failed, to,
+  return makeVerdict(VerdictState::failed, to,
                  "Record " + std::to_string(record) + " could not be read in " +
                      layoutText(ready.from ? static_cast<int>(*ready.from) : 0) + ". " + std::string(copyAgain),
                  ready.from);
 }
 
 Verdict failedVerdict(const Verdict& ready, int to, std::string sentence) {
-  return verdict(VerdictState::failed, to, std::move(sentence), ready.from);
+  return makeVerdict(VerdictState::failed, to, std::move(sentence), ready.from);
 }
 
 }  // namespace kelbar

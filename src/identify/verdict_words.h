@@ -26,6 +26,9 @@ struct Verdict {
   std::string leftOut;             // a whole file's bytes after the 24th record, said of its output
 };
 
+// A verdict in a state, with its badge for the layout chosen and the sentence given.
+Verdict makeVerdict(VerdictState state, int to, std::string sentence, std::optional<LayoutType> from = std::nullopt);
+
 // The verdict on an identified file of `size` bytes for the layout chosen (0 while none is). A file
 // already in that layout gets "It is already in layout N (...): " followed by alreadyAction.
 Verdict inputVerdict(const Identification& in, int to, std::uint64_t size,
@@ -42,6 +45,9 @@ Verdict keptVerdict(const Verdict& already, int to, std::string_view outputName)
 Verdict stoppedVerdict(const Verdict& ready, int to, int record);
 // Any other failure, with its reason in a sentence of its own.
 Verdict failedVerdict(const Verdict& ready, int to, std::string sentence);
+
+// The text with its first letter a capital, as a sentence starts.
+std::string withCapital(std::string text);
 
 // In words: "1,234", "1,234 bytes", "1.2 KB", "15 MB".
 std::string numberText(std::uint64_t n);

@@ -14,8 +14,7 @@ TEST(BatchReport, CellsThatAFormulaOrAQuoteWouldBreak) {
   o.verdict = {VerdictState::converted, "Converted", "Said \"so\", plainly", {}, {}};
   o.outputShown = "out/=HYPERLINK(1).wth";
   o.header = HeaderTexts{"  @SITE, OR  ", "1987", "-44.12", "123.22", "-8", "60-bit, Solar Data on File"};
-  const std::string csv = csvReport({{"=HYPERLINK(1).wth", o}});
-  EXPECT_EQ(csv.substr(csv.find("\r\n") + 2),
+  EXPECT_EQ(csvRow("=HYPERLINK(1).wth", o),
             "'=HYPERLINK(1).wth,4 Lahey,Converted,\"Said \"\"so\"\", plainly\",out/=HYPERLINK(1).wth,"
             "\"'@SITE, OR\",1987,-44.12,123.22,-8,\"60-bit, Solar Data on File\"\r\n");
 }

@@ -1,0 +1,14 @@
+// Paths as kelbar-batch forms them, with this system's separators.
+#pragma once
+
+#include <string>
+
+namespace kelbar::batch {
+
+// The name inside the folder; "" is the current folder.
+std::string joinedPath(const std::string& folder, const std::string& name);
+
+// The last component of a path, trailing separators left out.
+std::string lastComponent(const std::string& path);
+
+}  // namespace kelbar::batch
