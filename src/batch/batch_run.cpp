@@ -67,6 +67,16 @@ class ReportFile {
 
 }  // namespace
 
+void RunCounts::add(OutcomeKind kind) {
+  switch (kind) {
+    case OutcomeKind::converted: ++converted; break;
+    case OutcomeKind::copied: ++copied; break;
+    case OutcomeKind::alreadyThere: ++alreadyThere; break;
+    case OutcomeKind::notConverted: ++notConverted; break;
+    case OutcomeKind::notStarted: ++notStarted; break;
+  }
+}
+
 std::string summaryLine(const RunCounts& c, int to) {
   std::string line = countText(c.files, "file", "files") + ": " + numberText(c.converted) + " converted, " +
                      numberText(c.copied) + " copied (already in layout " + std::to_string(to) + ")";
@@ -109,10 +119,10 @@ int runBatch(const BatchOptions& options, const InputList& inputs) {
       doneOne.notify_one();
     }
   };
-  const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs ? options.jobs : processorCount(),
-                                                        static_cast<unsigned>(std::max<std::size_t>(files.size(), 1))));
+  // Never more jobs than files.
+  const std::size_t jobs = std::min<std::size_t>(options.jobs ? options.jobs : processorCount(), files.size());
   std::vector<std::thread> pool;
-  for (unsigned k = 0; k < jobs && !files.empty(); ++k) pool.emplace_back(job);
+  for (std::size_t k = 0; k < jobs; ++k) pool.emplace_back(job);
 
   ReportFile report(options.report);
   const bool progress = !options.quiet && isTerminal(platform::standardError);
@@ -121,7 +131,6 @@ int runBatch(const BatchOptions& options, const InputList& inputs) {
   std::size_t lineLength = 0;
   RunCounts counts;
   counts.files = files.size();
-  int status = inputs.problems.empty() ? 0 : 1;
   for (const InputProblem& p : inputs.problems) writeError(shownName(p.path) + ": " + p.reason + "\n");
 
   for (std::size_t said = 0; said < files.size();) {
@@ -147,19 +156,12 @@ int runBatch(const BatchOptions& options, const InputList& inputs) {
     for (std::size_t k = 0; k < ready.size(); ++k) {
       const FileOutcome& o = ready[k];
       const std::string& path = files[first + k].path;
-      switch (o.kind) {
-        case OutcomeKind::converted: ++counts.converted; break;
-        case OutcomeKind::copied: ++counts.copied; break;
-        case OutcomeKind::alreadyThere: ++counts.alreadyThere; break;
-        case OutcomeKind::notConverted: ++counts.notConverted; break;
-        case OutcomeKind::notStarted: ++counts.notStarted; break;
-      }
+      counts.add(o.kind);
       if (o.kind == OutcomeKind::notConverted) {
         if (lineLength > 0) writeErrorRaw(progressErase(lineLength));
         lineLength = 0;
         writeError(shownName(path) + ": " + o.reason + "\n");
       }
-      if (o.kind == OutcomeKind::notConverted || o.kind == OutcomeKind::notStarted) status = 1;
       report.write(csvRow(shownName(path), o));
     }
   }
@@ -169,12 +171,11 @@ int runBatch(const BatchOptions& options, const InputList& inputs) {
   if (counts.notStarted > 0)
     writeError("kelbar-batch: the disk is full: " + countText(counts.notStarted, "file was", "files were") +
                " not started; make room, then run the same command again\n");
-  if (!report.close()) status = 1;
-  if (!options.quiet && !writeOut(summaryLine(counts, options.to) + "\n")) {
-    writeError("kelbar-batch: could not write the summary\n");
-    status = 1;
-  }
-  return status;
+  const bool reported = report.close();
+  const bool summarised = options.quiet || writeOut(summaryLine(counts, options.to) + "\n");
+  if (!summarised) writeError("kelbar-batch: could not write the summary\n");
+  const bool everyFile = inputs.problems.empty() && counts.notConverted == 0 && counts.notStarted == 0;
+  return everyFile && reported && summarised ? 0 : 1;
 }
 
 }  // namespace kelbar::batch

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "batch/batch_options.h"
+#include "batch/file_outcome.h"
 #include "batch/input_list.h"
 
 namespace kelbar::batch {
 
 struct RunCounts {
   std::size_t files = 0, converted = 0, copied = 0, alreadyThere = 0, notConverted = 0, notStarted = 0;
+  void add(OutcomeKind kind);
 };
 
 // "1,000 files: 980 converted, 15 copied (already in layout 3), 5 not converted", with the files
