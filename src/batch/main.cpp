@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   BatchOptions& options = *parsed.options;
 
   std::vector<std::string> paths;
+  bool unmatched = false;  // a pattern that matches no file is a problem, as in kelbar-inspect
   for (const FileArgument& a : options.paths) {
     if (!a.hasWildcard(platform::pathSeparators)) {
       paths.push_back(a.text);
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     }
     const auto matches = expandWildcards(a, systemDirectories(), platform::pathSeparators);
     if (matches.empty()) writeError("kelbar-batch: no file matches " + shownName(a.text) + "\n");
+    unmatched = unmatched || matches.empty();
     // By the name as listed: kelbar-batch opens every name as a file on disk, never as a device.
     for (const ListedFile& match : matches) paths.push_back(match.name);
   }
@@ -90,5 +92,5 @@ int main(int argc, char** argv) {
   }
   const InputList inputs = collectInputs(paths, options.into);
   const int status = runBatch(options, inputs);
-  return status;
+  return unmatched ? 1 : status;
 }
