@@ -137,6 +137,11 @@ TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
   EXPECT_EQ(pattern.out, "5 files: 4 converted, 0 copied (already in layout 1), 1 not converted\r\n");
   EXPECT_EQ(filesBelow("pattern"), (std::vector<std::string>{"Con.Wth", "aux.wth", "com1.wth", "nul.wth"}));
   EXPECT_TRUE(get("pattern/nul.wth") == frameFile(1, bodies));
+  // A pattern that matches no file is named, and the run is not a success.
+  const RunResult none = batch({"--to", "1", "--into", "pattern", "*.WTH", "*.zip"});
+  EXPECT_EQ(none.err, "kelbar-batch: no file matches *.zip\r\n");
+  EXPECT_EQ(none.out, "4 files: 0 converted, 0 copied (already in layout 1), 4 already there, 0 not converted\r\n");
+  EXPECT_EQ(none.status, 1);
 
   // A list written on Windows, read from a pipe: CR LF line ends, names of devices among them.
   RunOptions listed;
