@@ -116,7 +116,7 @@ void runConversion() {
   if (!reader.unchanged())
     raiseRunTimeError(ErrorCondition::fileChanged, {StatementKind::read, inputUnit, theUnitTable().find(inputUnit)->name, false});
   // A write that fails is reported before the completion message, which then never appears.
-  theUnitTable().flush(outputUnit);
+  flushUnit(outputUnit);
   writeFormatted(completionMessage);
   // The units are closed by the end-of-run actions, which finish the output file.
   exitProgram(exitSuccess);

@@ -75,4 +75,6 @@ int readUnit(std::int16_t unit, std::span<const TransferItem> items, bool wantsI
 
 void closeAllUnits() { theUnitTable().closeAll(); }
 
+void flushUnit(std::int16_t unit) { theUnitTable().flush(unit); }
+
 }  // namespace kelbar
