@@ -41,6 +41,7 @@ Identification identifyFile(UnitTable& table, const std::string& name, std::stri
           break;
         }
         if (r == 1) result.first = record;
+        if (bodies) bodies->append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
         if (const Unit* read = table.find(unit); layout == LayoutType::microsoft && read->lastRecordBytes > record.bytes.size())
           longRecords.push_back({r, read->lastRecordBytes});
       }

@@ -166,6 +166,14 @@ Verdict keptVerdict(const Verdict& already, int to, std::string_view outputName)
                  already.from);
 }
 
+Verdict rewrittenVerdict(int to, std::string_view outputName, std::string_view problem) {
+  return makeVerdict(VerdictState::converted, to,
+                     "It was in layout " + std::to_string(to) + " but " + std::string(problem) + ": converted as " +
+                         std::string(outputName) + " \xC2\xB7 checked: layout " + std::to_string(to) +
+                         ", 24 whole records.",
+                     static_cast<LayoutType>(to));
+}
+
 Verdict stoppedVerdict(const Verdict& ready, int to, int record) {
   return makeVerdict(VerdictState::failed, to,
                  "Record " + std::to_string(record) + " could not be read in " +

@@ -41,6 +41,9 @@ Verdict tooLargeVerdict(std::uint64_t size);
 Verdict convertedVerdict(const Verdict& ready, int to, std::string_view outputName);
 // A file already in layout `to`, put unchanged into the output as outputName, checked again first.
 Verdict keptVerdict(const Verdict& already, int to, std::string_view outputName);
+// A file in layout `to` that is not exactly as kelbar writes it (it `problem`, in output_check's
+// words), converted by kelbar's run into outputName, checked afterwards.
+Verdict rewrittenVerdict(int to, std::string_view outputName, std::string_view problem);
 // kelbar stopped at a record of the file (which the identification found whole: it changed).
 Verdict stoppedVerdict(const Verdict& ready, int to, int record);
 // Any other failure, with its reason in a sentence of its own.

@@ -6,19 +6,13 @@
 
 #include "convert/memory_conversion.h"
 #include "identify/inspected_file.h"
+#include "identify/output_check.h"
 #include "web/json_text.h"
 #include "web/page_inspection.h"
 #include "web/page_texts.h"
 
 namespace kelbar {
 namespace {
-
-std::string_view checkText(const Identification& check, bool created) {
-  if (!created) return "no output";
-  if (!check.whole) return "its records are not whole";
-  if (check.after.kind != FollowingKind::nothing) return "more bytes after the 24th record";
-  return "another layout";
-}
 
 // The record kelbar stopped at, from its console ("Error in record 13: ..."), or 0.
 int stoppedAt(const std::string& console) {
@@ -49,35 +43,49 @@ PageOutcome pageOutcome(std::string_view input, int to, std::string_view outputN
     o.verdict = tooLargeVerdict(input.size());
     return o;
   }
-  const Identification in = identifyBytes(input);
+  const auto* data = reinterpret_cast<const std::byte*>(input.data());
+  std::vector<std::byte> inputBytes(data, data + input.size());
+  std::string bodies;
+  const Identification in = identifyBytes(inputBytes, &bodies);
   const Verdict before = inputVerdict(in, to, input.size(), alreadyInDownload);
   o.verdict = before;
+  const LayoutType target = static_cast<LayoutType>(to);
+  // A file in the layout goes into the download unchanged only when it is kelbar's own bytes;
+  // otherwise kelbar's run writes it again, as it writes every other output.
+  std::string notExact;
   switch (before.state) {
     case VerdictState::already:
-      // The file itself, judged again now: whole in the layout, as its row says.
-      o.offered = true;
-      o.output = input;
-      o.verdict = keptVerdict(before, to, outputName);
-      return o;
+      notExact = differenceFromExact(in, bodies, input.size(), target, bodies);
+      if (notExact.empty()) {
+        o.offered = true;
+        o.output = input;
+        o.verdict = keptVerdict(before, to, outputName);
+        return o;
+      }
+      break;
     case VerdictState::ready:
     case VerdictState::damaged: break;
     default: return o;
   }
   o.ran = true;
-  o.run = convertBytes(input, static_cast<int>(*before.from), to);
+  const int from = before.state == VerdictState::already ? to : static_cast<int>(*before.from);
+  o.run = convertBytes(input, from, to);
   if (before.state == VerdictState::damaged) return o;
   const PageConversion& run = o.run;
   const bool completed = run.status == 0 && run.outputCreated;
-  const Identification check = completed ? identifyBytes(run.output) : Identification{};
-  if (completed && check.whole && static_cast<int>(*check.whole) == to && check.after.kind == FollowingKind::nothing) {
+  std::vector<std::byte> outputBytes(reinterpret_cast<const std::byte*>(run.output.data()),
+                                     reinterpret_cast<const std::byte*>(run.output.data()) + run.output.size());
+  const ExactCheck check = completed ? checkExact(outputBytes, target, bodies) : ExactCheck{};
+  if (completed && check.exact()) {
     o.offered = true;
     o.output = run.output;
-    o.verdict = convertedVerdict(before, to, outputName);
+    o.verdict = notExact.empty() ? convertedVerdict(before, to, outputName) : rewrittenVerdict(to, outputName, notExact);
   } else if (const int record = stoppedAt(run.console); record > 0) {
     o.verdict = stoppedVerdict(before, to, record);
   } else if (run.status == 0) {
     o.verdict = failedVerdict(before, to,
-                              "The converted file failed its check (" + std::string(checkText(check, run.outputCreated)) +
+                              "The converted file failed its check (it " +
+                                  (run.outputCreated ? check.problem : std::string("was not made")) +
                                   "), so it is not offered. Please report this file.");
   } else {
     std::string said;

@@ -1,6 +1,6 @@
 // A file's part in the page's download: kelbar run on its bytes in memory, as a fresh process would
-// run it, or the file itself when it is already in the layout chosen; either checked before it is
-// offered.
+// run it, or the file itself when it already is kelbar's bytes in the layout chosen; either checked
+// before it is offered.
 #pragma once
 
 #include <string>
@@ -32,7 +32,8 @@ struct PageOutcome {
 
 // The outcome of a file for the download, as outputName, in layout `to`: a ready file converted and
 // its output inspected again (whole, layout `to`, nothing after the 24th record); a file already in
-// that layout inspected and kept as it is; a damaged one run too, so that what kelbar printed of it
+// that layout kept as it is when it is exactly kelbar's bytes, and otherwise written again by
+// kelbar's run and checked as a conversion is; a damaged one run too, so that what kelbar printed of it
 // is at hand, and never offered; any other file left alone with its verdict.
 PageOutcome pageOutcome(std::string_view input, int to, std::string_view outputName);
 

@@ -144,6 +144,16 @@ TEST_F(PageCore, EachFilesOutcomeForTheDownload) {
   EXPECT_EQ(kept.verdict.state, VerdictState::already);
   EXPECT_EQ(kept.verdict.sentence, "Put in the download unchanged as B.WTH \xC2\xB7 checked: layout 3, 24 whole records.");
 
+  // In the layout but not as kelbar writes it: written again by kelbar's run, and said why.
+  const PageOutcome rewritten = pageOutcome(frameFile(3, bodies, false), 3, "E.WTH");
+  EXPECT_TRUE(rewritten.offered && rewritten.ran);
+  EXPECT_TRUE(rewritten.output == three) << "with its end marker";
+  EXPECT_EQ(rewritten.verdict.sentence,
+            "It was in layout 3 but lacks the end marker 82 that ends a layout-3 file, which kelbar writes: converted as "
+            "E.WTH \xC2\xB7 checked: layout 3, 24 whole records.");
+  const PageOutcome trailing = pageOutcome(three + "xyz", 3, "F.WTH");
+  EXPECT_TRUE(trailing.offered && trailing.output == three) << "the bytes after the end marker left out";
+
   const PageOutcome damaged = pageOutcome(one.substr(0, 9000), 3, "C.WTH");
   EXPECT_TRUE(damaged.ran) << "what kelbar printed is at hand";
   EXPECT_FALSE(damaged.offered);
