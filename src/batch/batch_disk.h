@@ -1,6 +1,7 @@
 // The disk as kelbar-batch uses it: folders listed, files read whole, outputs written under a
-// temporary name and renamed to their own without replacing anything. Error values are the
-// system's (errno, or a Windows error code); systemReason says them in the system's words.
+// temporary name and renamed to their own without replacing anything. The system's disk is one;
+// tests use an in-memory one that fails or races at any step. Error values are the system's
+// (errno, or a Windows error code), told apart by the functions of system_disk.h.
 #pragma once
 
 #include <cstddef>
@@ -16,61 +17,55 @@ enum class EntryKind { file, folder, linkedFolder, other, missing };
 struct FolderEntry {
   std::string name;
   EntryKind kind = EntryKind::other;  // symbolic links followed: a link to a file is a file
+  std::string what;                   // for other and missing: what it is, "a named pipe", "a link to nothing"
 };
 
-// What is at the path, following symbolic links (a link to a folder is a folder here).
-EntryKind kindOf(const std::string& path, int& error);
-
-// The entries of a folder, "." and ".." left out; nothing when it cannot be listed.
-std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error);
-
-// The same file or folder, whatever name reaches it; nullopt when it cannot be told.
-std::optional<std::uint64_t> identityOf(const std::string& path);
+// Which file or folder a name reaches: its volume and its number there, compared as a pair.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 struct FileBytes {
   std::vector<std::byte> bytes;
   int error = 0;
   bool openFailed = false;  // the error is the open's, not a read's
-  bool tooLarge = false;  // more than the limit: the bytes are not kept
+  bool tooLarge = false;    // more than the limit: the bytes are not kept
+  bool changed = false;     // its size, times or identity differed after the reading from before it
+  bool silentPipe = false;  // a named pipe through which nothing came for a second: nothing was kept
+  std::optional<FileIdentity> identity;  // of the file read, when it opened
 };
 
-// The whole file, as a file on disk: on Windows never a device, whatever its name. A file that
-// does not exist gives notFound(error).
-FileBytes readWholeFile(const std::string& path, std::size_t limit);
-bool notFound(int error);
-// What standard input holds from here on.
-FileBytes readStandardInput(std::size_t limit);
-// The file system has no room left, or the user's quota is spent: no further file can fit.
-bool diskFull(int error);
-
-// Creates the folder when it is missing; an existing folder is fine.
-int makeFolder(const std::string& path);
-
-// The bytes written to a new file under a name of this process's own in the output's folder,
-// closed whole, and its name; on a failure the file is removed again and the name is empty.
+// A temporary file of this run, written whole and closed; path is empty when error is set, and
+// nothing was left behind.
 struct Temporary {
   std::string path;
   int error = 0;
 };
-Temporary writeTemporary(const std::string& folder, const std::string& name, const std::vector<std::byte>& bytes);
 
-// Renames the temporary file to path when no file has that name; existsError(error) when one has.
-int renameWithoutReplacing(const std::string& temporary, const std::string& path);
-bool existsError(int error);
-void removeTemporary(const std::string& temporary);
-
-// Memory a file's buffers took is kept for the next file's rather than handed back to the system
-// and taken again (each file's few buffers of 150 KB would otherwise cost a page fault per page).
-void keepMemoryForReuse();
-
-// Removes every temporary file not yet renamed when the run is interrupted, then lets the process
-// end as the interrupt ends it.
-void watchInterrupts();
-
-// The system's words for an error value.
-std::string systemReason(int error);
-
-// The number of processors.
-unsigned processorCount();
+class BatchDisk {
+ public:
+  virtual ~BatchDisk() = default;
+  // What is at the path, following symbolic links (a link to a folder is a folder here).
+  virtual EntryKind kindOf(const std::string& path, int& error) = 0;
+  // The entries of a folder, "." and ".." left out; nothing when it cannot be listed.
+  virtual std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error) = 0;
+  // The same file or folder, whatever name reaches it; nullopt when it cannot be told.
+  virtual std::optional<FileIdentity> identityOf(const std::string& path) = 0;
+  // The whole file, as a file on disk (on Windows never a device, whatever its name). A file that
+  // does not exist gives notFound(error).
+  virtual FileBytes readWholeFile(const std::string& path, std::size_t limit) = 0;
+  // Creates the folder when it is missing; an existing folder is fine, any other file is not.
+  virtual int makeFolder(const std::string& path) = 0;
+  // The bytes in a new file of a name of this run's own in the folder.
+  virtual Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) = 0;
+  // Renames the temporary file to path when no file has that name; existsError(error) when one has.
+  virtual int renameWithoutReplacing(const std::string& temporary, const std::string& path) = 0;
+  virtual void removeTemporary(const std::string& temporary) = 0;
+  // Removes the temporary files that runs of this machine which no longer exist left in the folder
+  // (killed, or ended by a power cut); how many.
+  virtual std::size_t removeLeftTemporaries(const std::string& folder) = 0;
+};
 
 }  // namespace kelbar::batch

@@ -1,4 +1,4 @@
-// Paths.
+// Joining and splitting paths.
 #include "batch/batch_paths.h"
 
 #include "frame/platform.h"
@@ -22,6 +22,16 @@ std::string lastComponent(const std::string& path) {
   const std::size_t slash = path.find_last_of(platform::pathSeparators, end - 1);
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   return path.substr(start, end - start);
+}
+
+std::string parentPath(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 1 && isSeparator(path[end - 1])) --end;
+  const std::size_t slash = path.find_last_of(platform::pathSeparators, end - 1);
+  if (slash == std::string::npos) return {};
+  std::size_t keep = slash;
+  while (keep > 0 && isSeparator(path[keep - 1])) --keep;
+  return keep == 0 || path[keep - 1] == ':' ? path.substr(0, slash + 1) : path.substr(0, keep);
 }
 
 }  // namespace kelbar::batch

@@ -11,4 +11,7 @@ std::string joinedPath(const std::string& folder, const std::string& name);
 // The last component of a path, trailing separators left out.
 std::string lastComponent(const std::string& path);
 
+// The folder a path is in, "" for a name without a folder (the current folder).
+std::string parentPath(const std::string& path);
+
 }  // namespace kelbar::batch

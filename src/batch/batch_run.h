@@ -1,31 +1,28 @@
-// A run of kelbar-batch over its files: the jobs that convert them, and the messages, the progress
-// line, the report and the summary in the files' order.
+// A run of kelbar-batch over its files: the jobs that convert them, and what is said of each in
+// the files' order.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "batch/batch_disk.h"
 #include "batch/batch_options.h"
-#include "batch/file_outcome.h"
 #include "batch/input_list.h"
+#include "batch/report_file.h"
+#include "batch/run_printer.h"
 
 namespace kelbar::batch {
 
-struct RunCounts {
-  std::size_t files = 0, converted = 0, copied = 0, alreadyThere = 0, notConverted = 0, notStarted = 0;
-  void add(OutcomeKind kind);
-};
-
-// "1,000 files: 980 converted, 15 copied (already in layout 3), 5 not converted", with the files
-// already there and those not started named when there are any.
-std::string summaryLine(const RunCounts& counts, int to);
-
-// The output names that the run would give twice: for each such file after the first, the input
-// that took the name first (empty for the others).
+// The output names that the run would give twice (as this system compares names): for each such
+// file after the first, the input that took the name first (empty for the others).
 std::vector<std::string> clashingInputs(const std::vector<BatchInput>& files);
 
+// How many jobs convert files at once: the number asked for, or one per processor, but never more
+// than a few per processor (more only wait for each other and take memory) nor than files.
+std::size_t jobCount(unsigned asked, unsigned processors, std::size_t files);
+
 // Converts the files and says what became of each; returns the exit status.
-int runBatch(const BatchOptions& options, const InputList& inputs);
+int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inputs, ReportFile& report);
 
 }  // namespace kelbar::batch

@@ -1,10 +1,11 @@
-// What became of one file of a run, and how it is said: the reason on standard error in
-// kelbar-inspect's words, the row of the report in the verdict words.
+// What became of one file of a run, decided by the per-file step and said by the run's printer:
+// the reason on standard error in kelbar-inspect's words, the row of the report in the verdict words.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "batch/batch_disk.h"
 #include "identify/identification.h"
 #include "identify/identification_report.h"
 #include "identify/verdict_words.h"
@@ -12,34 +13,35 @@
 namespace kelbar::batch {
 
 enum class OutcomeKind {
-  converted,     // written, checked and renamed to its name
-  copied,        // already in the layout: copied unchanged, checked and renamed
-  alreadyThere,  // its output name holds a whole file in the layout already
+  converted,     // written by kelbar's run, checked and renamed to its name
+  copied,        // already kelbar's bytes in the layout: copied unchanged, checked and renamed
+  alreadyThere,  // its output name holds exactly the bytes this run would write
   notConverted,  // any reason: the file, its output's place, the disk
   notStarted,    // the disk was full before its turn
 };
 
 struct FileOutcome {
   OutcomeKind kind = OutcomeKind::notStarted;
-  std::string reason;  // for notConverted: "PATH: " comes before it
+  std::string reason;  // for notConverted: what follows "PATH: " on standard error
   Verdict verdict;     // the report's verdict and details
   std::optional<int> inputLayout;
   std::optional<HeaderTexts> header;
   std::string outputShown;  // the output's name as the report gives it
-  bool diskFull = false;    // the write failed for want of space
+  bool stopsRun = false;    // the disk is full: no further file can be written
 };
 
-struct Settings {
+// Where the outputs go: the layout and the output folder.
+struct OutputTarget {
   int to = 0;
   std::string into;
 };
 
-// Converts, copies or refuses one file, from its path to its output below settings.into.
-FileOutcome convertFile(const std::string& path, const std::string& output, const Settings& settings);
+// Converts, copies or refuses one file, from its path to its output below target.into.
+FileOutcome convertFile(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target);
 
 // The outcome of a file whose output name another input took first.
 FileOutcome clashOutcome(const std::string& output, const std::string& otherInput);
-// The outcome of a file left for a full disk.
+// The outcome of a file not started: the disk was full.
 FileOutcome notStartedOutcome();
 
 }  // namespace kelbar::batch

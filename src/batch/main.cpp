@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_disk.h"
+#include "batch/batch_paths.h"
+#include "batch/report_file.h"
+#include "batch/system_disk.h"
 #include "batch/batch_options.h"
 #include "batch/batch_output.h"
 #include "batch/batch_run.h"
@@ -45,12 +47,54 @@ int usageError(const std::string& error) {
   return 2;
 }
 
-}  // namespace
+// The output folder, made when it is missing (its parent must exist), and able to take files.
+bool outputFolderReady(BatchDisk& disk, const std::string& into) {
+  const std::string shown = shownName(into);
+  if (const int error = disk.makeFolder(into); error != 0) {
+    std::string why = notAFolder(error) ? "it is a file, not a folder"
+                                        : "the output folder could not be made: " + systemReason(error);
+    if (notFound(error)) {
+      // The first folder on the way that is missing.
+      std::string missing = parentPath(into);
+      for (std::string up = parentPath(missing); !up.empty() && up != missing; up = parentPath(missing)) {
+        int ignored = 0;
+        if (disk.kindOf(up, ignored) != EntryKind::missing) break;
+        missing = up;
+      }
+      if (!missing.empty()) why += " (" + shownName(missing) + " does not exist)";
+    }
+    writeError("kelbar-batch: " + shown + ": " + why + "\n");
+    return false;
+  }
+  // A folder that takes no file is said once, not once for each file.
+  const Temporary probe = disk.writeTemporary(into, {});
+  if (probe.error != 0) {
+    writeError("kelbar-batch: " + shown + ": the output folder takes no files: " + systemReason(probe.error) + "\n");
+    return false;
+  }
+  disk.removeTemporary(probe.path);
+  return true;
+}
 
-int main(int argc, char** argv) {
-  prepareInspectionProcess();
-  watchInterrupts();
-  keepMemoryForReuse();
+// What the command line asks for that would lose data: the outputs into a folder being converted,
+// the report over a file being converted. Empty when there is none.
+std::string harmfulTargets(BatchDisk& disk, const BatchOptions& options, const std::vector<std::string>& paths,
+                           const InputList& inputs) {
+  const std::optional<FileIdentity> into = disk.identityOf(options.into);
+  for (const std::string& path : paths) {
+    int ignored = 0;
+    if (into && disk.kindOf(path, ignored) == EntryKind::folder && disk.identityOf(path) == into)
+      return "--into " + options.into + " is the folder " + path + " itself: give the outputs a folder of their own";
+  }
+  if (!options.report) return {};
+  const std::optional<FileIdentity> report = disk.identityOf(*options.report);
+  if (!report) return {};
+  for (const BatchInput& file : inputs.files)
+    if (file.identity == report) return "--report " + *options.report + " is " + file.path + ", a file to convert";
+  return {};
+}
+
+int run(int argc, char** argv) {
   // Options are never patterns; on Windows the paths' wildcards are expanded as kelbar-inspect's.
   const std::vector<FileArgument> arguments = fileArguments(argc, argv);
   ParsedCommandLine parsed = parseCommandLine(arguments);
@@ -58,6 +102,7 @@ int main(int argc, char** argv) {
   if (parsed.version) return writeOut("kelbar-batch " KELBAR_VERSION "\n") ? 0 : 1;
   if (!parsed.options) return usageError(parsed.error);
   BatchOptions& options = *parsed.options;
+  BatchDisk& disk = systemDisk();
 
   std::vector<std::string> paths;
   bool unmatched = false;  // a pattern that matches no file is a problem, as in kelbar-inspect
@@ -75,22 +120,38 @@ int main(int argc, char** argv) {
   if (options.filesFrom) {
     const std::string& from = *options.filesFrom;
     constexpr std::size_t listLimit = std::size_t{1} << 30;
-    const FileBytes list = from == "-" ? readStandardInput(listLimit) : readWholeFile(from, listLimit);
-    if (list.error != 0 || list.tooLarge) {
+    const FileBytes list = from == "-" ? readStandardInput(listLimit) : disk.readWholeFile(from, listLimit);
+    if (list.error != 0 || list.tooLarge || list.silentPipe) {
       writeError("kelbar-batch: " + shownName(from) + ": " +
-                 (list.tooLarge ? std::string("a list longer than 1 GiB") : systemReason(list.error)) + "\n");
+                 (list.tooLarge     ? std::string("a list longer than 1 GiB")
+                  : list.silentPipe ? std::string("a named pipe through which nothing came for a second")
+                                    : systemReason(list.error)) +
+                 "\n");
       return 1;
     }
     for (std::string& name : listedNames(list.bytes, options.nulSeparated)) paths.push_back(std::move(name));
   }
 
-  // The output folder; its parent must exist.
-  if (const int error = makeFolder(options.into); error != 0) {
-    writeError("kelbar-batch: " + shownName(options.into) + ": the output folder could not be made: " +
-               systemReason(error) + "\n");
+  if (!outputFolderReady(disk, options.into)) return 1;
+  const InputList inputs = collectInputs(disk, paths, options.into);
+  if (const std::string harm = harmfulTargets(disk, options, paths, inputs); !harm.empty()) {
+    writeError("kelbar-batch: " + shownName(harm) + "\n");
+    return 2;
+  }
+  ReportFile report(options.report);
+  if (!report.opened()) {
+    writeError("kelbar-batch: " + shownName(*options.report) + ": the report could not be made\n");
     return 1;
   }
-  const InputList inputs = collectInputs(paths, options.into);
-  const int status = runBatch(options, inputs);
+  const int status = runBatch(disk, options, inputs, report);
   return unmatched ? 1 : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepareInspectionProcess();
+  watchInterrupts();
+  keepMemoryForReuse();
+  endProcess(run(argc, argv));
 }

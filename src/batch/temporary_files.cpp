@@ -9,36 +9,69 @@
 namespace kelbar::batch {
 namespace {
 
-struct Share {
+struct JobTemporaries {
   std::mutex lock;
   std::set<std::string> paths;
 };
 
-std::array<Share, 64>& shares() {
-  static std::array<Share, 64> all;
+std::array<JobTemporaries, 64>& allRecords() {
+  static std::array<JobTemporaries, 64> all;
   return all;
 }
 
 // The calling thread's: each temporary file is created, renamed and removed by the one job.
-Share& mine() { return shares()[std::hash<std::thread::id>{}(std::this_thread::get_id()) % shares().size()]; }
+JobTemporaries& callersTemporaries() { return allRecords()[std::hash<std::thread::id>{}(std::this_thread::get_id()) % allRecords().size()]; }
 
 }  // namespace
 
 void withTemporariesHeld(const std::function<void()>& step) {
-  const std::lock_guard<std::mutex> held(mine().lock);
+  const std::lock_guard<std::mutex> held(callersTemporaries().lock);
   step();
 }
 
-void recordTemporary(const std::string& path) { mine().paths.insert(path); }
+void recordTemporary(const std::string& path) { callersTemporaries().paths.insert(path); }
 
-void forgetTemporary(const std::string& path) { mine().paths.erase(path); }
+void forgetTemporary(const std::string& path) { callersTemporaries().paths.erase(path); }
 
 void removeTemporariesForGood(const std::function<void(const std::string&)>& remove) {
-  for (Share& share : shares()) {
+  for (JobTemporaries& share : allRecords()) {
     share.lock.lock();  // never unlocked: the process ends next
     for (const std::string& path : share.paths) remove(path);
     share.paths.clear();
   }
+}
+
+std::string temporaryName(const std::string& host, unsigned long process, unsigned long count) {
+  return ".kelbar-" + host + "-" + std::to_string(process) + "-" + std::to_string(count) + ".tmp";
+}
+
+namespace {
+
+std::optional<unsigned long> digits(std::string_view text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  unsigned long n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+std::optional<TemporaryOwner> temporaryOwner(const std::string& name) {
+  const std::string_view lead = ".kelbar-", end = ".tmp";
+  if (!name.starts_with(lead) || !name.ends_with(end)) return std::nullopt;
+  const std::string_view middle = std::string_view(name).substr(lead.size(), name.size() - lead.size() - end.size());
+  // HOST-PID-N, the host itself free of '-'.
+  const std::size_t last = middle.rfind('-');
+  if (last == std::string_view::npos || !digits(middle.substr(last + 1))) return std::nullopt;
+  const std::size_t before = middle.rfind('-', last - 1);
+  if (last == 0 || before == std::string_view::npos || before == 0) return std::nullopt;
+  const auto process = digits(middle.substr(before + 1, last - before - 1));
+  const std::string_view host = middle.substr(0, before);
+  if (!process || host.find('-') != std::string_view::npos) return std::nullopt;
+  return TemporaryOwner{std::string(host), *process};
 }
 
 }  // namespace kelbar::batch

@@ -1,10 +1,11 @@
 // The temporary files of the outputs in progress: created and recorded in one step, renamed or
 // removed and forgotten in one step, so that an interrupt removes each one that is still there and
-// never a file that has become an output.
+// never a file that has become an output. And their names, which tell a later run whose they were.
 #pragma once
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace kelbar::batch {
@@ -17,5 +18,16 @@ void forgetTemporary(const std::string& path);   // inside a held step
 // At an interrupt: waits for a step in progress, removes every recorded file with remove, and
 // keeps every later step waiting until the process has ended.
 void removeTemporariesForGood(const std::function<void(const std::string&)>& remove);
+
+// ".kelbar-HOST-PID-N.tmp": short enough for any folder that can hold an output, and naming the
+// machine and the process that made it, so that a later run can tell a dead run's file.
+std::string temporaryName(const std::string& host, unsigned long process, unsigned long count);
+struct TemporaryOwner {
+  std::string host;
+  unsigned long process = 0;
+  bool operator==(const TemporaryOwner&) const = default;
+};
+// The maker of a file of that name; nullopt for any other name.
+std::optional<TemporaryOwner> temporaryOwner(const std::string& name);
 
 }  // namespace kelbar::batch

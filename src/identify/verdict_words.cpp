@@ -86,6 +86,7 @@ std::string badgeText(VerdictState state, int to) {
     case VerdictState::notWeather: return "Not a weather file";
     case VerdictState::tooLarge: return "Too large";
     case VerdictState::refused: return "Refused";
+    case VerdictState::alreadyThere: return "Already there";
     case VerdictState::unreadable: break;
   }
   return "Unreadable";

@@ -13,7 +13,8 @@
 namespace kelbar {
 
 // Every state a file can be in, in the order a summary counts them.
-enum class VerdictState { converted, ready, already, failed, damaged, notWeather, tooLarge, refused, unreadable };
+enum class VerdictState { converted, ready, already, failed, damaged, notWeather, tooLarge, refused, unreadable, alreadyThere };
+// (alreadyThere: an output folder already holds this file's output, byte for byte: kelbar-batch's reruns.)
 
 // "Converted", "Already in layout 3", "Not a weather file", ...; to is the layout chosen, 0 for none.
 std::string badgeText(VerdictState state, int to);

@@ -44,6 +44,7 @@ std::string_view stateName(VerdictState state) {
     case VerdictState::notWeather: return "notWeather";
     case VerdictState::tooLarge: return "tooLarge";
     case VerdictState::refused: return "refused";
+    case VerdictState::alreadyThere: return "alreadyThere";
     case VerdictState::unreadable: break;
   }
   return "unreadable";

@@ -90,7 +90,8 @@ TEST_F(LinuxBatch, AMixedFolderAndTheSameCommandAgain) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "lib/notes.wth: matches no layout: its first bytes are 73 74 61 74\n"
-            "lib/partial.wth: not converted: out/partial.wth exists and is not a whole file in layout 3\n"
+            "lib/partial.wth: not converted: out/partial.wth is in the way: it is not whole (it starts as layout 3 "
+            "(Microsoft), and record 8 fails there: end of file)\n"
             "lib/south/cut.wth: not whole: it starts as layout 1 (Liant/RM), and record 17 fails there: end of file\n");
   EXPECT_EQ(r.out, "8 files: 3 converted, 1 copied (already in layout 3), 1 already there, 3 not converted\n");
   const auto out = tree("out");
@@ -202,7 +203,9 @@ TEST_F(LinuxBatch, UsageErrorsAndHelp) {
   // The output folder's parent must exist.
   const RunResult r = batch({"--to", "3", "--into", "no/such/out", "in"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "kelbar-batch: no/such/out: the output folder could not be made: No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "kelbar-batch: no/such/out: the output folder could not be made: No such file or directory (no does not "
+            "exist)\n");
 }
 
 // Runs kelbar-batch in the test's folder with standard error on `errorFd`, standard input empty,
@@ -230,10 +233,24 @@ pid_t startBatch(const std::string& folder, const std::vector<std::string>& args
 }
 
 
+// The name of kelbar-batch's temporary file number `count` in process `pid` on this machine:
+// ".kelbar-HOST-PID-N.tmp", HOST the eight hexadecimal digits of the FNV-1a hash of the host name.
+std::string temporaryName(const std::string& pid, int count) {
+  char name[256] = {};
+  ::gethostname(name, sizeof name - 1);
+  std::uint32_t h = 2166136261u;
+  for (const char* p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+  char host[9];
+  std::snprintf(host, sizeof host, "%08x", h);
+  return ".kelbar-" + std::string(host) + "-" + pid + "-" + std::to_string(count) + ".tmp";
+}
+
+bool isTemporaryName(const std::string& name) { return name.starts_with(".kelbar-") && name.ends_with(".tmp"); }
+
 // An interrupt while the second file's output is being written: strace stops the run at its write
-// to that temporary file (whose name has the run's pid and the count 1). The first output stays
-// whole, no temporary file is left, and the run ends by the signal. The second output is then
-// absent, or, when the job got to its rename before the removal could begin, whole.
+// to that temporary file (the run's third: the first is the output folder's test). The first output
+// stays whole, no temporary file is left, and the run ends by the signal. The second output (and the
+// third, which the job may reach before the signal is acted on) is then absent or whole, never partial.
 TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
   if (stracePath().empty()) GTEST_SKIP() << "needs strace";
   putIn("in/f1.wth", frameFile(1, bodies));
@@ -245,7 +262,7 @@ TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
     const int err = ::open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "--jobs", "1", "--quiet", "in"},
                                  {stracePath(), "-D", "-f", "-qq", "-o", "/dev/null", "-P",
-                                  at("out/.f2.wth.kelbar-{pid}-1.tmp"), "-e", "trace=write", "-e",
+                                  at("out/" + temporaryName("{pid}", 2)), "-e", "trace=write", "-e",
                                   "inject=write:signal=SIGSTOP"},
                                  err);
     ::close(err);
@@ -254,7 +271,7 @@ TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
     for (const auto& e : fsys::directory_iterator(at("out"))) held.push_back(e.path().filename().string());
     std::sort(held.begin(), held.end());
     ASSERT_EQ(held.size(), 2u);
-    EXPECT_TRUE(held[0].starts_with(".f2.wth.kelbar-") && held[0].ends_with(".tmp")) << held[0];
+    EXPECT_TRUE(isTemporaryName(held[0])) << held[0];
     EXPECT_EQ(held[1], "f1.wth");
     ::kill(pid, signal);
     const int status = continueUntilEnd(pid, 20);
@@ -262,7 +279,9 @@ TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
     const auto left = tree("out");
     EXPECT_TRUE(left.count("f1.wth") && left.at("f1.wth") == frameFile(3, bodies));
     EXPECT_TRUE(!left.count("f2.wth") || left.at("f2.wth") == frameFile(3, bodies)) << "never a partial output";
-    EXPECT_EQ(left.size(), 1u + left.count("f2.wth")) << "no temporary file is left";
+    EXPECT_TRUE(!left.count("f3.wth") || left.at("f3.wth") == kelbarOutput(frameFile(4, bodies), 4, 3));
+    for (const auto& e : fsys::directory_iterator(at("out")))
+      EXPECT_FALSE(isTemporaryName(e.path().filename().string())) << "left: " << e.path();
     removed += left.count("f2.wth") == 0 ? 1 : 0;
     // strace may say on the same stream that a thread of the stopped process slipped its hold.
     std::string said = get("err");

@@ -1,0 +1,85 @@
+// The run's printer.
+#include "batch/run_printer.h"
+
+#include "batch/batch_output.h"
+#include "batch/batch_report.h"
+#include "batch/progress_line.h"
+#include "identify/shown_name.h"
+#include "identify/verdict_words.h"
+
+namespace kelbar::batch {
+namespace {
+
+constexpr auto progressInterval = std::chrono::milliseconds(200);
+
+}  // namespace
+
+void RunCounts::add(OutcomeKind kind) {
+  switch (kind) {
+    case OutcomeKind::converted: ++converted; break;
+    case OutcomeKind::copied: ++copied; break;
+    case OutcomeKind::alreadyThere: ++alreadyThere; break;
+    case OutcomeKind::notConverted: ++notConverted; break;
+    case OutcomeKind::notStarted: ++notStarted; break;
+  }
+}
+
+std::string summaryLine(const RunCounts& c, int to) {
+  std::string line = countText(c.files, "file", "files") + ": " + numberText(c.converted) + " converted, " +
+                     numberText(c.copied) + " copied (already in layout " + std::to_string(to) + ")";
+  if (c.alreadyThere > 0) line += ", " + numberText(c.alreadyThere) + " already there";
+  line += ", " + numberText(c.notConverted) + " not converted";
+  if (c.notStarted > 0) line += ", " + numberText(c.notStarted) + " not started";
+  if (c.leftTemporaries > 0)
+    line += "; " + countText(c.leftTemporaries, "temporary file", "temporary files") + " of killed runs removed";
+  return line;
+}
+
+RunPrinter::RunPrinter(ReportFile& report, std::size_t files, int to, bool quiet, bool progress)
+    : report_(report), to_(to), quiet_(quiet), drawProgress_(progress && !quiet), drawn_(start_ - progressInterval) {
+  counts_.files = files;
+}
+
+void RunPrinter::eraseProgress() {
+  if (lineLength_ > 0) writeErrorRaw(progressErase(lineLength_));
+  lineLength_ = 0;
+}
+
+void RunPrinter::problem(const InputProblem& p) {
+  eraseProgress();
+  writeError(shownName(p.path) + ": " + p.reason + "\n");
+}
+
+void RunPrinter::file(const std::string& path, const FileOutcome& o) {
+  counts_.add(o.kind);
+  if (o.kind == OutcomeKind::notConverted) {
+    eraseProgress();
+    writeError(shownName(path) + ": " + o.reason + "\n");
+  }
+  report_.write(csvRow(shownName(path), o));
+}
+
+void RunPrinter::progress(std::size_t done) {
+  const Clock::time_point now = Clock::now();
+  if (!drawProgress_ || now - drawn_ < progressInterval) return;
+  const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - start_).count());
+  const std::string text = progressText(done, counts_.files, counts_.notConverted + counts_.notStarted, seconds);
+  writeErrorRaw(progressUpdate(text, lineLength_));
+  lineLength_ = text.size();
+  drawn_ = now;
+}
+
+bool RunPrinter::finish(std::size_t leftTemporaries) {
+  eraseProgress();
+  counts_.leftTemporaries = leftTemporaries;
+  if (counts_.notStarted > 0)
+    writeError("kelbar-batch: the disk is full: " + countText(counts_.notStarted, "file was", "files were") +
+               " not started; make room, then run the same command again\n");
+  const bool reported = report_.close();
+  if (!reported) writeError("kelbar-batch: " + shownName(report_.path()) + ": the report could not be written\n");
+  const bool summarised = quiet_ || writeOut(summaryLine(counts_, to_) + "\n");
+  if (!summarised) writeError("kelbar-batch: could not write the summary\n");
+  return reported && summarised;
+}
+
+}  // namespace kelbar::batch

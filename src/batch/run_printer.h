@@ -1,0 +1,48 @@
+// What a run says, made from the outcomes in the files' order: a line on standard error for each
+// problem, a row of the report for each file, the progress line on a terminal, and the summary.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "batch/file_outcome.h"
+#include "batch/input_list.h"
+#include "batch/report_file.h"
+
+namespace kelbar::batch {
+
+struct RunCounts {
+  std::size_t files = 0, converted = 0, copied = 0, alreadyThere = 0, notConverted = 0, notStarted = 0;
+  std::size_t leftTemporaries = 0;  // removed: killed runs had left them
+  void add(OutcomeKind kind);
+};
+
+// "1,000 files: 980 converted, 15 copied (already in layout 3), 5 not converted", with the files
+// already there, those not started and the temporary files of killed runs removed, when there are any.
+std::string summaryLine(const RunCounts& counts, int to);
+
+class RunPrinter {
+ public:
+  RunPrinter(ReportFile& report, std::size_t files, int to, bool quiet, bool progress);
+  void problem(const InputProblem& problem);
+  void file(const std::string& path, const FileOutcome& outcome);
+  // Redrawn a few times a second at the most.
+  void progress(std::size_t done);
+  // The last lines: a full disk, the report, the summary; whether all of it was written.
+  bool finish(std::size_t leftTemporaries);
+  const RunCounts& counts() const { return counts_; }
+
+ private:
+  void eraseProgress();
+
+  using Clock = std::chrono::steady_clock;
+  ReportFile& report_;
+  RunCounts counts_;
+  int to_;
+  bool quiet_, drawProgress_;
+  Clock::time_point start_ = Clock::now(), drawn_;
+  std::size_t lineLength_ = 0;
+};
+
+}  // namespace kelbar::batch

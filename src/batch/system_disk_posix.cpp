@@ -1,0 +1,376 @@
+// kelbar-batch's disk and process on POSIX.
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "batch/batch_paths.h"
+#include "batch/system_disk.h"
+#include "batch/temporary_files.h"
+#include "frame/interrupt_signals_posix.h"
+#include "frame/raw_output.h"
+#include "frame/retrying_posix.h"
+
+namespace kelbar::batch {
+namespace {
+
+// A named pipe that gives nothing for this long is left, as kelbar-inspect leaves one.
+constexpr int pipeWaitMilliseconds = 1000;
+
+EntryKind kindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::file;
+  if (S_ISDIR(mode)) return EntryKind::folder;
+  return EntryKind::other;
+}
+
+std::string whatOfMode(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a file";
+}
+
+FileIdentity identityOfStat(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// What shows that a file was changed: which file, its size, its modification and change times.
+bool sameState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Read straight into the bytes kept, in blocks as large as the room left: a file whose size is
+// known takes one read and one more for its end. A pipe is waited for a second at each read.
+void readAll(int fd, std::size_t limit, FileBytes& result, std::size_t expected, bool pipe) {
+  std::vector<std::byte>& bytes = result.bytes;
+  bytes.resize(std::min(limit, expected) + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) {
+      if (have > limit) {
+        result.tooLarge = true;
+        bytes.clear();
+        return;
+      }
+      bytes.resize(std::min(limit + 1, std::max<std::size_t>(2 * have, 65536)));
+    }
+    if (pipe) {
+      pollfd watch{fd, POLLIN, 0};
+      if (retrying([&] { return ::poll(&watch, 1, pipeWaitMilliseconds); }) == 0) {
+        result.silentPipe = true;
+        bytes.clear();
+        return;
+      }
+    }
+    const long n = retrying([&] { return ::read(fd, bytes.data() + have, bytes.size() - have); });
+    if (n < 0 && pipe && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n < 0) {
+      result.error = errno;
+      break;
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  if (have > limit) {
+    result.tooLarge = true;
+    have = 0;
+  }
+  bytes.resize(have);
+}
+
+std::atomic<unsigned long> temporaryCount{0};
+const unsigned long processNumber = static_cast<unsigned long>(::getpid());
+
+// A process of that number runs kelbar-batch now (where /proc cannot tell, any process counts).
+bool runsKelbarBatch(unsigned long process) {
+  if (::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH) return false;
+  std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
+  std::string name;
+  if (!comm || !std::getline(comm, name)) return true;
+  return name.starts_with("kelbar-batch");
+}
+
+class PosixDisk final : public BatchDisk {
+ public:
+  EntryKind kindOf(const std::string& path, int& error) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      error = errno;
+      return EntryKind::missing;
+    }
+    return kindOfMode(st.st_mode);
+  }
+
+  std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error) override {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+      error = errno;
+      return std::nullopt;
+    }
+    const int at = ::dirfd(dir);
+    std::vector<FolderEntry> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      FolderEntry e{name, EntryKind::other, {}};
+      struct stat st {};
+      if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        e.what = "a file that vanished";
+      } else if (S_ISLNK(st.st_mode)) {
+        // A link to a file is the file; a link to a folder is not walked, so no loop is.
+        struct stat target {};
+        if (::fstatat(at, name.c_str(), &target, 0) != 0) {
+          e.kind = EntryKind::missing;
+          e.what = errno == ELOOP ? "a link in a loop of links" : "a link to nothing";
+        } else {
+          e.kind = S_ISDIR(target.st_mode) ? EntryKind::linkedFolder : kindOfMode(target.st_mode);
+          e.what = "a link to " + whatOfMode(target.st_mode);
+        }
+      } else {
+        e.kind = kindOfMode(st.st_mode);
+        e.what = whatOfMode(st.st_mode);
+      }
+      entries.push_back(std::move(e));
+    }
+    ::closedir(dir);
+    return entries;
+  }
+
+  std::optional<FileIdentity> identityOf(const std::string& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return identityOfStat(st);
+  }
+
+  FileBytes readWholeFile(const std::string& path, std::size_t limit) override {
+    FileBytes result;
+    // Without blocking: a named pipe is opened whether or not a process writes it.
+    const int fd = static_cast<int>(retrying([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
+    if (fd < 0) {
+      result.error = errno;
+      result.openFailed = true;
+      return result;
+    }
+    struct stat before {};
+    if (::fstat(fd, &before) != 0 || S_ISDIR(before.st_mode)) {
+      result.error = S_ISDIR(before.st_mode) ? EISDIR : errno;
+      result.openFailed = true;
+      ::close(fd);
+      return result;
+    }
+    result.identity = identityOfStat(before);
+    const bool regular = S_ISREG(before.st_mode), pipe = S_ISFIFO(before.st_mode);
+    // A device is then read as it would be without the flag.
+    if (!regular && !pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    readAll(fd, limit, result, regular ? static_cast<std::size_t>(before.st_size) : 0, pipe);
+    if (regular && result.error == 0) {
+      // Written to while it was read, or replaced under its name: the bytes may mix two files.
+      struct stat after {}, named {};
+      result.changed = ::fstat(fd, &after) != 0 || !sameState(before, after) ||
+                       ::stat(path.c_str(), &named) != 0 || !sameState(before, named);
+    }
+    ::close(fd);
+    return result;
+  }
+
+  int makeFolder(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0777) == 0) return 0;
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST) return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    return error;
+  }
+
+  Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) override {
+    Temporary t;
+    int fd = -1;
+    // A name no other run can have: this machine, this process and a count, tried again when taken.
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      const std::string path = joinedPath(folder, temporaryName(hostMark(), processNumber, temporaryCount++));
+      int error = 0;
+      withTemporariesHeld([&] {
+        fd = static_cast<int>(
+            retrying([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); }));
+        if (fd >= 0)
+          recordTemporary(path);
+        else
+          error = errno;  // taken here: the lock's release may change errno
+      });
+      if (fd >= 0) t.path = path;
+      if (fd < 0 && error != EEXIST) {
+        t.error = error;
+        return t;
+      }
+    }
+    if (fd < 0) {
+      t.error = EEXIST;
+      return t;
+    }
+    const WriteOutcome written = writeWhole(fd, bytes.data(), bytes.size());
+    t.error = written.error != 0 ? written.error : written.written < bytes.size() ? ENOSPC : 0;
+    if (::close(fd) != 0 && t.error == 0) t.error = errno;
+    if (t.error != 0) {
+      removeTemporary(t.path);
+      t.path.clear();
+    }
+    return t;
+  }
+
+  int renameWithoutReplacing(const std::string& temporary, const std::string& path) override {
+    int error = 0;
+    withTemporariesHeld([&] {
+      if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        forgetTemporary(temporary);
+        return;
+      }
+      error = errno;
+      if (error != EINVAL && error != ENOSYS) return;
+      // A file system without the exclusive rename: a second name by link, which fails when the
+      // name exists, then the temporary name removed.
+      error = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+      if (error == 0) {
+        ::unlink(temporary.c_str());
+        forgetTemporary(temporary);
+      }
+    });
+    return error;
+  }
+
+  void removeTemporary(const std::string& temporary) override {
+    withTemporariesHeld([&] {
+      ::unlink(temporary.c_str());
+      forgetTemporary(temporary);
+    });
+  }
+
+  std::size_t removeLeftTemporaries(const std::string& folder) override {
+    int error = 0;
+    const auto entries = listFolder(folder, error);
+    if (!entries) return 0;
+    std::size_t removed = 0;
+    for (const FolderEntry& e : *entries) {
+      const auto owner = temporaryOwner(e.name);
+      if (!owner || owner->host != hostMark() || owner->process == processNumber || runsKelbarBatch(owner->process))
+        continue;
+      if (::unlink(joinedPath(folder, e.name).c_str()) == 0) ++removed;
+    }
+    return removed;
+  }
+};
+
+// The end of the process: an interrupt taken holds it, so that the process ends by that signal.
+std::mutex ending;
+std::atomic<bool> interrupted{false};
+
+}  // namespace
+
+BatchDisk& systemDisk() {
+  static PosixDisk disk;
+  return disk;
+}
+
+FileBytes readStandardInput(std::size_t limit) {
+  FileBytes result;
+  struct stat st {};
+  // A non-blocking pipe (a shell's <(...)) is waited for as any pipe.
+  const bool pipe = ::fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode) &&
+                    (::fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0;
+  readAll(STDIN_FILENO, limit, result, 0, false);
+  if (pipe && result.error == EAGAIN) {
+    result = {};
+    int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+    ::fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
+    readAll(STDIN_FILENO, limit, result, 0, false);
+    ::fcntl(STDIN_FILENO, F_SETFL, flags);
+  }
+  return result;
+}
+
+bool notFound(int error) { return error == ENOENT; }
+bool notAFolder(int error) { return error == ENOTDIR; }
+bool existsError(int error) { return error == EEXIST; }
+bool diskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+std::string nameClashKey(const std::string& name) { return name; }
+
+std::string systemReason(int error) { return std::strerror(error); }
+
+void keepMemoryForReuse() {
+  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
+void watchInterrupts() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Every thread keeps the signals blocked; one thread waits for them. A signal ignored at the
+  // start stays ignored.
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : interruptSignals) {
+    struct sigaction current {};
+    if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&set, s);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    int signal = 0;
+    while (::sigwait(&set, &signal) != 0) {
+    }
+    ending.lock();  // never unlocked: a run that is ending now ends with its status, any other by this signal
+    interrupted = true;
+    removeTemporariesForGood([](const std::string& path) { ::unlink(path.c_str()); });
+    // Ended by the same signal, with its default action: the caller sees how the run ended.
+    std::signal(signal, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+  }).detach();
+}
+
+bool interruptTaken() { return interrupted; }
+
+void endProcess(int status) {
+  ending.lock();  // held while the process ends, so that an interrupt taken now waits for it
+  std::fflush(nullptr);
+  ::_exit(status);
+}
+
+unsigned processorCount() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n;
+}
+
+std::string hostMark() {
+  static const std::string mark = [] {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return std::string("host");
+    // Eight hexadecimal digits of the name's FNV-1a hash: no '-', no '.', the same each run.
+    std::uint32_t h = 2166136261u;
+    for (const char* p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", h);
+    return std::string(text);
+  }();
+  return mark;
+}
+
+}  // namespace kelbar::batch
