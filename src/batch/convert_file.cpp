@@ -147,6 +147,9 @@ class FileStep {
                           makeVerdict(VerdictState::unreadable, to,
                                       "It is a named pipe through which nothing came for a second. Write the file "
                                       "into it first, or name the file itself."));
+    if (input.folder)
+      return notConverted("it is a folder, not a file",
+                          makeVerdict(VerdictState::unreadable, to, "It is a folder, not a file (it became one during the run)."));
     if (input.error != 0) {
       // In kelbar-inspect's words: why the file did not open, or why a read failed.
       const std::string reason(errorMessage(input.openFailed ? openFailureCondition(input.error)
@@ -169,6 +172,7 @@ class FileStep {
     if (there.error != 0 && (notFound(there.error) || notAFolder(there.error))) return std::nullopt;
     if (there.identity && inputIdentity && *there.identity == *inputIdentity)
       return failed(shownOutput_ + " is the input itself", ": convert it into another folder.");
+    if (there.folder) return inTheWay("is a folder");
     if (there.error != 0)
       return inTheWay("could not be read: " + systemReason(there.error));
     if (there.tooLarge) return inTheWay("is larger than any weather file");

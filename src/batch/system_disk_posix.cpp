@@ -169,7 +169,8 @@ class PosixDisk final : public BatchDisk {
     }
     struct stat before {};
     if (::fstat(fd, &before) != 0 || S_ISDIR(before.st_mode)) {
-      result.error = S_ISDIR(before.st_mode) ? EISDIR : errno;
+      result.folder = S_ISDIR(before.st_mode);
+      result.error = result.folder ? EISDIR : errno;
       result.openFailed = true;
       ::close(fd);
       return result;

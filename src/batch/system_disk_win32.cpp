@@ -1,13 +1,15 @@
-// kelbar-batch's disk on Windows: Win32 calls, names in UTF-16 at every call. Every file and
+// kelbar-batch's disk and process on Windows: Win32 calls, names in UTF-16 at every call. Every file and
 // folder is reached through its full \\?\ path, formed from the full path of its folder and its own
 // name as it stands, so that a name such as aux.wth or com1.wth, found in a folder or named, is the
 // file of that name and never the device, and so that no path is too long.
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
+#include <mutex>
 #include <optional>
 
-#include "batch/batch_disk.h"
+#include "batch/system_disk.h"
 #include "batch/temporary_files.h"
 #include "frame/system_win32.h"
 
@@ -80,10 +82,16 @@ EntryKind kindOfWide(const std::wstring& path, DWORD& error) {
   return kind;
 }
 
-std::atomic<unsigned> temporaryCount{0};
+std::atomic<unsigned long> temporaryCount{0};
+
+// The end of the process: an interrupt taken holds it, so that the process ends by that event.
+std::mutex ending;
+std::atomic<bool> interrupted{false};
 
 BOOL WINAPI onControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    ending.lock();  // never unlocked: a run that is ending now ends with its status, any other by this event
+    interrupted = true;
     removeTemporariesForGood([](const std::string& path) {
       DWORD error = 0;
       if (const auto wide = diskPath(path, error)) DeleteFileW(wide->c_str());
@@ -92,70 +100,16 @@ BOOL WINAPI onControl(DWORD event) {
   return FALSE;  // the system's own handler then ends the process, as it ends kelbar
 }
 
-}  // namespace
-
-EntryKind kindOf(const std::string& path, int& error) {
-  DWORD e = 0;
-  const std::optional<std::wstring> wide = diskPath(path, e);
-  const EntryKind kind = wide ? kindOfWide(*wide, e) : EntryKind::missing;
-  if (kind == EntryKind::missing) error = static_cast<int>(e);
-  return kind;
+FileIdentity identityOfInformation(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error) {
-  DWORD e = 0;
-  const std::optional<std::wstring> folder = diskPath(path, e);
-  if (!folder) {
-    error = static_cast<int>(e);
-    return std::nullopt;
-  }
-  WIN32_FIND_DATAW data;
-  const HANDLE search = FindFirstFileExW(joined(*folder, L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (search == INVALID_HANDLE_VALUE) {
-    error = static_cast<int>(GetLastError());
-    return std::nullopt;
-  }
-  std::vector<FolderEntry> entries;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::optional<std::string> utf8 = toUtf8(name);
-    if (!utf8) continue;  // a name no UTF-8 can hold is no name a command line can give either
-    const bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    EntryKind kind = directory ? EntryKind::folder : EntryKind::file;
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      // A link or junction to a folder is not walked, so no loop is; a link to a file is the file.
-      DWORD ignored = 0;
-      kind = directory ? EntryKind::linkedFolder : kindOfWide(joined(*folder, name), ignored);
-      if (kind == EntryKind::folder) kind = EntryKind::linkedFolder;
-    }
-    entries.push_back({*utf8, kind});
-  } while (FindNextFileW(search, &data));
-  const DWORD ended = GetLastError();
-  FindClose(search);
-  if (ended != ERROR_NO_MORE_FILES) {
-    error = static_cast<int>(ended);
-    return std::nullopt;
-  }
-  return entries;
+// What shows that a file was changed: which file, its size and its last write time.
+bool sameState(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return identityOfInformation(a) == identityOfInformation(b) && a.nFileSizeHigh == b.nFileSizeHigh &&
+         a.nFileSizeLow == b.nFileSizeLow && a.ftLastWriteTime.dwLowDateTime == b.ftLastWriteTime.dwLowDateTime &&
+         a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime;
 }
-
-std::optional<std::uint64_t> identityOf(const std::string& path) {
-  DWORD error = 0;
-  const std::optional<std::wstring> wide = diskPath(path, error);
-  if (!wide) return std::nullopt;
-  const HANDLE handle = openForInformation(*wide, error);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(handle, &info) != 0;
-  CloseHandle(handle);
-  if (!known) return std::nullopt;
-  const std::uint64_t index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return (static_cast<std::uint64_t>(info.dwVolumeSerialNumber) << 40) ^ index;
-}
-
-namespace {
 
 void readAll(HANDLE handle, std::size_t limit, FileBytes& result) {
   std::byte chunk[65536];
@@ -177,7 +131,238 @@ void readAll(HANDLE handle, std::size_t limit, FileBytes& result) {
   }
 }
 
+const unsigned long processNumber = GetCurrentProcessId();
+
+// A process of that number runs kelbar-batch now (when its program cannot be told, any process counts).
+bool runsKelbarBatch(unsigned long process) {
+  const HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
+  if (handle == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(handle, &code) && code == STILL_ACTIVE;
+  wchar_t image[MAX_PATH * 4];
+  DWORD size = sizeof image / sizeof image[0];
+  const bool named = QueryFullProcessImageNameW(handle, 0, image, &size) != 0;
+  CloseHandle(handle);
+  if (!running) return false;
+  if (!named) return true;
+  std::wstring program(image, size);
+  for (wchar_t& c : program)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return program.ends_with(L"\\kelbar-batch.exe");
+}
+
+class Win32Disk final : public BatchDisk {
+ public:
+  EntryKind kindOf(const std::string& path, int& error) override {
+    DWORD e = 0;
+    const std::optional<std::wstring> wide = diskPath(path, e);
+    const EntryKind kind = wide ? kindOfWide(*wide, e) : EntryKind::missing;
+    if (kind == EntryKind::missing) error = static_cast<int>(e);
+    return kind;
+  }
+
+  std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error) override {
+    DWORD e = 0;
+    const std::optional<std::wstring> folder = diskPath(path, e);
+    if (!folder) {
+      error = static_cast<int>(e);
+      return std::nullopt;
+    }
+    WIN32_FIND_DATAW data;
+    const HANDLE search = FindFirstFileExW(joined(*folder, L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                           nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+      error = static_cast<int>(GetLastError());
+      return std::nullopt;
+    }
+    std::vector<FolderEntry> entries;
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::optional<std::string> utf8 = toUtf8(name);
+      if (!utf8) continue;  // a name no UTF-8 can hold is no name a command line can give either
+      const bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      FolderEntry entry{*utf8, directory ? EntryKind::folder : EntryKind::file, {}};
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        // A link or junction to a folder is not walked, so no loop is; a link to a file is the file.
+        DWORD ignored = 0;
+        entry.kind = directory ? EntryKind::linkedFolder : kindOfWide(joined(*folder, name), ignored);
+        if (entry.kind == EntryKind::folder) entry.kind = EntryKind::linkedFolder;
+        entry.what = entry.kind == EntryKind::missing ? "a link to nothing" : "a link to something that is not a file";
+      }
+      entries.push_back(std::move(entry));
+    } while (FindNextFileW(search, &data));
+    const DWORD ended = GetLastError();
+    FindClose(search);
+    if (ended != ERROR_NO_MORE_FILES) {
+      error = static_cast<int>(ended);
+      return std::nullopt;
+    }
+    return entries;
+  }
+
+  std::optional<FileIdentity> identityOf(const std::string& path) override {
+    DWORD error = 0;
+    const std::optional<std::wstring> wide = diskPath(path, error);
+    if (!wide) return std::nullopt;
+    const HANDLE handle = openForInformation(*wide, error);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known) return std::nullopt;
+    return identityOfInformation(info);
+  }
+
+  FileBytes readWholeFile(const std::string& path, std::size_t limit) override {
+    FileBytes result;
+    DWORD error = 0;
+    const std::optional<std::wstring> wide = diskPath(path, error);
+    const HANDLE handle = wide ? CreateFileW(wide->c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                               : INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE) {
+      result.error = static_cast<int>(wide ? GetLastError() : error);
+      result.openFailed = true;
+      return result;
+    }
+    // Only a file on disk: a \\.\ name of a device or a pipe is not read, nor a folder.
+    BY_HANDLE_FILE_INFORMATION before{};
+    const bool disk = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &before);
+    if (!disk || (before.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      CloseHandle(handle);
+      result.error = disk ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME;
+      result.openFailed = true;
+      result.folder = disk;
+      return result;
+    }
+    result.identity = identityOfInformation(before);
+    const std::uint64_t size = (static_cast<std::uint64_t>(before.nFileSizeHigh) << 32) | before.nFileSizeLow;
+    if (size <= limit) result.bytes.reserve(static_cast<std::size_t>(size));
+    readAll(handle, limit, result);
+    if (result.error == 0) {
+      // Written to while it was read, or replaced under its name: the bytes may mix two files.
+      BY_HANDLE_FILE_INFORMATION after{};
+      result.changed = !GetFileInformationByHandle(handle, &after) || !sameState(before, after);
+      if (!result.changed) {
+        const HANDLE named = openForInformation(*wide, error);
+        BY_HANDLE_FILE_INFORMATION now{};
+        result.changed = named == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(named, &now) || !sameState(before, now);
+        if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+      }
+    }
+    CloseHandle(handle);
+    return result;
+  }
+
+  int makeFolder(const std::string& path) override {
+    DWORD error = 0;
+    const std::optional<std::wstring> wide = diskPath(path, error);
+    if (!wide) return static_cast<int>(error);
+    if (CreateDirectoryW(wide->c_str(), nullptr)) return 0;
+    error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS) return kindOfWide(*wide, error) == EntryKind::folder ? 0 : ERROR_DIRECTORY;
+    return static_cast<int>(error);
+  }
+
+  Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) override {
+    Temporary t;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    // A name no other run can have: this machine, this process and a count, tried again when taken.
+    // Hidden while it exists: a leading dot hides nothing on Windows.
+    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+      const std::string path = folder + (folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\") +
+                               temporaryName(hostMark(), processNumber, temporaryCount++);
+      DWORD error = 0;
+      const std::optional<std::wstring> wide = diskPath(path, error);
+      if (!wide) {
+        t.error = static_cast<int>(error);
+        return t;
+      }
+      withTemporariesHeld([&] {
+        handle = CreateFileW(wide->c_str(), GENERIC_WRITE, shareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (handle != INVALID_HANDLE_VALUE) recordTemporary(path);
+      });
+      if (handle != INVALID_HANDLE_VALUE) t.path = path;
+      if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+        t.error = static_cast<int>(error);
+        return t;
+      }
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+      t.error = ERROR_FILE_EXISTS;
+      return t;
+    }
+    std::size_t written = 0;
+    while (written < bytes.size() && t.error == 0) {
+      const std::size_t rest = bytes.size() - written;
+      const DWORD size = rest > 0x40000000 ? 0x40000000 : static_cast<DWORD>(rest);
+      DWORD n = 0;
+      if (!WriteFile(handle, bytes.data() + written, size, &n, nullptr))
+        t.error = static_cast<int>(GetLastError());
+      else if (n == 0)
+        t.error = ERROR_DISK_FULL;  // a write that stores nothing: no room for the rest
+      written += n;
+    }
+    if (!CloseHandle(handle) && t.error == 0) t.error = static_cast<int>(GetLastError());
+    if (t.error != 0) {
+      removeTemporary(t.path);
+      t.path.clear();
+    }
+    return t;
+  }
+
+  int renameWithoutReplacing(const std::string& temporary, const std::string& path) override {
+    DWORD error = 0;
+    const std::optional<std::wstring> from = diskPath(temporary, error);
+    const std::optional<std::wstring> to = from ? diskPath(path, error) : std::nullopt;
+    if (!to) return static_cast<int>(error);
+    withTemporariesHeld([&] {
+      // Shown again under its own name. Without MOVEFILE_REPLACE_EXISTING: an existing name makes
+      // the move fail, and is left as it is.
+      SetFileAttributesW(from->c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (MoveFileExW(from->c_str(), to->c_str(), 0)) {
+        forgetTemporary(temporary);
+        return;
+      }
+      error = GetLastError();
+    });
+    return static_cast<int>(error);
+  }
+
+  void removeTemporary(const std::string& temporary) override {
+    DWORD error = 0;
+    const std::optional<std::wstring> wide = diskPath(temporary, error);
+    withTemporariesHeld([&] {
+      if (wide) DeleteFileW(wide->c_str());
+      forgetTemporary(temporary);
+    });
+  }
+
+  std::size_t removeLeftTemporaries(const std::string& folder) override {
+    int error = 0;
+    const auto entries = listFolder(folder, error);
+    if (!entries) return 0;
+    std::size_t removed = 0;
+    for (const FolderEntry& e : *entries) {
+      const auto owner = temporaryOwner(e.name);
+      if (!owner || owner->host != hostMark() || owner->process == processNumber || runsKelbarBatch(owner->process))
+        continue;
+      DWORD ignored = 0;
+      const std::string path = folder + (folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + e.name;
+      if (const auto wide = diskPath(path, ignored); wide && DeleteFileW(wide->c_str())) ++removed;
+    }
+    return removed;
+  }
+};
+
 }  // namespace
+
+BatchDisk& systemDisk() {
+  static Win32Disk disk;
+  return disk;
+}
 
 FileBytes readStandardInput(std::size_t limit) {
   FileBytes result;
@@ -187,122 +372,21 @@ FileBytes readStandardInput(std::size_t limit) {
   return result;
 }
 
-FileBytes readWholeFile(const std::string& path, std::size_t limit) {
-  FileBytes result;
-  DWORD error = 0;
-  const std::optional<std::wstring> wide = diskPath(path, error);
-  const HANDLE handle = wide ? CreateFileW(wide->c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
-                                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr)
-                             : INVALID_HANDLE_VALUE;
-  if (handle == INVALID_HANDLE_VALUE) {
-    result.error = static_cast<int>(wide ? GetLastError() : error);
-    result.openFailed = true;
-    return result;
-  }
-  // Only a file on disk: a \\.\ name of a device or a pipe is not read.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    CloseHandle(handle);
-    result.error = ERROR_INVALID_NAME;
-    result.openFailed = true;
-    return result;
-  }
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(handle, &size) && static_cast<std::uint64_t>(size.QuadPart) <= limit)
-    result.bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-  readAll(handle, limit, result);
-  CloseHandle(handle);
-  return result;
-}
-
 bool notFound(int error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
-bool diskFull(int error) {
-  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
-}
-
-int makeFolder(const std::string& path) {
-  DWORD error = 0;
-  const std::optional<std::wstring> wide = diskPath(path, error);
-  if (!wide) return static_cast<int>(error);
-  if (CreateDirectoryW(wide->c_str(), nullptr)) return 0;
-  error = GetLastError();
-  if (error == ERROR_ALREADY_EXISTS && kindOfWide(*wide, error) == EntryKind::folder) return 0;
-  return static_cast<int>(error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error);
-}
-
-Temporary writeTemporary(const std::string& folder, const std::string& name, const std::vector<std::byte>& bytes) {
-  Temporary t;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  // A name no other run can have: this process's number and a count, tried again when taken.
-  for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    const std::string path = folder + (folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\") +
-                             "." + name + ".kelbar-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(temporaryCount++) + ".tmp";
-    DWORD error = 0;
-    const std::optional<std::wstring> wide = diskPath(path, error);
-    if (!wide) {
-      t.error = static_cast<int>(error);
-      return t;
-    }
-    withTemporariesHeld([&] {
-      handle = CreateFileW(wide->c_str(), GENERIC_WRITE, shareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-      if (handle != INVALID_HANDLE_VALUE) recordTemporary(path);
-    });
-    if (handle != INVALID_HANDLE_VALUE) t.path = path;
-    if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      t.error = static_cast<int>(error);
-      return t;
-    }
-  }
-  if (handle == INVALID_HANDLE_VALUE) {
-    t.error = ERROR_FILE_EXISTS;
-    return t;
-  }
-  std::size_t written = 0;
-  while (written < bytes.size() && t.error == 0) {
-    const std::size_t rest = bytes.size() - written;
-    const DWORD size = rest > 0x40000000 ? 0x40000000 : static_cast<DWORD>(rest);
-    DWORD n = 0;
-    if (!WriteFile(handle, bytes.data() + written, size, &n, nullptr))
-      t.error = static_cast<int>(GetLastError());
-    else if (n == 0)
-      t.error = ERROR_DISK_FULL;  // a write that stores nothing: no room for the rest
-    written += n;
-  }
-  if (!CloseHandle(handle) && t.error == 0) t.error = static_cast<int>(GetLastError());
-  if (t.error != 0) {
-    removeTemporary(t.path);
-    t.path.clear();
-  }
-  return t;
-}
-
-int renameWithoutReplacing(const std::string& temporary, const std::string& path) {
-  DWORD error = 0;
-  const std::optional<std::wstring> from = diskPath(temporary, error);
-  const std::optional<std::wstring> to = from ? diskPath(path, error) : std::nullopt;
-  if (!to) return static_cast<int>(error);
-  withTemporariesHeld([&] {
-    // Without MOVEFILE_REPLACE_EXISTING: an existing name makes it fail, and is left as it is.
-    if (MoveFileExW(from->c_str(), to->c_str(), 0)) {
-      forgetTemporary(temporary);
-      return;
-    }
-    error = GetLastError();
-  });
-  return static_cast<int>(error);
-}
-
+bool notAFolder(int error) { return error == ERROR_DIRECTORY; }
 bool existsError(int error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+bool diskFull(int error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
 
-void removeTemporary(const std::string& temporary) {
-  DWORD error = 0;
-  const std::optional<std::wstring> wide = diskPath(temporary, error);
-  withTemporariesHeld([&] {
-    if (wide) DeleteFileW(wide->c_str());
-    forgetTemporary(temporary);
-  });
+std::string nameClashKey(const std::string& name) {
+  // Folded as the file system folds names: each letter to its capital, in every script.
+  const std::optional<std::wstring> wide = toWide(name);
+  if (!wide || wide->empty()) return name;
+  std::wstring upper(wide->size(), L'\0');
+  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide->data(), static_cast<int>(wide->size()),
+                              upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+  if (n <= 0) return name;
+  upper.resize(static_cast<std::size_t>(n));
+  return toUtf8(upper).value_or(name);
 }
 
 // The Windows heap under malloc has no setting like glibc's trim and mmap thresholds: it keeps
@@ -310,6 +394,14 @@ void removeTemporary(const std::string& temporary) {
 void keepMemoryForReuse() {}
 
 void watchInterrupts() { SetConsoleCtrlHandler(&onControl, TRUE); }
+
+bool interruptTaken() { return interrupted; }
+
+void endProcess(int status) {
+  ending.lock();  // held while the process ends, so that an interrupt taken now waits for it
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(status));
+}
 
 std::string systemReason(int error) {
   wchar_t* text = nullptr;
@@ -326,9 +418,25 @@ std::string systemReason(int error) {
   return *utf8;
 }
 
+
 unsigned processorCount() {
   const DWORD n = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
   return n == 0 ? 1 : static_cast<unsigned>(n);
+}
+
+std::string hostMark() {
+  static const std::string mark = [] {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    const std::string utf8 = GetComputerNameW(name, &size) ? toUtf8(std::wstring(name, size)).value_or("host") : "host";
+    // Eight hexadecimal digits of the name's FNV-1a hash: no '-', no '.', the same each run.
+    std::uint32_t h = 2166136261u;
+    for (const char c : utf8) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", h);
+    return std::string(text);
+  }();
+  return mark;
 }
 
 }  // namespace kelbar::batch
