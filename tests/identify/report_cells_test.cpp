@@ -7,6 +7,7 @@
 
 #include "end_to_end/weather_files.h"
 #include "identify/report_cells.h"
+#include "identify/shown_name.h"
 #include "identify/verdict_words.h"
 
 namespace kelbar {
@@ -78,11 +79,10 @@ std::string batchReport() {
     }
     csv += reportLine(row);
   }
-  // An archive's entry whose name holds a control character is refused by its name.
-  const std::string refused = "cr\r\nlf \"q\", c.wth";
+  // An archive's entry whose name holds CR LF is refused, its name shown as kelbar-batch shows one.
+  const std::string refused = shownName("cr\r\nlf \"q\", c.wth");
   csv += reportLine({refused, std::nullopt, badgeText(VerdictState::refused, 3),
-                     "\"cr\\x0D\\x0Alf \"q\", c.wth\" has a control character in its name, which no output may carry; "
-                     "it is not opened.",
+                     "\"" + refused + "\" has a control character in its name, which no output may carry; it is not opened.",
                      "", std::nullopt});
   return csv;
 }
