@@ -6,16 +6,19 @@
 
 #include "convert/layouts.h"
 #include "identify/inspected_file.h"
+#include "identify/report_cells.h"
 #include "units/file_names.h"
 #include "web/json_text.h"
 #include "web/page_conversion.h"
 #include "web/page_inspection.h"
+#include "web/page_report.h"
 #include "web/page_texts.h"
 
 namespace {
 
 std::string lastJson;
 kelbar::PageOutcome lastOutcome;
+std::string lastLine;
 
 std::string_view bytesAt(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
@@ -49,13 +52,23 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelbar_output_data() {
 
 EMSCRIPTEN_KEEPALIVE std::size_t kelbar_output_size() { return lastOutcome.output.size(); }
 
+// One line of the CSV report from the row's facts (fields as pageReportLine reads them); its size
+// from kelbar_report_size, since a name may hold a NUL.
+EMSCRIPTEN_KEEPALIVE const char* kelbar_report_line(const std::uint8_t* fields, std::size_t size, int inputLayout) {
+  lastLine = kelbar::pageReportLine(bytesAt(fields, size), inputLayout);
+  return lastLine.data();
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t kelbar_report_size() { return lastLine.size(); }
+
 EMSCRIPTEN_KEEPALIVE std::uint32_t kelbar_crc32(const std::uint8_t* data, std::size_t size) {
   return kelbar::crc32(bytesAt(data, size));
 }
 
 // {"usage": kelbar's usage message, "sizeLimit": the longest input judged at all,
 //  "layouts": {"1": "Liant/RM", ...}: kelbar's name of each layout, without its trailing blanks,
-//  "badges": {"failed": ..., "refused": ..., "unreadable": ...}: of the states the page finds itself}
+//  "badges": {"failed": ..., "refused": ..., "unreadable": ...}: of the states the page finds itself,
+//  "reportHeader": the CSV report's first line, its byte order mark and CR LF included}
 EMSCRIPTEN_KEEPALIVE const char* kelbar_texts() {
   std::string layouts;
   for (std::size_t k = 0; k < kelbar::layoutNames.size(); ++k)
@@ -65,7 +78,8 @@ EMSCRIPTEN_KEEPALIVE const char* kelbar_texts() {
              R"(,"sizeLimit":)" + std::to_string(kelbar::streamLimit) + R"(,"layouts":{)" + layouts + "}" +
              R"(,"badges":{"failed":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::failed, 0)) +
              R"(,"refused":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::refused, 0)) +
-             R"(,"unreadable":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::unreadable, 0)) + "}}";
+             R"(,"unreadable":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::unreadable, 0)) + "}" +
+             R"(,"reportHeader":)" + kelbar::jsonText(kelbar::reportHeaderLine()) + "}";
   return lastJson.c_str();
 }
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "end_to_end/weather_files.h"
+#include "identify/report_cells.h"
 #include "web/json_text.h"
 #include "web/page_conversion.h"
 #include "web/page_inspection.h"
+#include "web/page_report.h"
 #include "web/page_texts.h"
 
 namespace kelbar {
@@ -169,6 +171,27 @@ TEST_F(PageCore, EachFilesOutcomeForTheDownload) {
                                "\xC2\xB7" R"( checked)")) << json;
   EXPECT_NE(json.find(R"("offered":true,"ran":true,"status":0,)"), std::string::npos) << json;
   EXPECT_TRUE(json.ends_with(R"(,"crc32":)" + std::to_string(crc32(three)) + "}")) << json;
+}
+
+// The worker's fields: each text's length in four little-endian bytes, then its bytes.
+std::string fields(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += testing::littleEndian(static_cast<std::int32_t>(t.size())) + t;
+  return out;
+}
+
+TEST(PageReport, TheRowsFactsReadBackIntoTheCoresLine) {
+  const std::string nul("n\0l,.wth", 7);
+  EXPECT_EQ(pageReportLine(fields({nul, "Refused", "-x", ""}), 0), reportLine({nul, std::nullopt, "Refused", "-x", "", {}}));
+  const std::vector<std::string> whole = {"a.wth", "Converted", "Done.", "a.wth", " N ", "1987", "-1.5", "2.25", "-8", "T"};
+  EXPECT_EQ(pageReportLine(fields(whole), 2),
+            reportLine({"a.wth", LayoutType::microway, "Converted", "Done.", "a.wth", HeaderTexts{" N ", "1987", "-1.5", "2.25", "-8", "T"}}));
+  EXPECT_EQ(pageReportLine(fields(whole), 2), "a.wth,2 Microway,Converted,Done.,a.wth,N,1987,-1.5,2.25,-8,T\r\n");
+  // What the page could only send by mistake gives no line.
+  const std::string five = fields({"a", "b", "c", "d", "e"});
+  for (const auto& [bytes, layout] : {std::pair{five, 0}, {fields({"a", "b", "c", "d"}), 5},
+                                      {fields({"a", "b", "c", "d"}).substr(0, 14), 0}, {std::string("\1\0\0"), 0}})
+    EXPECT_EQ(pageReportLine(bytes, layout), "") << bytes.size() << " bytes, layout " << layout;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // this moves files to them, keeps one record per file and draws.
 import { Results } from './conversion.js';
 import { layoutBuilds, layoutLabel, layoutNames, plural, sizeText } from './names.js';
-import { csvReport } from './report.js';
+import { csvReport, reportRow } from './report.js';
 import { Selection, droppedFiles } from './selection.js';
 import { convertBlocked, pageBadges, summaryText, unreadableSentence, verdictOf } from './verdicts.js';
 import { RowView } from './view.js';
@@ -11,7 +11,7 @@ import { WorkerPool } from './pool.js';
 const $ = (id) => document.getElementById(id);
 const selection = new Selection();
 const storageKey = 'kelbar-layout';
-let pool = null, builds = {};
+let pool = null, builds = {}, reportHeader = '';
 let to = null;
 let adding = null;   // { total, done, added, duplicates: [names], cancels } while files are being read
 let results = null;  // the Results for the layout chosen, once Convert has been pressed
@@ -242,11 +242,14 @@ function cancel() {
   $('convert').focus();
 }
 
+// The core writes each line, in a worker, all rows in one message.
 function downloadReport() {
-  const rows = records().map(({ file, verdict, outputName }) => ({
-    name: file.name, inputLayout: file.inspection?.whole ?? file.inspection?.leadMatch, verdict, outputName, header: file.inspection?.header,
-  }));
-  const url = URL.createObjectURL(new Blob([csvReport(rows)], { type: 'text/csv' }));
+  const rows = records().map(reportRow), lines = [];
+  pool.run('report', rows, {}, (row, line, n) => (lines[n] = line), () => saveReport(csvReport(reportHeader, lines)), rows.length);
+}
+
+function saveReport(csv) {
+  const url = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
   const a = Object.assign(document.createElement('a'), { href: url, download: 'kelbar-report.csv' });
   document.body.append(a);
   a.click();
@@ -312,6 +315,7 @@ function setUp() {
     pool = starting;
     Object.assign(layoutNames, texts.layouts);
     Object.assign(pageBadges, texts.badges);
+    reportHeader = texts.reportHeader;
     fillLayouts(texts.usage);
     $('files').disabled = false;
     refresh('Ready: choose weather files.');

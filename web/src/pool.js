@@ -54,13 +54,14 @@ export class WorkerPool {
   // The files' bytes are read here and handed over (transferred, not copied): handing a worker the
   // files themselves costs the page far more, file by file. A file too large to be judged is not
   // read at all (the worker gets its size); an archive goes as its Blob, which the worker reads a
-  // piece at a time. An item's size, when it has one, is the size of its bytes once unpacked.
+  // piece at a time. An item's size, when it has one, is the size of its bytes once unpacked. An item
+  // without a file (a row of the report) goes as it is.
   async #send(job, worker) {
     if (job.sent >= job.items.length) return;
     const from = job.sent;
     job.sent = Math.min(job.items.length, from + job.chunk);
     const items = await Promise.all(job.items.slice(from, job.sent).map(async ({ blob, asBlob, ...item }, n) => ({
-      size: blob.size, ...item, index: from + n, ...(asBlob ? { blob } : await readBytes(blob, this.readLimit)),
+      size: blob?.size, ...item, index: from + n, ...(asBlob ? { blob } : blob ? await readBytes(blob, this.readLimit) : {}),
     })));
     if (!this.jobs.has(job.id)) return;
     worker.postMessage({ type: job.kind, job: job.id, items, ...job.extra }, items.map((i) => i.bytes).filter(Boolean));

@@ -1,25 +1,12 @@
-// The CSV report: one line per file, as the list shows it.
-import { layoutNames } from './names.js';
+// The CSV report: one line per file, as the list shows it, each made by kelbar's core (the same
+// bytes as kelbar-batch's report); the page only gathers the facts and joins the lines.
 
-// A text cell that starts like a formula (a file name "=HYPERLINK(...)", say, from an archive) is
-// kept as text by a leading apostrophe, so a spreadsheet never runs it; numbers stay numbers.
-const field = (value) => {
-  let text = String(value ?? '');
-  if (typeof value === 'string' && /^[=+\-@\t\r]/.test(text)) text = `'${text}`;
-  return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
-};
+// The facts of a record's line: the layout only of a whole file, and the header once record 1
+// was read whole.
+export const reportRow = ({ file, verdict, outputName }) => ({
+  file: file.name, inputLayout: file.inspection?.whole ?? 0, badge: verdict.badge, details: verdict.sentence,
+  outputFile: outputName ?? '', header: file.inspection?.header ?? null,
+});
 
-const reportColumns = ['File', 'Input layout', 'Verdict', 'Details', 'Output file', 'Weather name', 'Year',
-  'Latitude', 'Longitude', 'Time zone', 'File type'];
-
-// rows: [{ name, inputLayout, verdict: { badge, sentence }, outputName, header }]
-export function csvReport(rows) {
-  const lines = [reportColumns];
-  for (const { name, inputLayout, verdict, outputName, header } of rows) {
-    const h = header ?? {};
-    lines.push([name, inputLayout ? `${inputLayout} ${layoutNames[inputLayout]}` : '', verdict.badge, verdict.sentence,
-      outputName ?? '', h.name?.trim(), h.year, h.latitude, h.longitude, h.timeZone, h.fileType]);
-  }
-  // The byte order mark tells Excel on Windows that the text is UTF-8 (names, "·"), not the ANSI code page.
-  return '\uFEFF' + lines.map((line) => line.map(field).join(',')).join('\r\n') + '\r\n';
-}
+// header: the core's first line (texts.reportHeader); lines: the core's line of each row.
+export const csvReport = (header, lines) => header + lines.join('');

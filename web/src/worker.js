@@ -1,5 +1,5 @@
 // A worker of the page: it owns an instance of kelbar's core and does the work on bytes, so that the
-// page only draws. Messages in: inspect or convert {job, items, ...}, cancel {job}. Messages out:
+// page only draws. Messages in: inspect, convert or report {job, items, ...}, cancel {job}. Messages out:
 // ready {texts}, then one {job, index, result, last} per item, last marking the end of a message's
 // items. Blobs and output bytes go both ways without copying.
 import { archiveEntries, isArchive, nameRefusal, nestedRefusal, shown, unpacked, zipEntry } from './archive.js';
@@ -91,7 +91,10 @@ async function convert({ bytes, name, method, size, unreadable }, { to }) {
   return { ...r, entry: zipped?.blob ?? null, zipped: zipped?.fields ?? null };
 }
 
-const work = { inspect, convert };
+// A row of the CSV report, as the core writes it.
+const report = (row) => core.reportLine(row);
+
+const work = { inspect, convert, report };
 
 // One message at a time, in the order they came; a cancel takes effect at the next file.
 let queue = ready;

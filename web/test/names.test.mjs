@@ -7,7 +7,7 @@ import { unzipSync, zipSync } from 'fflate';
 import { archiveEntries, entryFile, entryName, entryRefusal, unpacked, zipArchive, zipEntry } from '../src/archive.js';
 import { fileKind } from '../src/kinds.js';
 import { layoutBuilds, layoutLabel, layoutNames, sizeText } from '../src/names.js';
-import { csvReport } from '../src/report.js';
+import { reportRow } from '../src/report.js';
 import { Selection } from '../src/selection.js';
 import { rawZip } from './zips.mjs';
 import { convertBlocked, summaryText, verdictOf } from '../src/verdicts.js';
@@ -67,11 +67,15 @@ test('an exact duplicate is not added twice; the same name with other bytes is',
   assert.deepEqual(list.files.map((f) => f.id), [1, 4]);
 });
 
-test('the CSV report quotes what needs quoting', () => {
-  const csv = csvReport([{ name: 'a,"b".wth', inputLayout: 2, verdict: { badge: 'Ready', sentence: 'x' }, header: { name: 'EUGENE  ', year: '1987' } }]);
-  assert.equal(csv.split('\r\n')[1], '"a,""b"".wth",2 Microway,Ready,x,,EUGENE,1987,,,,');
-  const formula = csvReport([{ name: '=HYPERLINK("x").wth', verdict: { badge: 'Ready', sentence: '@x' }, header: { latitude: -122.43 } }]);
-  assert.equal(formula.split('\r\n')[1], `"'=HYPERLINK(""x"").wth",,Ready,'@x,,,,-122.43,,,`);
+test("a report row: a whole file's layout, none for a damaged one, whose header stays", () => {
+  const header = { name: 'EUGENE', year: '1987', latitude: '-44.12', longitude: '1', timeZone: '8', fileType: 't' };
+  const verdict = { badge: 'Converted', sentence: 'Done.' };
+  assert.deepEqual(reportRow({ file: { name: 'a.wth', inspection: { whole: 2, leadMatch: 2, header } }, verdict, outputName: 'a.wth' }),
+    { file: 'a.wth', inputLayout: 2, badge: 'Converted', details: 'Done.', outputFile: 'a.wth', header });
+  assert.deepEqual(reportRow({ file: { name: 'cut.wth', inspection: { whole: null, leadMatch: 1, header } }, verdict, outputName: '' }),
+    { file: 'cut.wth', inputLayout: 0, badge: 'Converted', details: 'Done.', outputFile: '', header });
+  assert.deepEqual(reportRow({ file: { name: 'x', refusal: 'no' }, verdict }),
+    { file: 'x', inputLayout: 0, badge: 'Converted', details: 'Done.', outputFile: '', header: null });
 });
 
 const listed = async (zip, limit = 1000) => {

@@ -329,7 +329,7 @@ describe('3. action and result together', () => {
     assert.equal(lines[0], '\uFEFFFile,Input layout,Verdict,Details,Output file,Weather name,Year,Latitude,Longitude,Time zone,File type');
     assert.equal(lines[1], 'sample1.wth,1 Liant/RM,Converted,"Converted as sample1.wth · checked: layout 3, 24 whole records.",sample1.wth,EUGENE OREGON 1987,1987,44.12,123.22,8,"60-bit, Solar Data on File"');
     assert.match(lines[3], /^three\.wth,3 Microsoft,Already in layout 3,/);
-    assert.match(lines[4], /^cut\.wth,1 Liant\/RM,Damaged,"It starts as layout 1 \(Liant\/RM\), but record 13 is cut short: .*",,EUGENE OREGON 1987,/);
+    assert.match(lines[4], /^cut\.wth,,Damaged,"It starts as layout 1 \(Liant\/RM\), but record 13 is cut short: .*",,EUGENE OREGON 1987,/);
     assert.match(lines[5], /^notes\.txt,,Not a weather file,/);
     assert.equal(lines.length, 7);
 
