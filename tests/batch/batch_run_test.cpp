@@ -1,0 +1,155 @@
+// The run on the disk in memory: what it says comes in the files' order whatever the number of
+// jobs, the counts add up, a full disk stops new files; and the run's small decisions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "batch/batch_paths.h"
+#include "batch/batch_run.h"
+#include "batch/disk_errors.h"
+#include "batch/memory_disk.h"
+#include "batch/temporary_files.h"
+#include "end_to_end/weather_files.h"
+#include "frame/platform.h"
+
+namespace kelbar::batch {
+namespace {
+
+using testing::bytesOf;
+using testing::MemoryDisk;
+
+struct Said {
+  std::string out, err, report;
+  int status;
+};
+
+Said runOn(MemoryDisk& disk, const std::vector<std::string>& paths, unsigned jobs) {
+  BatchOptions options;
+  options.to = 3;
+  options.into = "out";
+  options.jobs = jobs;
+  const std::string reportPath =
+      (std::filesystem::temp_directory_path() / ("kelbar-run-test-" + std::to_string(jobs) + ".csv")).string();
+  options.report = reportPath;
+  const InputList inputs = collectInputs(disk, paths, options.into);
+  ReportFile report(options.report);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = runBatch(disk, options, inputs, report);
+  Said said{::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr(), {}, status};
+  std::ifstream file(reportPath, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  said.report = text.str();
+  std::filesystem::remove(reportPath);
+  return said;
+}
+
+// A folder of many files: converted, copied, damaged, not weather files, and two with one output
+// (lib/b/s101.wth, named again by itself, and lib/s101.wth).
+void fillLibrary(MemoryDisk& disk) {
+  disk.folders = {"", "lib", "out", joinedPath("lib", "a"), joinedPath("lib", "b")};
+  for (int k = 0; k < 40; ++k) {
+    const auto bodies = kelbar::testing::makeBodies(24, static_cast<std::uint32_t>(k));
+    std::string file = kelbar::testing::frameFile(1 + k % 4, bodies);
+    if (k % 7 == 3) file = file.substr(0, 5000 + 1000 * static_cast<std::size_t>(k));
+    if (k % 11 == 5) file = std::string("notes of station ").append(std::to_string(k));
+    const std::string name = std::string("s").append(std::to_string(100 + k)).append(".wth");
+    disk.files[joinedPath(k % 2 ? "lib" : joinedPath("lib", "a"), name)] = bytesOf(file);
+  }
+  disk.files[joinedPath(joinedPath("lib", "b"), "s101.wth")] = disk.files[joinedPath("lib", "s101.wth")];
+}
+
+TEST(RunBatch, TheFilesOrderWhateverTheJobs) {
+  MemoryDisk one, many;
+  fillLibrary(one);
+  fillLibrary(many);
+  const Said first = runOn(one, {"lib", joinedPath(joinedPath("lib", "b"), "s101.wth")}, 1);
+  const Said second = runOn(many, {"lib", joinedPath(joinedPath("lib", "b"), "s101.wth")}, 8);
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.out, "42 files: 24 converted, 8 copied (already in layout 3), 10 not converted\n");
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_EQ(second.err, first.err);
+  EXPECT_EQ(second.report, first.report);
+  EXPECT_EQ(std::count(first.report.begin(), first.report.end(), '\n'), 43);
+  EXPECT_NE(first.err.find("s101.wth: not converted: its output s101.wth is that of " +
+                           joinedPath(joinedPath("lib", "b"), "s101.wth") + "\n"),
+            std::string::npos)
+      << first.err;
+  EXPECT_TRUE(one.files == many.files) << "the same outputs";
+  EXPECT_EQ(one.temporariesLeft(), std::vector<std::string>{});
+}
+
+TEST(RunBatch, AFullDiskStopsNewFiles) {
+  MemoryDisk disk;
+  disk.folders = {"", "in", "out"};
+  for (int k = 1; k <= 5; ++k)
+    disk.files[joinedPath("in", "f" + std::to_string(k) + ".wth")] =
+        bytesOf(kelbar::testing::frameFile(1, kelbar::testing::makeBodies(24, static_cast<std::uint32_t>(k))));
+  disk.beforeStep = [&](const std::string& step, const std::string&) {
+    if (step == "write" && disk.temporariesWritten == 3) disk.writeErrors["out"] = testing::diskFullError();
+  };
+  const Said said = runOn(disk, {"in"}, 1);
+  EXPECT_EQ(said.status, 1);
+  EXPECT_EQ(said.out, "5 files: 2 converted, 0 copied (already in layout 3), 1 not converted, 2 not started\n");
+  EXPECT_TRUE(said.err.ends_with("kelbar-batch: the disk is full: 2 files were not started; make room, then run the "
+                                 "same command again\n"))
+      << said.err;
+}
+
+TEST(RunBatch, JobsAreCappedAtAFewPerProcessor) {
+  struct Row {
+    unsigned asked, processors;
+    std::size_t files, jobs;
+  };
+  const Row rows[] = {{0, 8, 1000, 8}, {100000, 8, 1000, 32}, {3, 8, 1000, 3}, {0, 8, 2, 2}, {5, 0, 10, 4}, {0, 4, 0, 0}};
+  for (const Row& r : rows) EXPECT_EQ(jobCount(r.asked, r.processors, r.files), r.jobs) << r.asked << " " << r.processors;
+}
+
+TEST(RunBatch, NamesThatClashAsTheSystemComparesThem) {
+  const std::vector<BatchInput> files = {{joinedPath("a", "x.wth"), "x.wth", {}},
+                                         {joinedPath("b", "X.WTH"), "X.WTH", {}},
+                                         {joinedPath("c", "x.wth"), "x.wth", {}}};
+  const std::vector<std::string> clashes = clashingInputs(files);
+  EXPECT_EQ(clashes[0], "");
+  EXPECT_EQ(clashes[1], platform::namesIgnoreCase ? files[0].path : "");
+  EXPECT_EQ(clashes[2], files[0].path);
+}
+
+TEST(RunBatch, TheSummary) {
+  RunCounts c;
+  c.files = 1200;
+  c.converted = 1000;
+  c.copied = 150;
+  c.notConverted = 50;
+  EXPECT_EQ(summaryLine(c, 3), "1,200 files: 1,000 converted, 150 copied (already in layout 3), 50 not converted");
+  c.alreadyThere = 2;
+  c.notStarted = 1;
+  c.leftTemporaries = 3;
+  EXPECT_EQ(summaryLine(c, 4),
+            "1,200 files: 1,000 converted, 150 copied (already in layout 4), 2 already there, 50 not converted, 1 not "
+            "started; 3 temporary files of killed runs removed");
+}
+
+TEST(TemporaryFiles, NamesTellWhoseTheyWere) {
+  EXPECT_EQ(temporaryName("0a1b2c3d", 4242, 7), ".kelbar-0a1b2c3d-4242-7.tmp");
+  EXPECT_EQ(temporaryOwner(".kelbar-0a1b2c3d-4242-7.tmp"), (TemporaryOwner{"0a1b2c3d", 4242}));
+  for (const char* other : {".kelbar-0a1b2c3d-4242.tmp", ".kelbar--4242-7.tmp", ".kelbar-a-b-4242-7.tmp",
+                            ".kelbar-h-42x-7.tmp", "kelbar-h-1-2.tmp", ".kelbar-h-1-2.tmpx", ".x.wth.kelbar-1-2.tmp",
+                            ".kelbar-h-1-.tmp"})
+    EXPECT_FALSE(temporaryOwner(other)) << other;
+}
+
+TEST(BatchPaths, TheFolderAPathIsIn) {
+  const std::string s(1, platform::pathSeparators[0]);
+  EXPECT_EQ(parentPath("no" + s + "such" + s + "out"), "no" + s + "such");
+  EXPECT_EQ(parentPath("out" + s + s), "");
+  EXPECT_EQ(parentPath("out"), "");
+  EXPECT_EQ(parentPath(s + "out"), s);
+  EXPECT_EQ(parentPath("a" + s + s + "b"), "a");
+}
+
+}  // namespace
+}  // namespace kelbar::batch

@@ -1,0 +1,165 @@
+// The per-file step on the disk in memory: every way a file ends, each with what it says and what
+// it leaves on the disk; never a temporary file left, never an existing output touched.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "batch/batch_paths.h"
+#include "batch/disk_errors.h"
+#include "batch/file_outcome.h"
+#include "batch/memory_disk.h"
+#include "batch/system_disk.h"
+#include "end_to_end/weather_files.h"
+#include "frame/system_errors.h"
+
+namespace kelbar::batch {
+namespace {
+
+using testing::Bytes;
+using testing::bytesOf;
+using testing::MemoryDisk;
+
+const std::vector<kelbar::testing::Body> bodies = kelbar::testing::makeBodies(24, 11);
+const std::vector<kelbar::testing::Body> otherStation = kelbar::testing::makeBodies(24, 12);
+std::string framed(int layout, bool endMarker = true) { return kelbar::testing::frameFile(layout, bodies, endMarker); }
+
+const std::string in = joinedPath("in", "x.wth");
+const std::string out = joinedPath("out", "x.wth");
+const std::string sub = joinedPath("out", "sub");
+const std::string subOut = joinedPath(sub, "x.wth");
+
+struct Case {
+  const char* what;
+  std::string input;
+  std::function<void(MemoryDisk&)> arrange;
+  OutcomeKind kind;
+  std::string reason;                     // on standard error after the file's name; "" when done
+  std::optional<std::string> outputAfter;  // the output name's bytes afterwards, or nothing there
+  std::string output = "x.wth";           // below the output folder
+};
+
+void none(MemoryDisk&) {}
+
+TEST(ConvertFile, EveryWayAFileEnds) {
+  const std::string three = framed(3);
+  const std::string stale = kelbar::testing::frameFile(3, otherStation);
+  const std::string reasonIo(errorMessage(openFailureCondition(testing::ioFailure())));
+  const Case cases[] = {
+      {"converted", framed(1), none, OutcomeKind::converted, "", three},
+      {"copied: already kelbar's bytes", three, none, OutcomeKind::copied, "", three},
+      {"in the layout without its end marker: written again", framed(3, false), none, OutcomeKind::converted, "", three},
+      {"in the layout with bytes after its end: written again", three + "xyz", none, OutcomeKind::converted, "", three},
+      {"already there, byte for byte", framed(1), [&](MemoryDisk& d) { d.files[out] = bytesOf(three); },
+       OutcomeKind::alreadyThere, "", three},
+      {"in the way: another layout", framed(1), [](MemoryDisk& d) { d.files[out] = bytesOf(framed(1)); },
+       OutcomeKind::notConverted,
+       "not converted: " + out + " is in the way: it is in layout 1, not layout 3", framed(1)},
+      {"in the way: another station's data", framed(1), [&](MemoryDisk& d) { d.files[out] = bytesOf(stale); },
+       OutcomeKind::notConverted, "not converted: " + out + " is in the way: it holds other weather data than the input",
+       stale},
+      {"in the way: the same records without the end marker", framed(1),
+       [](MemoryDisk& d) { d.files[out] = bytesOf(framed(3, false)); }, OutcomeKind::notConverted,
+       "not converted: " + out +
+           " is in the way: it lacks the end marker 82 that ends a layout-3 file, which kelbar writes",
+       framed(3, false)},
+      {"in the way: damaged", framed(1), [&](MemoryDisk& d) { d.files[out] = bytesOf(three.substr(0, 50000)); },
+       OutcomeKind::notConverted,
+       "not converted: " + out + " is in the way: it is not whole (it starts as layout 3 (Microsoft), and record 8 "
+                                 "fails there: end of file)",
+       three.substr(0, 50000)},
+      {"in the way: unreadable", framed(1),
+       [](MemoryDisk& d) {
+         d.files[out] = bytesOf("x");
+         d.readErrors[out] = testing::permissionDenied();
+       },
+       OutcomeKind::notConverted,
+       "not converted: " + out + " is in the way: it could not be read: " + systemReason(testing::permissionDenied()),
+       "x"},
+      {"in the way: a folder", framed(1), [](MemoryDisk& d) { d.folders.insert(out); }, OutcomeKind::notConverted,
+       "not converted: " + out + " is in the way: it is a folder", std::nullopt},
+      {"the input unreadable", framed(1), [](MemoryDisk& d) { d.readErrors[in] = testing::ioFailure(); },
+       OutcomeKind::notConverted, reasonIo, std::nullopt},
+      {"the input changed while it was read", framed(1), [](MemoryDisk& d) { d.changedWhileRead.insert(in); },
+       OutcomeKind::notConverted, "not converted: it was changed by another program while it was read", std::nullopt},
+      {"the input not whole", framed(1).substr(0, 100000), none, OutcomeKind::notConverted,
+       "not whole: it starts as layout 1 (Liant/RM), and record 17 fails there: end of file", std::nullopt},
+      {"the input too large", std::string((16u << 20) + 1, 'x'), none, OutcomeKind::notConverted,
+       "larger than 16 MiB, more than any weather file", std::nullopt},
+      {"a file where its folder goes", framed(1), [](MemoryDisk& d) { d.files[sub] = bytesOf("notes"); },
+       OutcomeKind::notConverted, "not converted: its folder " + sub + " is a file, not a folder", std::nullopt,
+       joinedPath("sub", "x.wth")},
+      {"its folder cannot be made", framed(1), [](MemoryDisk& d) { d.folderErrors[sub] = testing::permissionDenied(); },
+       OutcomeKind::notConverted,
+       "not converted: its folder " + sub + " could not be made: " + systemReason(testing::permissionDenied()),
+       std::nullopt, joinedPath("sub", "x.wth")},
+      {"a write that fails", framed(1), [](MemoryDisk& d) { d.writeErrors["out"] = testing::ioFailure(); },
+       OutcomeKind::notConverted, "not converted: " + out + " could not be written: " + systemReason(testing::ioFailure()),
+       std::nullopt},
+      {"a read-back that differs", framed(1), [](MemoryDisk& d) { d.readBackDiffers.insert("out"); },
+       OutcomeKind::notConverted, "not converted: the output failed its check (the bytes read back differ from those written)",
+       std::nullopt},
+      {"another run names it first, with these bytes", framed(1),
+       [&](MemoryDisk& d) {
+         d.beforeStep = [&, &d = d](const std::string& step, const std::string& path) {
+           if (step == "rename" && path == out) d.files[out] = bytesOf(three);
+         };
+       },
+       OutcomeKind::alreadyThere, "", three},
+      {"another program names it first, with other bytes", framed(1),
+       [&](MemoryDisk& d) {
+         d.beforeStep = [&, &d = d](const std::string& step, const std::string& path) {
+           if (step == "rename" && path == out) d.files[out] = bytesOf(stale);
+         };
+       },
+       OutcomeKind::notConverted, "not converted: " + out + " appeared while it was converted", stale},
+      {"a rename that fails", framed(1), [](MemoryDisk& d) { d.renameErrors[out] = testing::ioFailure(); },
+       OutcomeKind::notConverted, "not converted: " + out + " could not be named: " + systemReason(testing::ioFailure()),
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    MemoryDisk disk;
+    disk.folders = {"", "in", "out"};
+    disk.files[in] = bytesOf(c.input);
+    c.arrange(disk);
+    const FileOutcome o = convertFile(disk, in, c.output, OutputTarget{3, "out"});
+    EXPECT_EQ(o.kind, c.kind) << c.what;
+    EXPECT_EQ(o.reason, c.reason) << c.what;
+    const std::string outputPath = joinedPath("out", c.output);
+    const auto there = disk.files.find(outputPath);
+    if (c.outputAfter) {
+      EXPECT_TRUE(there != disk.files.end() && there->second == bytesOf(*c.outputAfter)) << c.what;
+    } else {
+      EXPECT_TRUE(there == disk.files.end()) << c.what;
+    }
+    EXPECT_EQ(disk.temporariesLeft(), std::vector<std::string>{}) << c.what;
+    EXPECT_TRUE(disk.files.at(in) == bytesOf(c.input)) << c.what << ": the input is never touched";
+  }
+}
+
+TEST(ConvertFile, WhatTheReportSaysOfEachEnd) {
+  MemoryDisk disk;
+  disk.folders = {"", "in", "out"};
+  disk.files[in] = bytesOf(framed(3, false));
+  const FileOutcome rewritten = convertFile(disk, in, "x.wth", OutputTarget{3, "out"});
+  EXPECT_EQ(rewritten.verdict.badge, "Converted");
+  EXPECT_EQ(rewritten.verdict.sentence,
+            "It was in layout 3 but lacks the end marker 82 that ends a layout-3 file, which kelbar writes: converted as " +
+                out + " \xC2\xB7 checked: layout 3, 24 whole records.");
+  const FileOutcome again = convertFile(disk, in, "x.wth", OutputTarget{3, "out"});
+  EXPECT_EQ(again.kind, OutcomeKind::alreadyThere);
+  EXPECT_EQ(again.verdict.badge, "Already there") << "not Converted: the summary counts it as already there";
+  EXPECT_EQ(again.outputShown, out);
+  EXPECT_EQ(again.inputLayout, 3);
+
+  disk.files[in] = bytesOf(framed(1));
+  disk.writeErrors["out"] = testing::diskFullError();
+  disk.files.erase(out);
+  const FileOutcome full = convertFile(disk, in, "x.wth", OutputTarget{3, "out"});
+  EXPECT_TRUE(full.stopsRun) << "a full disk stops new files";
+  disk.writeErrors["out"] = testing::ioFailure();
+  EXPECT_FALSE(convertFile(disk, in, "x.wth", OutputTarget{3, "out"}).stopsRun);
+}
+
+}  // namespace
+}  // namespace kelbar::batch

@@ -1,0 +1,151 @@
+// The disk in memory.
+#include "batch/memory_disk.h"
+
+#include "batch/batch_paths.h"
+#include "batch/disk_errors.h"
+#include "batch/temporary_files.h"
+#include "frame/platform.h"
+
+namespace kelbar::batch::testing {
+namespace {
+
+std::string folderOf(const std::string& path) {
+  const std::size_t at = path.find_last_of(platform::pathSeparators[0]);
+  return at == std::string::npos ? "" : path.substr(0, at);
+}
+
+}  // namespace
+
+Bytes bytesOf(const std::string& text) {
+  const auto* data = reinterpret_cast<const std::byte*>(text.data());
+  return {data, data + text.size()};
+}
+
+std::vector<std::string> MemoryDisk::temporariesLeft() const {
+  std::vector<std::string> left;
+  for (const auto& [path, bytes] : files)
+    if (temporaryOwner(lastComponent(path))) left.push_back(path);
+  return left;
+}
+
+void MemoryDisk::step(const std::string& name, const std::string& path) {
+  if (beforeStep) beforeStep(name, path);
+}
+
+std::uint64_t MemoryDisk::numberOf(const std::string& path) {
+  const auto [at, added] = numbers_.emplace(path, next_);
+  if (added) ++next_;
+  return at->second;
+}
+
+EntryKind MemoryDisk::kindOf(const std::string& path, int& error) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  if (files.count(path)) return EntryKind::file;
+  if (folders.count(path)) return EntryKind::folder;
+  error = noSuchFile();
+  return EntryKind::missing;
+}
+
+std::optional<std::vector<FolderEntry>> MemoryDisk::listFolder(const std::string& path, int& error) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  if (!folders.count(path)) {
+    error = noSuchFile();
+    return std::nullopt;
+  }
+  std::vector<FolderEntry> entries;
+  for (const auto& [name, bytes] : files)
+    if (folderOf(name) == path) entries.push_back({lastComponent(name), EntryKind::file, {}});
+  for (const std::string& name : folders)
+    if (!name.empty() && folderOf(name) == path) entries.push_back({lastComponent(name), EntryKind::folder, {}});
+  return entries;
+}
+
+std::optional<FileIdentity> MemoryDisk::identityOf(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  if (!files.count(path) && !folders.count(path)) return std::nullopt;
+  return FileIdentity{1, numberOf(path)};
+}
+
+FileBytes MemoryDisk::readWholeFile(const std::string& path, std::size_t limit) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  step("read", path);
+  FileBytes result;
+  if (const auto fault = readErrors.find(path); fault != readErrors.end()) {
+    result.error = fault->second;
+    result.openFailed = true;
+    return result;
+  }
+  if (folders.count(path)) {
+    result.folder = true;
+    result.error = permissionDenied();
+    result.openFailed = true;
+    return result;
+  }
+  const auto file = files.find(path);
+  if (file == files.end()) {
+    result.error = noSuchFile();
+    result.openFailed = true;
+    return result;
+  }
+  result.identity = identityOf(path);
+  if (file->second.size() > limit) {
+    result.tooLarge = true;
+    return result;
+  }
+  result.bytes = file->second;
+  result.changed = changedWhileRead.count(path) != 0;
+  if (readBackDiffers.count(folderOf(path)) && temporaryOwner(lastComponent(path)) && !result.bytes.empty())
+    result.bytes[result.bytes.size() / 2] ^= std::byte{1};
+  return result;
+}
+
+int MemoryDisk::makeFolder(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  if (const auto fault = folderErrors.find(path); fault != folderErrors.end()) return fault->second;
+  if (files.count(path)) return notAFolderError();
+  if (!folders.count(folderOf(path))) return noSuchFile();
+  folders.insert(path);
+  return 0;
+}
+
+Temporary MemoryDisk::writeTemporary(const std::string& folder, const Bytes& bytes) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const std::string path = joinedPath(folder, temporaryName("memory", 1, temporariesWritten++));
+  step("write", path);
+  Temporary t;
+  if (!folders.count(folder)) {
+    t.error = noSuchFile();
+    return t;
+  }
+  files[path] = bytes;
+  if (const auto fault = writeErrors.find(folder); fault != writeErrors.end()) {
+    files[path].resize(bytes.size() / 2);  // what reached the disk before the failure
+    removeTemporary(path);
+    t.error = fault->second;
+    return t;
+  }
+  t.path = path;
+  return t;
+}
+
+int MemoryDisk::renameWithoutReplacing(const std::string& temporary, const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  step("rename", path);
+  if (const auto fault = renameErrors.find(path); fault != renameErrors.end()) return fault->second;
+  if (files.count(path) || folders.count(path)) return nameTaken();
+  files[path] = std::move(files.at(temporary));
+  files.erase(temporary);
+  numbers_[path] = numberOf(temporary);
+  numbers_.erase(temporary);
+  return 0;
+}
+
+void MemoryDisk::removeTemporary(const std::string& temporary) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  files.erase(temporary);
+  numbers_.erase(temporary);
+}
+
+std::size_t MemoryDisk::removeLeftTemporaries(const std::string&) { return 0; }
+
+}  // namespace kelbar::batch::testing
