@@ -120,13 +120,10 @@ int run(int argc, char** argv) {
   if (options.filesFrom) {
     const std::string& from = *options.filesFrom;
     constexpr std::size_t listLimit = std::size_t{1} << 30;
-    const FileBytes list = from == "-" ? readStandardInput(listLimit) : disk.readWholeFile(from, listLimit);
-    if (list.error != 0 || list.tooLarge || list.silentPipe) {
+    const FileBytes list = from == "-" ? readStandardInput(listLimit) : readList(from, listLimit);
+    if (list.error != 0 || list.tooLarge) {
       writeError("kelbar-batch: " + shownName(from) + ": " +
-                 (list.tooLarge     ? std::string("a list longer than 1 GiB")
-                  : list.silentPipe ? std::string("a named pipe through which nothing came for a second")
-                                    : systemReason(list.error)) +
-                 "\n");
+                 (list.tooLarge ? std::string("a list longer than 1 GiB") : systemReason(list.error)) + "\n");
       return 1;
     }
     for (std::string& name : listedNames(list.bytes, options.nulSeparated)) paths.push_back(std::move(name));

@@ -303,6 +303,25 @@ FileBytes readStandardInput(std::size_t limit) {
   return result;
 }
 
+FileBytes readList(const std::string& path, std::size_t limit) {
+  FileBytes result;
+  const int fd = static_cast<int>(retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+  if (fd < 0) {
+    result.error = errno;
+    result.openFailed = true;
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    result.folder = true;
+    result.error = EISDIR;
+  } else {
+    readAll(fd, limit, result, 0, false);
+  }
+  ::close(fd);
+  return result;
+}
+
 bool notFound(int error) { return error == ENOENT; }
 bool notAFolder(int error) { return error == ENOTDIR; }
 bool existsError(int error) { return error == EEXIST; }

@@ -372,6 +372,8 @@ FileBytes readStandardInput(std::size_t limit) {
   return result;
 }
 
+FileBytes readList(const std::string& path, std::size_t limit) { return systemDisk().readWholeFile(path, limit); }
+
 bool notFound(int error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 bool notAFolder(int error) { return error == ERROR_DIRECTORY; }
 bool existsError(int error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }

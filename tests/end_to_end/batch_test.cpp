@@ -13,43 +13,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "end_to_end/e2e.h"
+#include "end_to_end/batch_fixture.h"
 
 namespace kelbar::testing {
 namespace {
 
 namespace fsys = std::filesystem;
-
-class LinuxBatch : public EndToEnd {
- protected:
-  RunResult batch(const std::vector<std::string>& arguments, RunOptions options = {}) {
-    if (options.directory.empty()) options.directory = dir.path();
-    return runProgram(KELBAR_BATCH_BINARY, arguments, options);
-  }
-  // What kelbar itself writes for the file converted from one layout to another.
-  std::string kelbarOutput(const std::string& input, int from, int to) {
-    put("kelbar-in.wth", input);
-    const RunResult r = kelbar({std::to_string(from), "kelbar-in.wth", std::to_string(to), "kelbar-out.wth"});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    std::string out = get("kelbar-out.wth");
-    fsys::remove(at("kelbar-in.wth"));
-    fsys::remove(at("kelbar-out.wth"));
-    return out;
-  }
-  void putIn(const std::string& name, const std::string& bytes) {
-    fsys::create_directories(fsys::path(at(name)).parent_path());
-    put(name, bytes);
-  }
-  // Every file below the folder, by its path below it, with its bytes.
-  std::map<std::string, std::string> tree(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fsys::recursive_directory_iterator(at(folder)))
-      if (e.is_regular_file()) files[fsys::relative(e.path(), at(folder)).string()] = readFile(e.path());
-    return files;
-  }
-
-  const std::vector<Body> bodies = makeBodies(24, 5);
-};
 
 TEST_F(LinuxBatch, EveryPairAndTheCopyGiveKelbarsBytes) {
   for (int from = 1; from <= 4; ++from) putIn("in/L" + std::to_string(from) + ".wth", frameFile(from, bodies));
@@ -207,45 +176,6 @@ TEST_F(LinuxBatch, UsageErrorsAndHelp) {
             "kelbar-batch: no/such/out: the output folder could not be made: No such file or directory (no does not "
             "exist)\n");
 }
-
-// Runs kelbar-batch in the test's folder with standard error on `errorFd`, standard input empty,
-// every signal at its default action; tracer goes in front (strace -D keeps the pid the program's
-// own), with each "{pid}" in it replaced by that pid.
-pid_t startBatch(const std::string& folder, const std::vector<std::string>& args,
-                 const std::vector<std::string>& tracer, int errorFd) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<std::string> all(tracer);
-    for (std::string& a : all)
-      if (const std::size_t at = a.find("{pid}"); at != std::string::npos) a.replace(at, 5, std::to_string(::getpid()));
-    std::vector<char*> argv = execArguments(all, KELBAR_BATCH_BINARY, args);
-    const int in = ::open("/dev/null", O_RDWR);
-    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(in, 1) < 0 || ::dup2(errorFd, 2) < 0) ::_exit(126);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    for (int s = 1; s < NSIG; ++s) std::signal(s, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-
-// The name of kelbar-batch's temporary file number `count` in process `pid` on this machine:
-// ".kelbar-HOST-PID-N.tmp", HOST the eight hexadecimal digits of the FNV-1a hash of the host name.
-std::string temporaryName(const std::string& pid, int count) {
-  char name[256] = {};
-  ::gethostname(name, sizeof name - 1);
-  std::uint32_t h = 2166136261u;
-  for (const char* p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-  char host[9];
-  std::snprintf(host, sizeof host, "%08x", h);
-  return ".kelbar-" + std::string(host) + "-" + pid + "-" + std::to_string(count) + ".tmp";
-}
-
-bool isTemporaryName(const std::string& name) { return name.starts_with(".kelbar-") && name.ends_with(".tmp"); }
 
 // An interrupt while the second file's output is being written: strace stops the run at its write
 // to that temporary file (the run's third: the first is the output folder's test). The first output

@@ -1,0 +1,59 @@
+// The fixture of kelbar-batch's end-to-end tests on Linux: the program run in a test folder, its
+// files put and read back, kelbar's own output to compare with.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "end_to_end/e2e.h"
+
+namespace kelbar::testing {
+
+class LinuxBatch : public EndToEnd {
+ protected:
+  RunResult batch(const std::vector<std::string>& arguments, RunOptions options = {}) {
+    if (options.directory.empty()) options.directory = dir.path();
+    return runProgram(KELBAR_BATCH_BINARY, arguments, options);
+  }
+  // What kelbar itself writes for the file converted from one layout to another.
+  std::string kelbarOutput(const std::string& input, int from, int to) {
+    put("kelbar-in.wth", input);
+    const RunResult r = kelbar({std::to_string(from), "kelbar-in.wth", std::to_string(to), "kelbar-out.wth"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string out = get("kelbar-out.wth");
+    std::filesystem::remove(at("kelbar-in.wth"));
+    std::filesystem::remove(at("kelbar-out.wth"));
+    return out;
+  }
+  void putIn(const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(at(name)).parent_path());
+    put(name, bytes);
+  }
+  // Every file below the folder, by its path below it, with its bytes.
+  std::map<std::string, std::string> tree(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(at(folder)))
+      if (e.is_regular_file()) files[std::filesystem::relative(e.path(), at(folder)).string()] = readFile(e.path());
+    return files;
+  }
+
+  const std::vector<Body> bodies = makeBodies(24, 5);
+};
+
+// Runs kelbar-batch in the folder with standard error on `errorFd`, standard input empty, every
+// signal at its default action; tracer goes in front (strace -D keeps the pid the program's own),
+// with each "{pid}" in it replaced by that pid.
+pid_t startBatch(const std::string& folder, const std::vector<std::string>& args,
+                 const std::vector<std::string>& tracer, int errorFd);
+
+// The name of kelbar-batch's temporary file number `count` in process `pid` (a number, or "{pid}"
+// for startBatch) on this machine: ".kelbar-HOST-PID-N.tmp", HOST the eight hexadecimal digits of
+// the FNV-1a hash of the host name.
+std::string temporaryName(const std::string& pid, int count);
+bool isTemporaryName(const std::string& name);
+
+}  // namespace kelbar::testing
