@@ -373,8 +373,8 @@ TEST_F(Windows, InspectUsageAndLineEnds) {
                    "  after the 24th record: nothing\r\n");
   EXPECT_EQ(r.err, "kelbar-inspect: missing.wth: the file or its directory does not exist\r\n");
   EXPECT_EQ(r.status, 1);
-  // After "--", "/?" is a name (a pattern of the root directory's one-character names).
-  EXPECT_EQ(inspectLine(R"(kelbar-inspect -- "/?")").err, "kelbar-inspect: /?: the file system rejected the open request as invalid\r\n");
+  // After "--", "/?" is no option but a pattern, quoted or not: the root directory's one-character names.
+  EXPECT_EQ(inspectLine(R"(kelbar-inspect -- "/?")").err, "kelbar-inspect: no file matches /?\r\n");
 }
 
 // kelbar-inspect.exe hands names to the system as they stand, so the device names are devices, read
