@@ -97,6 +97,10 @@ std::string harmfulTargets(BatchDisk& disk, const BatchOptions& options, const s
 int run(int argc, char** argv) {
   // Options are never patterns; on Windows the paths' wildcards are expanded as kelbar-inspect's.
   const std::vector<FileArgument> arguments = fileArguments(argc, argv);
+  if (const std::optional<std::string> quote = misquotedArgument(arguments)) {
+    writeError("kelbar-batch: " + shownName(*quote) + "\n");
+    return 2;  // before anything is made
+  }
   ParsedCommandLine parsed = parseCommandLine(arguments);
   if (parsed.help) return writeOut(batchUsage) ? 0 : 1;
   if (parsed.version) return writeOut("kelbar-batch " KELBAR_VERSION "\n") ? 0 : 1;

@@ -44,8 +44,12 @@ InputOpening WeatherInput::open(const std::string& name) {
   if (layout_ == LayoutType::microsoft) {
     // The unformatted reader checks the lead byte itself, from the start of the file; reopened,
     // the file starts there only because the rewind has shown it can.
+    // The records are read from this opening, which may be another file (a blank name is asked
+    // for again): the starting state is taken here, so that only a change while they are read
+    // counts.
     result.iostat = table_.close(unit_, statusWanted_);
     if (result.iostat == 0) result.iostat = table_.open(unit_, name, UnitForm::UNFORMATTED, UnitStatus::OLD, statusWanted_);
+    if (result.iostat == 0) atOpening_ = table_.fileState(unit_);
     return result;
   }
   if (layout_ == LayoutType::lahey) {

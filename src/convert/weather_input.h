@@ -30,8 +30,8 @@ class WeatherInput {
   InputOpening open(const std::string& name);
   // One READ with a status, then the checks of the layout.
   RecordFault read(WeatherRecord& record);
-  // Whether the input is still the file it was when it was opened, with the same size and times
-  // (true where the file system cannot tell).
+  // Whether the input is still the file it was at the opening its records are read from, with the
+  // same size and times (true where the file system cannot tell).
   bool unchanged();
 
  private:

@@ -11,14 +11,6 @@ namespace kelbar {
 // Arguments 1 onward; the tail ends at its first CR or NUL byte.
 std::vector<std::string> parseCommandTail(std::string_view tail);
 
-// An argument with, for each of its bytes, whether it stood inside double quotes or was an
-// escaped quote: what a program that expands wildcards must take literally.
-struct TailArgument {
-  std::string text;
-  std::vector<bool> quoted;
-};
-std::vector<TailArgument> parseCommandTailMarked(std::string_view tail);
-
 // The part of a whole command line after the program's name, which ends at the first blank or tab
 // outside double quotes (quotes group, backslashes are path separators there).
 std::string_view commandTailOf(std::string_view commandLine);

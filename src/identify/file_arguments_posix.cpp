@@ -13,4 +13,6 @@ std::vector<FileArgument> fileArguments(int argc, const char* const* argv) {
   return arguments;
 }
 
+std::optional<std::string> misquotedArgument(const std::vector<FileArgument>&) { return std::nullopt; }
+
 }  // namespace kelbar

@@ -1,22 +1,28 @@
 // Arguments on Windows: the command line by the command-tail rules, as kelbar's own vector is
-// built; a * or ? is a wildcard unless it stood inside double quotes.
+// built; every * or ? is a wildcard, quoted or not.
 #include <windows.h>
 
 #include "frame/command_tail.h"
 #include "frame/system_win32.h"
 #include "identify/file_arguments.h"
+#include "identify/kept_quote.h"
 
 namespace kelbar {
 
 std::vector<FileArgument> fileArguments(int, const char* const*) {
   const std::string line = toUtf8(GetCommandLineW()).value_or("");
   std::vector<FileArgument> arguments;
-  for (TailArgument& argument : parseCommandTailMarked(commandTailOf(line))) {
-    std::vector<bool> wildcard(argument.quoted.size());
-    for (std::size_t i = 0; i < wildcard.size(); ++i) wildcard[i] = !argument.quoted[i];
-    arguments.push_back({std::move(argument.text), std::move(wildcard)});
+  for (std::string& text : parseCommandTail(commandTailOf(line))) {
+    const std::size_t size = text.size();
+    arguments.push_back({std::move(text), std::vector<bool>(size, true)});
   }
   return arguments;
+}
+
+std::optional<std::string> misquotedArgument(const std::vector<FileArgument>& arguments) {
+  for (const FileArgument& argument : arguments)
+    if (std::optional<std::string> problem = keptQuoteProblem(argument.text)) return problem;
+  return std::nullopt;
 }
 
 }  // namespace kelbar

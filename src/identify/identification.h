@@ -24,6 +24,7 @@ enum class FollowingKind {
 struct Following {
   FollowingKind kind = FollowingKind::nothing;
   std::uint64_t bytes = 0;  // after the 24th record, not counting a layout-3 end marker right after it
+  bool endMarkerMissing = false;  // layout 3, nothing at all: the end marker that kelbar writes is not there
 };
 
 struct Identification {

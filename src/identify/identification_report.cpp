@@ -31,7 +31,9 @@ std::string byteCount(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " 
 std::string followingDescription(LayoutType layout, const Following& after) {
   const std::string leftOut = ", which a conversion leaves out";
   switch (after.kind) {
-    case FollowingKind::nothing: return "nothing";
+    case FollowingKind::nothing:
+      // kelbar reads such a file whole, but a reader that wants the marker may not.
+      return after.endMarkerMissing ? "nothing (a layout-3 file ends with its end marker 82; kelbar writes it)" : "nothing";
     case FollowingKind::furtherRecord: return byteCount(after.bytes) + ", starting with a further whole record" + leftOut;
     case FollowingKind::cutRecord: return "a further record, cut short (" + byteCount(after.bytes) + ")" + leftOut;
     case FollowingKind::afterEndMarker: return "the end marker, then " + byteCount(after.bytes) + leftOut;

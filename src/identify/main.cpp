@@ -95,7 +95,12 @@ int main(int argc, char** argv) {
   std::vector<File> files;
   bool optionsEnd = false;
   bool layoutOnly = false;
-  for (const kelbar::FileArgument& argument : kelbar::fileArguments(argc, argv)) {
+  const std::vector<kelbar::FileArgument> arguments = kelbar::fileArguments(argc, argv);
+  if (const std::optional<std::string> quote = kelbar::misquotedArgument(arguments)) {
+    kelbar::writeProblem("kelbar-inspect: " + kelbar::shownName(*quote) + "\n");
+    return 2;
+  }
+  for (const kelbar::FileArgument& argument : arguments) {
     const std::string_view arg = argument.text;
     if (!optionsEnd && arg == "--") {
       optionsEnd = true;

@@ -22,7 +22,7 @@ bool startsAsRecord(LayoutType layout, const UnitTable::FollowingBytes& rest) {
 
 std::optional<Following> whatFollows(UnitTable& table, std::int16_t unit, const std::string& name, LayoutType layout,
                                      const UnitTable::FollowingBytes& rest) {
-  if (rest.count == 0) return Following{};
+  if (rest.count == 0) return Following{FollowingKind::nothing, 0, layout == LayoutType::microsoft};
   if (layout == LayoutType::microsoft && rest.first[0] == unformattedEndMarker) {
     if (rest.count == 1) return Following{};
     return Following{FollowingKind::afterEndMarker, rest.count - 1};

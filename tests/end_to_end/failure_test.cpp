@@ -263,6 +263,22 @@ TEST_F(Failures, BlankNamesTakeTheNextArgumentThenPrompt) {
   EXPECT_EQ(r.status, 1);
 }
 
+// A layout-3 input is reopened after its lead test, and a blank name is asked for again there: the
+// file named then is the run's input, read whole, and no change by another program.
+TEST_F(Failures, BlankLayoutThreeInputReopenedAsAnotherFile) {
+  put("3", frameFile(3, makeBodies(24, 5)));
+  const std::vector<Body> typedBodies = makeBodies(24, 6);
+  put("X3.WTH", frameFile(3, typedBodies));
+  RunOptions typed;
+  typed.input = "  X3.WTH  \n";
+  const RunResult r = kelbar({"3", "", "4", "OUT.WTH"}, typed);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("UNIT 10? "), std::string::npos);
+  EXPECT_NE(r.out.find("Processing completed"), std::string::npos);
+  EXPECT_TRUE(get("OUT.WTH") == frameFile(4, typedBodies));
+}
+
 // The system would take a NUL byte as the end of the name and create another file.
 TEST_F(Failures, TypedNameHoldingANulByteIsRefused) {
   put("1", input);

@@ -48,7 +48,7 @@ TEST_F(Inspect, IdentifiesEachLayoutWithItsHeader) {
 }
 
 // Every byte after the 24th record is counted and named: a further record, whole or cut, bytes
-// that are none, and for layout 3 the end marker and what follows it.
+// that are none, and for layout 3 the end marker (or its absence) and what follows it.
 TEST_F(Inspect, WhatFollowsTheLastRecordInEveryLayout) {
   const std::string leftOut = ", which a conversion leaves out";
   const auto bytes = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); };
@@ -69,7 +69,7 @@ TEST_F(Inspect, WhatFollowsTheLastRecordInEveryLayout) {
     const std::string record = frameFile(layout, {bodies[0]}, false).substr(leadBytes(layout));
     std::string badMarker = record;
     badMarker.back() ^= 0x01;
-    rows.push_back({layout, "", "nothing"});
+    rows.push_back({layout, "", layout == 3 ? "nothing (a layout-3 file ends with its end marker 82; kelbar writes it)" : "nothing"});
     rows.push_back({layout, record, further(record.size())});
     rows.push_back({layout, record + record + "more", further(2 * record.size() + 4)});
     rows.push_back({layout, record.substr(0, 5000), cut(5000)});

@@ -45,6 +45,10 @@ class Windows : public EndToEnd {
     if (options.directory.empty()) options.directory = dir.path();
     return runProgram(KELBAR_LAUNCHER, {"kelbar-inspect.exe", hex(line)}, options);
   }
+  // kelbar-batch.exe started with exactly this command line.
+  RunResult batchLine(const std::string& line) {
+    return runProgram(KELBAR_LAUNCHER, {"kelbar-batch.exe", hex(line)}, here());
+  }
   // The test directory as Windows names it: Wine's drive Z: is the Linux root.
   std::string windowsFolder() const { return withSlashes("Z:" + dir.path(), '/', '\\'); }
   std::string getUtf8(const std::string& name) const {
@@ -202,7 +206,8 @@ std::vector<std::string> reportLines(const std::string& out) {
 }
 
 // Patterns are expanded by kelbar-inspect itself, as the C runtime would: the last component,
-// letter case ignored, sorted, the directory part as typed; in double quotes they stay literal.
+// letter case ignored, sorted, the directory part as typed; in double quotes too, since no Windows
+// name holds a * or ?, and PowerShell quotes every argument that holds a blank.
 TEST_F(Windows, InspectExpandsWildcards) {
   put("s1.wth", input);
   put("S2.WTH", frameFile(3, bodies));
@@ -227,7 +232,9 @@ TEST_F(Windows, InspectExpandsWildcards) {
       {"kelbar-inspect " + windowsDir + "\\S1.*", {windowsDir + "\\s1.wth" + whole1}, "", 0},
       {"kelbar-inspect \\\\?\\" + windowsDir + "\\s1.wth", {"\\\\?\\" + windowsDir + "\\s1.wth" + whole1}, "", 0},
       {"kelbar-inspect *.zip s1*", {"s1.wth" + whole1, cut10}, "kelbar-inspect: no file matches *.zip\r\n", 1},
-      {"kelbar-inspect \"*.wth\"", {}, "kelbar-inspect: *.wth: the file system rejected the open request as invalid\r\n", 1},
+      {"kelbar-inspect \"*.wth\"", {"s1.wth" + whole1, cut10, "S2.WTH" + whole3}, "", 1},
+      {"kelbar-inspect \"" + windowsDir + "\\sub dir\\*.wth\"",
+       {windowsDir + "\\sub dir\\a.wth: layout 4 (Lahey), 24 whole records"}, "", 0},
       {"kelbar-inspect \"s\"?.wth", {"s1.wth" + whole1, "S2.WTH" + whole3}, "", 0},
   };
   for (const Row& row : rows) {
@@ -240,10 +247,44 @@ TEST_F(Windows, InspectExpandsWildcards) {
   const RunResult two = inspectLine("kelbar-inspect --layout s?.wth");
   EXPECT_TRUE(two.err.starts_with("kelbar-inspect: --layout takes exactly one FILE\r\n")) << two.err;
   EXPECT_EQ(two.status, 2);
+  // kelbar-batch expands its PATHs as kelbar-inspect does, quoted or not.
+  const RunResult quoted = batchLine("kelbar-batch --to 2 --into out \"" + windowsDir + "\\sub dir\\*.wth\" \"s?.wth\"");
+  EXPECT_EQ(quoted.err, "");
+  EXPECT_EQ(quoted.out, "3 files: 3 converted, 0 copied (already in layout 2), 0 not converted\r\n");
+  EXPECT_TRUE(get("out/s1.wth") == frameFile(2, bodies));
+  EXPECT_TRUE(get("out/a.wth") == frameFile(2, bodies));
+  EXPECT_TRUE(get("out/S2.WTH") == frameFile(2, bodies));
   // kelbar takes its names as they stand.
   const RunResult k = commandLine("kelbar 1 s?.wth 3 out.wth");
   EXPECT_EQ(k.err, report("6412", "OPEN", "s?.wth"));
   EXPECT_EQ(k.status, 1);
+}
+
+// A backslash before a closing quote keeps the quote ("out\" is out" and the rest of the line),
+// as PowerShell writes 'C:\My Out\'. No Windows name holds a quote: kelbar-batch and kelbar-inspect
+// say what happened and what to write instead, exit with status 2 and make nothing.
+TEST_F(Windows, ArgumentsThatKeptAQuoteAreRefused) {
+  put("in.wth", input);
+  const std::string keeps = ": a backslash before a closing quote keeps the quote: write ";
+  const std::string folder = windowsFolder() + "\\My Out";
+  struct Row {
+    std::string line, err;
+  };
+  const Row rows[] = {
+      {R"(kelbar-batch --to 3 --into "out\" .)", "kelbar-batch: out\" ." + keeps + R"("out" or "out\\")"},
+      {R"(kelbar-batch --to 3 . --into "out\")", "kelbar-batch: out\"" + keeps + R"("out" or "out\\")"},
+      {"kelbar-batch --to 3 --into \"" + folder + "\\\" in.wth",
+       "kelbar-batch: " + folder + "\" in.wth" + keeps + "\"" + folder + "\" or \"" + folder + "\\\\\""},
+      {R"(kelbar-inspect "sub dir\")", "kelbar-inspect: sub dir\"" + keeps + R"("sub dir" or "sub dir\\")"},
+      {R"(kelbar-inspect --layout in.wth "\")", "kelbar-inspect: \": a backslash before a closing quote keeps the quote"},
+  };
+  for (const Row& row : rows) {
+    const RunResult r = row.line.starts_with("kelbar-batch") ? batchLine(row.line) : inspectLine(row.line);
+    EXPECT_EQ(r.err, row.err + "\r\n") << row.line;
+    EXPECT_EQ(r.out, "") << row.line;
+    EXPECT_EQ(r.status, 2) << row.line;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"}) << row.line;
+  }
 }
 
 // A name a wildcard found is a file on disk: kelbar-inspect opens it through its \\?\ full path,
@@ -332,8 +373,8 @@ TEST_F(Windows, InspectUsageAndLineEnds) {
                    "  after the 24th record: nothing\r\n");
   EXPECT_EQ(r.err, "kelbar-inspect: missing.wth: the file or its directory does not exist\r\n");
   EXPECT_EQ(r.status, 1);
-  // After "--", "/?" is a name (a pattern of the root directory's one-character names).
-  EXPECT_EQ(inspectLine(R"(kelbar-inspect -- "/?")").err, "kelbar-inspect: /?: the file system rejected the open request as invalid\r\n");
+  // After "--", "/?" is no option but a pattern, quoted or not: the root directory's one-character names.
+  EXPECT_EQ(inspectLine(R"(kelbar-inspect -- "/?")").err, "kelbar-inspect: no file matches /?\r\n");
 }
 
 // kelbar-inspect.exe hands names to the system as they stand, so the device names are devices, read

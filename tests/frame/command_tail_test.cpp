@@ -46,22 +46,5 @@ TEST(CommandTail, TailOfAWholeCommandLine) {
   EXPECT_EQ(tail("kelbar"), "");
 }
 
-// Which bytes stood inside quotes: Q for quoted, . for not.
-TEST(CommandTail, BytesInsideQuotesAreMarked) {
-  const auto marks = [](std::string_view tail) {
-    std::vector<std::string> out;
-    for (const TailArgument& a : parseCommandTailMarked(tail)) {
-      std::string m;
-      for (const bool q : a.quoted) m.push_back(q ? 'Q' : '.');
-      EXPECT_EQ(a.text.size(), a.quoted.size());
-      out.push_back(a.text + "=" + m);
-    }
-    return out;
-  };
-  EXPECT_EQ(marks(R"(*.wth "*.wth" "my dir"\s?.wth a\"* "" "x\\" y)"),
-            (std::vector<std::string>{"*.wth=.....", "*.wth=QQQQQ", "my dir\\s?.wth=QQQQQQ.......", "a\"*=.Q.", "=",
-                                      "x\\=QQ", "y=."}));
-}
-
 }  // namespace
 }  // namespace kelbar
