@@ -11,7 +11,7 @@
 namespace kelbar::testing {
 
 pid_t startBatch(const std::string& folder, const std::vector<std::string>& args,
-                 const std::vector<std::string>& tracer, int errorFd) {
+                 const std::vector<std::string>& tracer, int errorFd, int ignoredSignal) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     std::vector<std::string> all(tracer);
@@ -21,7 +21,7 @@ pid_t startBatch(const std::string& folder, const std::vector<std::string>& args
     const int in = ::open("/dev/null", O_RDWR);
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(in, 1) < 0 || ::dup2(errorFd, 2) < 0) ::_exit(126);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    for (int s = 1; s < NSIG; ++s) std::signal(s, SIG_DFL);
+    for (int s = 1; s < NSIG; ++s) std::signal(s, s == ignoredSignal ? SIG_IGN : SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

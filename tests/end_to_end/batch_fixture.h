@@ -45,10 +45,10 @@ class LinuxBatch : public EndToEnd {
 };
 
 // Runs kelbar-batch in the folder with standard error on `errorFd`, standard input empty, every
-// signal at its default action; tracer goes in front (strace -D keeps the pid the program's own),
-// with each "{pid}" in it replaced by that pid.
+// signal at its default action but ignoredSignal (as nohup leaves SIGHUP); tracer goes in front
+// (strace -D keeps the pid the program's own), with each "{pid}" in it replaced by that pid.
 pid_t startBatch(const std::string& folder, const std::vector<std::string>& args,
-                 const std::vector<std::string>& tracer, int errorFd);
+                 const std::vector<std::string>& tracer, int errorFd, int ignoredSignal = 0);
 
 // The name of kelbar-batch's temporary file number `count` in process `pid` (a number, or "{pid}"
 // for startBatch) on this machine: ".kelbar-HOST-PID-N.tmp", HOST the eight hexadecimal digits of

@@ -222,6 +222,25 @@ TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
   EXPECT_GT(removed, 0) << "the temporary file was never the one removed";
 }
 
+// Under nohup: a SIGHUP that arrives while a file is written changes nothing, and the run completes.
+TEST_F(LinuxBatch, ASignalIgnoredAtTheStartStaysIgnored) {
+  if (stracePath().empty()) GTEST_SKIP() << "needs strace";
+  putIn("in/f1.wth", frameFile(1, bodies));
+  putIn("in/f2.wth", frameFile(2, bodies));
+  const int err = ::open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "--jobs", "1", "--quiet", "in"},
+                               {stracePath(), "-D", "-f", "-qq", "-o", "/dev/null", "-P",
+                                at("out/" + temporaryName("{pid}", 1)), "-e", "trace=write", "-e",
+                                "inject=write:signal=SIGSTOP"},
+                               err, SIGHUP);
+  ::close(err);
+  ASSERT_TRUE(waitStopped(pid, 10)) << "the run did not stop at the first file's write";
+  ::kill(pid, SIGHUP);
+  const int status = continueUntilEnd(pid, 20);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(get("out/f1.wth") == frameFile(3, bodies) && get("out/f2.wth") == frameFile(3, bodies));
+}
+
 // A full file system (a small tmpfs): the file that did not fit is reported with the system's
 // reason and leaves nothing; no further file is started; the run can be made again once there is
 // room, and converts only what is missing.
