@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "batch/batch_paths.h"
+#include "batch/path_at_posix.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
 #include "frame/interrupt_signals_posix.h"
@@ -94,6 +95,11 @@ void readAll(int fd, std::size_t limit, FileBytes& result, std::size_t expected,
   bytes.resize(have);
 }
 
+bool removeFile(const std::string& path) {
+  const PathAt at(path);
+  return at.error() == 0 && ::unlinkat(at.folder(), at.name(), 0) == 0;
+}
+
 std::atomic<unsigned long> temporaryCount{0};
 const unsigned long processNumber = static_cast<unsigned long>(::getpid());
 
@@ -109,18 +115,25 @@ bool runsKelbarBatch(unsigned long process) {
 class PosixDisk final : public BatchDisk {
  public:
   EntryKind kindOf(const std::string& path, int& error) override {
+    const PathAt at(path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-      error = errno;
+    if (at.error() != 0 || ::fstatat(at.folder(), at.name(), &st, 0) != 0) {
+      error = at.error() != 0 ? at.error() : errno;
       return EntryKind::missing;
     }
     return kindOfMode(st.st_mode);
   }
 
   std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error) override {
-    DIR* dir = ::opendir(path.c_str());
+    const PathAt place(path);
+    const int fd = place.error() != 0 ? -1
+                                      : static_cast<int>(retrying([&] {
+                                          return ::openat(place.folder(), place.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                                        }));
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
     if (dir == nullptr) {
-      error = errno;
+      error = place.error() != 0 ? place.error() : errno;
+      if (fd >= 0) ::close(fd);
       return std::nullopt;
     }
     const int at = ::dirfd(dir);
@@ -153,17 +166,21 @@ class PosixDisk final : public BatchDisk {
   }
 
   std::optional<FileIdentity> identityOf(const std::string& path) override {
+    const PathAt at(path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (at.error() != 0 || ::fstatat(at.folder(), at.name(), &st, 0) != 0) return std::nullopt;
     return identityOfStat(st);
   }
 
   FileBytes readWholeFile(const std::string& path, std::size_t limit) override {
     FileBytes result;
     // Without blocking: a named pipe is opened whether or not a process writes it.
-    const int fd = static_cast<int>(retrying([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
+    const PathAt at(path);
+    const int fd = at.error() != 0 ? -1 : static_cast<int>(retrying([&] {
+      return ::openat(at.folder(), at.name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }));
     if (fd < 0) {
-      result.error = errno;
+      result.error = at.error() != 0 ? at.error() : errno;
       result.openFailed = true;
       return result;
     }
@@ -184,17 +201,19 @@ class PosixDisk final : public BatchDisk {
       // Written to while it was read, or replaced under its name: the bytes may mix two files.
       struct stat after {}, named {};
       result.changed = ::fstat(fd, &after) != 0 || !sameState(before, after) ||
-                       ::stat(path.c_str(), &named) != 0 || !sameState(before, named);
+                       ::fstatat(at.folder(), at.name(), &named, 0) != 0 || !sameState(before, named);
     }
     ::close(fd);
     return result;
   }
 
   int makeFolder(const std::string& path) override {
-    if (::mkdir(path.c_str(), 0777) == 0) return 0;
+    const PathAt at(path);
+    if (at.error() != 0) return at.error();
+    if (::mkdirat(at.folder(), at.name(), 0777) == 0) return 0;
     const int error = errno;
     struct stat st {};
-    if (error == EEXIST) return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (error == EEXIST) return ::fstatat(at.folder(), at.name(), &st, 0) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     return error;
   }
 
@@ -204,10 +223,15 @@ class PosixDisk final : public BatchDisk {
     // A name no other run can have: this machine, this process and a count, tried again when taken.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       const std::string path = joinedPath(folder, temporaryName(hostMark(), processNumber, temporaryCount++));
+      const PathAt at(path);
+      if (at.error() != 0) {
+        t.error = at.error();
+        return t;
+      }
       int error = 0;
       withTemporariesHeld([&] {
-        fd = static_cast<int>(
-            retrying([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); }));
+        fd = static_cast<int>(retrying(
+            [&] { return ::openat(at.folder(), at.name(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); }));
         if (fd >= 0)
           recordTemporary(path);
         else
@@ -234,9 +258,11 @@ class PosixDisk final : public BatchDisk {
   }
 
   int renameWithoutReplacing(const std::string& temporary, const std::string& path) override {
+    const PathAt from(temporary), to(path);
+    if (from.error() != 0 || to.error() != 0) return from.error() != 0 ? from.error() : to.error();
     int error = 0;
     withTemporariesHeld([&] {
-      if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+      if (::renameat2(from.folder(), from.name(), to.folder(), to.name(), RENAME_NOREPLACE) == 0) {
         forgetTemporary(temporary);
         return;
       }
@@ -244,9 +270,9 @@ class PosixDisk final : public BatchDisk {
       if (error != EINVAL && error != ENOSYS) return;
       // A file system without the exclusive rename: a second name by link, which fails when the
       // name exists, then the temporary name removed.
-      error = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+      error = ::linkat(from.folder(), from.name(), to.folder(), to.name(), 0) == 0 ? 0 : errno;
       if (error == 0) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(from.folder(), from.name(), 0);
         forgetTemporary(temporary);
       }
     });
@@ -255,7 +281,7 @@ class PosixDisk final : public BatchDisk {
 
   void removeTemporary(const std::string& temporary) override {
     withTemporariesHeld([&] {
-      ::unlink(temporary.c_str());
+      removeFile(temporary);
       forgetTemporary(temporary);
     });
   }
@@ -269,7 +295,7 @@ class PosixDisk final : public BatchDisk {
       const auto owner = temporaryOwner(e.name);
       if (!owner || owner->host != hostMark() || owner->process == processNumber || runsKelbarBatch(owner->process))
         continue;
-      if (::unlink(joinedPath(folder, e.name).c_str()) == 0) ++removed;
+      if (removeFile(joinedPath(folder, e.name))) ++removed;
     }
     return removed;
   }
@@ -354,7 +380,7 @@ void watchInterrupts() {
     }
     ending.lock();  // never unlocked: a run that is ending now ends with its status, any other by this signal
     interrupted = true;
-    removeTemporariesForGood([](const std::string& path) { ::unlink(path.c_str()); });
+    removeTemporariesForGood([](const std::string& path) { removeFile(path); });
     // Ended by the same signal, with its default action: the caller sees how the run ended.
     std::signal(signal, SIG_DFL);
     sigset_t one;

@@ -142,6 +142,46 @@ TEST_F(LinuxBatch, ALongestNameConverts) {
   EXPECT_TRUE(get("out/" + name) == kelbarOutput(frameFile(4, bodies), 4, 1));
 }
 
+// A file below a path longer than the system takes whole (4096 bytes) converts, as cp -r copies it.
+TEST_F(LinuxBatch, FilesBelowAPathLongerThanTheSystemTakesWhole) {
+  putIn("in/top.wth", frameFile(2, bodies));
+  // 24 folders of 200 bytes each, made one inside the other.
+  std::vector<std::string> folders;
+  for (int k = 0; k < 24; ++k) folders.push_back(std::string(199, static_cast<char>('a' + k)) + "d");
+  int fd = ::open(at("in").c_str(), O_PATH | O_DIRECTORY);
+  for (const std::string& f : folders) {
+    ASSERT_EQ(::mkdirat(fd, f.c_str(), 0755), 0);
+    const int inner = ::openat(fd, f.c_str(), O_PATH | O_DIRECTORY);
+    ::close(fd);
+    fd = inner;
+  }
+  const std::string input = frameFile(1, bodies);
+  const int file = ::openat(fd, "deep.wth", O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::write(file, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(file);
+  ::close(fd);
+  const RunResult r = batch({"--to", "3", "--into", "out", "in"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted\n");
+  fd = ::open(at("out").c_str(), O_PATH | O_DIRECTORY);
+  for (const std::string& f : folders) {
+    const int inner = ::openat(fd, f.c_str(), O_PATH | O_DIRECTORY);
+    ::close(fd);
+    ASSERT_GE(inner, 0) << "the output's folders are made";
+    fd = inner;
+  }
+  const int output = ::openat(fd, "deep.wth", O_RDONLY);
+  ::close(fd);
+  ASSERT_GE(output, 0);
+  std::string bytes(200000, '\0');
+  bytes.resize(static_cast<std::size_t>(::read(output, bytes.data(), bytes.size())));
+  ::close(output);
+  EXPECT_TRUE(bytes == frameFile(3, bodies));
+  std::error_code ignored;
+  fsys::remove_all(at("in"), ignored);
+  fsys::remove_all(at("out"), ignored);
+}
+
 // A named pipe given as a PATH whose writer holds it and writes nothing is left after a second; a
 // list through a pipe is waited for as long as its writer takes.
 TEST_F(LinuxBatch, NamedPipes) {
