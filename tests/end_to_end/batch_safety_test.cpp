@@ -217,6 +217,7 @@ TEST_F(LinuxBatch, AnInputRewrittenWhileItIsReadIsNotConverted) {
   ::close(err);
   ASSERT_TRUE(waitStopped(pid, 10)) << "the run did not stop at its reading of the input";
   {
+    ::usleep(20000);  // a modification time of its own even on a coarse clock
     const int fd = ::open(at("in/a.wth").c_str(), O_WRONLY);
     const std::string other = frameFile(1, makeBodies(24, 99));
     ASSERT_EQ(::pwrite(fd, other.data(), other.size() / 2, 0), static_cast<ssize_t>(other.size() / 2));
