@@ -59,6 +59,21 @@ TEST(VerdictWords, InputVerdicts) {
   EXPECT_EQ(damaged.sentence, "It starts as layout 3 (Microsoft), but record 17 is cut short: the file was truncated, for "
                               "example by an interrupted copy. Copy it again from its source.");
 
+  // Each way a record is damaged, in its own words.
+  const std::pair<RecordFault, std::string> faults[] = {
+      {RecordFault::markerMismatch, "record 17 is damaged: its length markers do not match the layout."},
+      {RecordFault::shortRecord, "record 17 is damaged: it holds fewer than the 6200 bytes of a weather record."},
+      {RecordFault::damagedBlock, "record 17 is damaged: one of its blocks has a wrong length byte."}};
+  for (const auto& [fault, words] : faults) {
+    cut.fault = fault;
+    EXPECT_EQ(inputVerdict(cut, 3, 100000).sentence,
+              "It starts as layout 3 (Microsoft), but " + words + " Copy it again from its source.");
+  }
+
+  Identification oneMore = whole;
+  oneMore.after = {FollowingKind::otherBytes, 1};
+  EXPECT_EQ(inputVerdict(oneMore, 3, 148993).leftOut, "1 byte after the 24th record was left out.");
+
   Identification text;
   text.leadValue = 0x6C6C6548;  // "Hell"
   EXPECT_EQ(inputVerdict(text, 3, 12).sentence,
