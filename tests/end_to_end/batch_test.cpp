@@ -265,24 +265,26 @@ TEST_F(LinuxBatch, FullDiskStopsStartingFiles) {
   }
 }
 
-// The progress line is drawn on a terminal only, and erased at the end.
-TEST_F(LinuxBatch, ProgressLineOnlyOnATerminal) {
-  for (int k = 1; k <= 3; ++k) putIn("in/f" + std::to_string(k) + ".wth", frameFile(k, bodies));
+// What a run shows on a terminal as its standard error.
+std::string shownOnATerminal(const std::string& folder, const std::vector<std::string>& args) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no terminal";
   const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "in"}, {}, terminal);
+  const pid_t pid = startBatch(folder, args, {}, terminal);
   ::close(terminal);
   std::string shown;
   char buffer[4096];
   for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
   ::close(master);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ::waitpid(pid, nullptr, 0);
+  return shown;
+}
+
+// The progress line is drawn on a terminal only, steps aside for each problem, and is erased at
+// the end; --quiet draws none.
+TEST_F(LinuxBatch, ProgressLineOnlyOnATerminal) {
+  for (int k = 1; k <= 3; ++k) putIn("in/f" + std::to_string(k) + ".wth", frameFile(k, bodies));
+  const std::string shown = shownOnATerminal(dir.path(), {"--to", "3", "--into", "out", "in"});
   const std::string first = "0 of 3 files \xC2\xB7 0:00";
   EXPECT_TRUE(shown.starts_with("\r" + first)) << shown;
   // Erased at the end: blanks over the last line, between two carriage returns.
@@ -291,11 +293,27 @@ TEST_F(LinuxBatch, ProgressLineOnlyOnATerminal) {
   EXPECT_GE(shown.size() - 1 - blanks, first.size());
   EXPECT_EQ(shown.substr(blanks, shown.size() - 1 - blanks).find_first_not_of(' '), std::string::npos) << shown;
 
-  // Not on a file, nor with --quiet on a terminal.
+  // A problem line comes after the progress line is erased, never on top of it.
+  putIn("in/cut.wth", frameFile(1, bodies).substr(0, 10));
+  fsys::remove_all(at("out"));
+  const std::string problem = shownOnATerminal(dir.path(), {"--to", "3", "--into", "out", "in"});
+  const std::size_t line = problem.find("in/cut.wth: not whole");
+  ASSERT_NE(line, std::string::npos) << problem;
+  const std::string before = problem.substr(0, line);
+  const std::size_t erase = before.find_last_not_of(' ', before.size() - 2);
+  EXPECT_TRUE(before.ends_with(" \r") && erase != std::string::npos && before[erase] == '\r' &&
+              before.size() - 2 - erase >= first.size())
+      << "erased first: " << problem;
+  fsys::remove_all(at("out"));
+  EXPECT_EQ(shownOnATerminal(dir.path(), {"--to", "3", "--into", "out", "--quiet", "in"}),
+            "in/cut.wth: not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\r\n")
+      << "only the problem, the terminal's line end";
+
+  // Not on a file.
   fsys::remove_all(at("out"));
   const RunResult r = batch({"--to", "3", "--into", "out", "in"});
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "in/cut.wth: not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 }  // namespace
