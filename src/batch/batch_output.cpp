@@ -1,4 +1,4 @@
-// Standard streams.
+// kelbar-batch's standard streams.
 #include "batch/batch_output.h"
 
 #include <string>
@@ -18,5 +18,16 @@ bool writeOut(std::string_view text) {
 void writeError(std::string_view text) { writeErrorRaw(withLineEnds(text, platform::textLineEnd)); }
 
 void writeErrorRaw(std::string_view bytes) { writeIgnoringResult(platform::standardError, bytes); }
+
+RunText& processText() {
+  class ProcessText final : public RunText {
+   public:
+    bool out(std::string_view text) override { return writeOut(text); }
+    void err(std::string_view text) override { writeError(text); }
+    void errRaw(std::string_view bytes) override { writeErrorRaw(bytes); }
+  };
+  static ProcessText text;
+  return text;
+}
 
 }  // namespace kelbar::batch

@@ -86,7 +86,8 @@ std::size_t jobCount(unsigned asked, unsigned processors, std::size_t files) {
   return std::min({asked ? std::size_t{asked} : std::size_t{std::max(processors, 1u)}, cap, files});
 }
 
-int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inputs, ReportFile& report) {
+int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inputs, ReportFile& report,
+             RunText& text) {
   const std::vector<BatchInput>& files = inputs.files;
   const std::vector<std::string> clashes = clashingInputs(files);
   const OutputTarget target{options.to, options.into};
@@ -121,7 +122,7 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
   }
   if (pool.empty()) job();
 
-  RunPrinter printer(report, files.size(), options.to, options.quiet, isTerminal(platform::standardError));
+  RunPrinter printer(text, report, files.size(), options.to, options.quiet, isTerminal(platform::standardError));
   for (const InputProblem& p : inputs.problems) printer.problem(p);
   for (std::size_t said = 0; said < files.size();) {
     printer.progress(said);

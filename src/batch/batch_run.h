@@ -23,6 +23,7 @@ std::vector<std::string> clashingInputs(const std::vector<BatchInput>& files);
 std::size_t jobCount(unsigned asked, unsigned processors, std::size_t files);
 
 // Converts the files and says what became of each; returns the exit status.
-int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inputs, ReportFile& report);
+int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inputs, ReportFile& report,
+             RunText& text = processText());
 
 }  // namespace kelbar::batch

@@ -1,7 +1,6 @@
 // The run's printer.
 #include "batch/run_printer.h"
 
-#include "batch/batch_output.h"
 #include "batch/batch_report.h"
 #include "batch/progress_line.h"
 #include "identify/shown_name.h"
@@ -35,26 +34,26 @@ std::string summaryLine(const RunCounts& c, int to) {
   return line;
 }
 
-RunPrinter::RunPrinter(ReportFile& report, std::size_t files, int to, bool quiet, bool progress)
-    : report_(report), to_(to), quiet_(quiet), drawProgress_(progress && !quiet), drawn_(start_ - progressInterval) {
+RunPrinter::RunPrinter(RunText& text, ReportFile& report, std::size_t files, int to, bool quiet, bool progress)
+    : text_(text), report_(report), to_(to), quiet_(quiet), drawProgress_(progress && !quiet), drawn_(start_ - progressInterval) {
   counts_.files = files;
 }
 
 void RunPrinter::eraseProgress() {
-  if (lineLength_ > 0) writeErrorRaw(progressErase(lineLength_));
+  if (lineLength_ > 0) text_.errRaw(progressErase(lineLength_));
   lineLength_ = 0;
 }
 
 void RunPrinter::problem(const InputProblem& p) {
   eraseProgress();
-  writeError(shownName(p.path) + ": " + p.reason + "\n");
+  text_.err(shownName(p.path) + ": " + p.reason + "\n");
 }
 
 void RunPrinter::file(const std::string& path, const FileOutcome& o) {
   counts_.add(o.kind);
   if (o.kind == OutcomeKind::notConverted) {
     eraseProgress();
-    writeError(shownName(path) + ": " + o.reason + "\n");
+    text_.err(shownName(path) + ": " + o.reason + "\n");
   }
   report_.write(csvRow(shownName(path), o));
 }
@@ -64,7 +63,7 @@ void RunPrinter::progress(std::size_t done) {
   if (!drawProgress_ || now - drawn_ < progressInterval) return;
   const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - start_).count());
   const std::string text = progressText(done, counts_.files, counts_.notConverted + counts_.notStarted, seconds);
-  writeErrorRaw(progressUpdate(text, lineLength_));
+  text_.errRaw(progressUpdate(text, lineLength_));
   lineLength_ = text.size();
   drawn_ = now;
 }
@@ -73,12 +72,12 @@ bool RunPrinter::finish(std::size_t leftTemporaries) {
   eraseProgress();
   counts_.leftTemporaries = leftTemporaries;
   if (counts_.notStarted > 0)
-    writeError("kelbar-batch: the disk is full: " + countText(counts_.notStarted, "file was", "files were") +
+    text_.err("kelbar-batch: the disk is full: " + countText(counts_.notStarted, "file was", "files were") +
                " not started; make room, then run the same command again\n");
   const bool reported = report_.close();
-  if (!reported) writeError("kelbar-batch: " + shownName(report_.path()) + ": the report could not be written\n");
-  const bool summarised = quiet_ || writeOut(summaryLine(counts_, to_) + "\n");
-  if (!summarised) writeError("kelbar-batch: could not write the summary\n");
+  if (!reported) text_.err("kelbar-batch: " + shownName(report_.path()) + ": the report could not be written\n");
+  const bool summarised = quiet_ || text_.out(summaryLine(counts_, to_) + "\n");
+  if (!summarised) text_.err("kelbar-batch: could not write the summary\n");
   return reported && summarised;
 }
 

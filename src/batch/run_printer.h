@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "batch/batch_output.h"
 #include "batch/file_outcome.h"
 #include "batch/input_list.h"
 #include "batch/report_file.h"
@@ -24,7 +25,7 @@ std::string summaryLine(const RunCounts& counts, int to);
 
 class RunPrinter {
  public:
-  RunPrinter(ReportFile& report, std::size_t files, int to, bool quiet, bool progress);
+  RunPrinter(RunText& text, ReportFile& report, std::size_t files, int to, bool quiet, bool progress);
   void problem(const InputProblem& problem);
   void file(const std::string& path, const FileOutcome& outcome);
   // Redrawn a few times a second at the most.
@@ -37,6 +38,7 @@ class RunPrinter {
   void eraseProgress();
 
   using Clock = std::chrono::steady_clock;
+  RunText& text_;
   ReportFile& report_;
   RunCounts counts_;
   int to_;

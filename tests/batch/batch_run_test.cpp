@@ -25,6 +25,18 @@ struct Said {
   int status;
 };
 
+// What the run says, kept.
+class KeptText final : public RunText {
+ public:
+  bool out(std::string_view text) override {
+    out_ += text;
+    return true;
+  }
+  void err(std::string_view text) override { err_ += text; }
+  void errRaw(std::string_view bytes) override { err_ += bytes; }
+  std::string out_, err_;
+};
+
 Said runOn(MemoryDisk& disk, const std::vector<std::string>& paths, unsigned jobs) {
   BatchOptions options;
   options.to = 3;
@@ -35,14 +47,15 @@ Said runOn(MemoryDisk& disk, const std::vector<std::string>& paths, unsigned job
   options.report = reportPath;
   const InputList inputs = collectInputs(disk, paths, options.into);
   ReportFile report(options.report);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  const int status = runBatch(disk, options, inputs, report);
-  Said said{::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr(), {}, status};
-  std::ifstream file(reportPath, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  said.report = text.str();
+  KeptText text;
+  const int status = runBatch(disk, options, inputs, report, text);
+  Said said{text.out_, text.err_, {}, status};
+  {
+    std::ifstream file(reportPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    said.report = text.str();
+  }
   std::filesystem::remove(reportPath);
   return said;
 }
