@@ -52,13 +52,15 @@ TEST_F(LinuxBatch, WhatIsNoFileUnderAWeatherFilesNameIsSaid) {
 
 TEST_F(LinuxBatch, TheSameFileByTwoNamesIsOneInput) {
   putIn("g.wth", frameFile(2, bodies));
+  putIn("h.wth", frameFile(4, bodies));
   RunOptions list;
-  list.input = "g.wth\n./g.wth\ng.wth";  // the last name without a line end
+  list.input = "g.wth\n./g.wth\nh.wth";  // the last name without a line end
   const RunResult r = batch({"--to", "3", "--into", "out", "g.wth", "./g.wth", "--files-from", "-"}, list);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "1 file: 1 converted, 0 copied (already in layout 3), 0 not converted\n");
+  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(get("out/g.wth") == kelbarOutput(frameFile(2, bodies), 2, 3));
+  EXPECT_TRUE(get("out/h.wth") == kelbarOutput(frameFile(4, bodies), 4, 3));
 }
 
 TEST_F(LinuxBatch, OutputsAndTheReportNeverLandOnTheInputs) {
