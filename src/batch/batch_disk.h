@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/temporary_files.h"
+
 namespace kelbar::batch {
 
 enum class EntryKind { file, folder, linkedFolder, other, missing };
@@ -63,10 +65,12 @@ class BatchDisk {
   virtual Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) = 0;
   // Renames the temporary file to path when no file has that name; existsError(error) when one has.
   virtual int renameWithoutReplacing(const std::string& temporary, const std::string& path) = 0;
-  virtual void removeTemporary(const std::string& temporary) = 0;
-  // Removes the temporary files that runs of this machine which no longer exist left in the folder
-  // (killed, or ended by a power cut); how many.
-  virtual std::size_t removeLeftTemporaries(const std::string& folder) = 0;
+  // Removes a temporary file, this run's or a killed run's; whether it is gone.
+  virtual bool removeTemporary(const std::string& temporary) = 0;
+  // The maker this system puts in this run's temporary names: this machine and this process.
+  virtual TemporaryOwner thisRun() = 0;
+  // Whether the process of that number on this machine runs kelbar-batch now.
+  virtual bool runsKelbarBatch(unsigned long process) = 0;
 };
 
 }  // namespace kelbar::batch

@@ -56,7 +56,7 @@ class SharedState {
       const std::lock_guard<std::mutex> held(lock_);
       if (!cleared_.insert(folder).second) return;
     }
-    left_ += disk_.removeLeftTemporaries(folder);
+    left_ += removeLeftTemporaries(disk_, folder);
   }
   std::size_t leftTemporaries() const { return left_; }
 

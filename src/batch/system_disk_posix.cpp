@@ -104,7 +104,7 @@ std::atomic<unsigned long> temporaryCount{0};
 const unsigned long processNumber = static_cast<unsigned long>(::getpid());
 
 // A process of that number runs kelbar-batch now (where /proc cannot tell, any process counts).
-bool runsKelbarBatch(unsigned long process) {
+bool runsKelbarBatchNow(unsigned long process) {
   if (::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH) return false;
   std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
   std::string name;
@@ -279,26 +279,17 @@ class PosixDisk final : public BatchDisk {
     return error;
   }
 
-  void removeTemporary(const std::string& temporary) override {
+  bool removeTemporary(const std::string& temporary) override {
+    bool removed = false;
     withTemporariesHeld([&] {
-      removeFile(temporary);
+      removed = removeFile(temporary);
       forgetTemporary(temporary);
     });
-  }
-
-  std::size_t removeLeftTemporaries(const std::string& folder) override {
-    int error = 0;
-    const auto entries = listFolder(folder, error);
-    if (!entries) return 0;
-    std::size_t removed = 0;
-    for (const FolderEntry& e : *entries) {
-      const auto owner = temporaryOwner(e.name);
-      if (!owner || owner->host != hostMark() || owner->process == processNumber || runsKelbarBatch(owner->process))
-        continue;
-      if (removeFile(joinedPath(folder, e.name))) ++removed;
-    }
     return removed;
   }
+
+  TemporaryOwner thisRun() override { return {hostMark(), processNumber}; }
+  bool runsKelbarBatch(unsigned long process) override { return runsKelbarBatchNow(process); }
 };
 
 // The end of the process: an interrupt taken holds it, so that the process ends by that signal.

@@ -134,7 +134,7 @@ void readAll(HANDLE handle, std::size_t limit, FileBytes& result) {
 const unsigned long processNumber = GetCurrentProcessId();
 
 // A process of that number runs kelbar-batch now (when its program cannot be told, any process counts).
-bool runsKelbarBatch(unsigned long process) {
+bool runsKelbarBatchNow(unsigned long process) {
   const HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
   if (handle == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
   DWORD code = 0;
@@ -331,30 +331,19 @@ class Win32Disk final : public BatchDisk {
     return static_cast<int>(error);
   }
 
-  void removeTemporary(const std::string& temporary) override {
+  bool removeTemporary(const std::string& temporary) override {
     DWORD error = 0;
     const std::optional<std::wstring> wide = diskPath(temporary, error);
+    bool removed = false;
     withTemporariesHeld([&] {
-      if (wide) DeleteFileW(wide->c_str());
+      removed = wide && DeleteFileW(wide->c_str());
       forgetTemporary(temporary);
     });
-  }
-
-  std::size_t removeLeftTemporaries(const std::string& folder) override {
-    int error = 0;
-    const auto entries = listFolder(folder, error);
-    if (!entries) return 0;
-    std::size_t removed = 0;
-    for (const FolderEntry& e : *entries) {
-      const auto owner = temporaryOwner(e.name);
-      if (!owner || owner->host != hostMark() || owner->process == processNumber || runsKelbarBatch(owner->process))
-        continue;
-      DWORD ignored = 0;
-      const std::string path = folder + (folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + e.name;
-      if (const auto wide = diskPath(path, ignored); wide && DeleteFileW(wide->c_str())) ++removed;
-    }
     return removed;
   }
+
+  TemporaryOwner thisRun() override { return {hostMark(), processNumber}; }
+  bool runsKelbarBatch(unsigned long process) override { return runsKelbarBatchNow(process); }
 };
 
 }  // namespace

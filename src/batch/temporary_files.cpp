@@ -6,6 +6,9 @@
 #include <set>
 #include <thread>
 
+#include "batch/batch_disk.h"
+#include "batch/batch_paths.h"
+
 namespace kelbar::batch {
 namespace {
 
@@ -72,6 +75,21 @@ std::optional<TemporaryOwner> temporaryOwner(const std::string& name) {
   const std::string_view host = middle.substr(0, before);
   if (!process || host.find('-') != std::string_view::npos) return std::nullopt;
   return TemporaryOwner{std::string(host), *process};
+}
+
+std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder) {
+  int error = 0;
+  const auto entries = disk.listFolder(folder, error);
+  if (!entries) return 0;
+  const TemporaryOwner self = disk.thisRun();
+  std::size_t removed = 0;
+  for (const FolderEntry& e : *entries) {
+    const auto owner = temporaryOwner(e.name);
+    if (!owner || owner->host != self.host || owner->process == self.process || disk.runsKelbarBatch(owner->process))
+      continue;
+    if (disk.removeTemporary(joinedPath(folder, e.name))) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace kelbar::batch

@@ -30,4 +30,9 @@ struct TemporaryOwner {
 // The maker of a file of that name; nullopt for any other name.
 std::optional<TemporaryOwner> temporaryOwner(const std::string& name);
 
+class BatchDisk;
+// Removes the temporary files that runs of this machine left in the folder when they were killed
+// outright (or the power went): those whose process no longer runs kelbar-batch; how many.
+std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder);
+
 }  // namespace kelbar::batch

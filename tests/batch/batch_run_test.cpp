@@ -155,6 +155,22 @@ TEST(TemporaryFiles, NamesTellWhoseTheyWere) {
     EXPECT_FALSE(temporaryOwner(other)) << other;
 }
 
+TEST(TemporaryFiles, OnlyKilledRunsOfThisMachineLeaveFilesToRemove) {
+  MemoryDisk disk;
+  disk.folders = {"", "out"};
+  disk.runningProcesses = {8};
+  const std::vector<std::string> left = {temporaryName("memory", 7, 0), temporaryName("memory", 7, 5)};
+  const std::vector<std::string> kept = {temporaryName("memory", 8, 0),  // a run going on now
+                                         temporaryName("memory", 1, 3),  // this run's own
+                                         temporaryName("elsewhere", 7, 0), ".kelbar-memory.tmp", "x.wth"};
+  for (const auto& names : {left, kept})
+    for (const std::string& name : names) disk.files[joinedPath("out", name)] = bytesOf("part");
+  EXPECT_EQ(removeLeftTemporaries(disk, "out"), 2u);
+  for (const std::string& name : left) EXPECT_FALSE(disk.files.count(joinedPath("out", name))) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(disk.files.count(joinedPath("out", name))) << name;
+  EXPECT_EQ(removeLeftTemporaries(disk, "missing"), 0u);
+}
+
 TEST(BatchPaths, TheFolderAPathIsIn) {
   const std::string s(1, platform::pathSeparators[0]);
   EXPECT_EQ(parentPath("no" + s + "such" + s + "out"), "no" + s + "such");

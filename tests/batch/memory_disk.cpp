@@ -140,12 +140,10 @@ int MemoryDisk::renameWithoutReplacing(const std::string& temporary, const std::
   return 0;
 }
 
-void MemoryDisk::removeTemporary(const std::string& temporary) {
+bool MemoryDisk::removeTemporary(const std::string& temporary) {
   const std::lock_guard<std::recursive_mutex> held(lock_);
-  files.erase(temporary);
   numbers_.erase(temporary);
+  return files.erase(temporary) != 0;
 }
-
-std::size_t MemoryDisk::removeLeftTemporaries(const std::string&) { return 0; }
 
 }  // namespace kelbar::batch::testing

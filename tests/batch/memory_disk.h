@@ -45,8 +45,11 @@ class MemoryDisk final : public BatchDisk {
   int makeFolder(const std::string& path) override;
   Temporary writeTemporary(const std::string& folder, const Bytes& bytes) override;
   int renameWithoutReplacing(const std::string& temporary, const std::string& path) override;
-  void removeTemporary(const std::string& temporary) override;
-  std::size_t removeLeftTemporaries(const std::string& folder) override;
+  bool removeTemporary(const std::string& temporary) override;
+  TemporaryOwner thisRun() override { return {"memory", 1}; }
+  bool runsKelbarBatch(unsigned long process) override { return runningProcesses.count(process) != 0; }
+
+  std::set<unsigned long> runningProcesses;  // the other kelbar-batch runs of this machine
 
  private:
   std::recursive_mutex lock_;
