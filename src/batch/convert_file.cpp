@@ -52,9 +52,9 @@ struct KelbarBytes {
   std::string kelbarSaid;
 };
 
-KelbarBytes kelbarBytes(Bytes input, const Identification& in, const std::string& bodies, int to) {
+KelbarBytes kelbarBytes(Bytes input, const Identification& in, const std::string& bodies, const OutputTarget& t) {
   KelbarBytes k;
-  const LayoutType target = static_cast<LayoutType>(to);
+  const LayoutType target = static_cast<LayoutType>(t.to);
   if (*in.whole == target) {
     k.notExact = differenceFromExact(in, bodies, input.size(), target, bodies);
     if (k.notExact.empty()) {
@@ -63,7 +63,7 @@ KelbarBytes kelbarBytes(Bytes input, const Identification& in, const std::string
       return k;
     }
   }
-  MemoryConversion run = convertInMemory(std::move(input), *in.whole, target);
+  MemoryConversion run = t.convert(std::move(input), *in.whole, target);
   if (run.status != 0 || !run.outputCreated) {
     k.failure = "the conversion ended with status " + std::to_string(run.status);
     k.kelbarSaid = run.report.empty() ? run.console : run.report;
@@ -107,7 +107,7 @@ class FileStep {
     }
     o_.outputShown = outputPath_;
 
-    KelbarBytes expected = kelbarBytes(std::move(input.bytes), id, bodies, target_.to);
+    KelbarBytes expected = kelbarBytes(std::move(input.bytes), id, bodies, target_);
     if (!expected.failure.empty()) return failed(expected.failure, ". kelbar printed: " + expected.kelbarSaid);
     // The converter's output is kelbar's bytes for these records, or nothing is written.
     if (!expected.copy) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "batch/batch_disk.h"
+#include "convert/memory_conversion.h"
 #include "identify/identification.h"
 #include "identify/identification_report.h"
 #include "identify/verdict_words.h"
@@ -30,10 +31,12 @@ struct FileOutcome {
   bool stopsRun = false;    // the disk is full: no further file can be written
 };
 
-// Where the outputs go: the layout and the output folder.
+// Where the outputs go: the layout and the output folder; and the conversion that makes them
+// (kelbar's run; a test gives a faulty one to see the output's check refuse it).
 struct OutputTarget {
   int to = 0;
   std::string into;
+  MemoryConversion (*convert)(std::vector<std::byte>, LayoutType, LayoutType) = convertInMemory;
 };
 
 // Converts, copies or refuses one file, from its path to its output below target.into.

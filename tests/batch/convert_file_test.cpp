@@ -137,6 +137,24 @@ TEST(ConvertFile, EveryWayAFileEnds) {
   }
 }
 
+// A conversion that keeps the file whole but changes a byte of the weather data.
+MemoryConversion faultyConversion(std::vector<std::byte> input, LayoutType from, LayoutType to) {
+  MemoryConversion run = convertInMemory(std::move(input), from, to);
+  run.output[10] ^= std::byte{1};  // in the first record's body, in every layout
+  return run;
+}
+
+TEST(ConvertFile, AConvertersFaultIsNeverNamed) {
+  MemoryDisk disk;
+  disk.folders = {"", "in", "out"};
+  disk.files[in] = bytesOf(framed(1));
+  OutputTarget target{3, "out"};
+  target.convert = faultyConversion;
+  const FileOutcome o = convertFile(disk, in, "x.wth", target);
+  EXPECT_EQ(o.reason, "not converted: the output failed its check (it holds other weather data than the input)");
+  EXPECT_TRUE(disk.files.count(out) == 0 && disk.temporariesWritten == 0) << "nothing written";
+}
+
 TEST(ConvertFile, WhatTheReportSaysOfEachEnd) {
   MemoryDisk disk;
   disk.folders = {"", "in", "out"};
