@@ -150,6 +150,45 @@ TEST_F(LinuxBatch, FilesNamedDirectlyAndAClash) {
   EXPECT_EQ(tree("c/out").size(), 3u) << "c/out/old.wth is not converted into c/out/out";
 }
 
+// Outputs whose names Windows takes for devices are written, with kelbar's bytes, and named on
+// standard error and in the report: the folder is for QEB-2 on Windows. A file not converted has
+// no output to name; a second run that finds the output names it again.
+TEST_F(LinuxBatch, OutputsNamedAsWindowsDevices) {
+  putIn("in/aux.wth", frameFile(4, bodies));
+  putIn("in/a.wth", frameFile(1, bodies));
+  putIn("in/sub/Con.WTH", frameFile(3, bodies));
+  putIn("in/lpt1 .Wth", frameFile(2, bodies));
+  putIn("in/nul.wth", frameFile(1, bodies).substr(0, 100));
+  RunResult r = batch({"--to", "3", "--into", "out", "--report", "report.csv", "in"});
+  EXPECT_EQ(r.err,
+            "out/aux.wth: Windows takes this name for a device: rename it before use\n"
+            "out/lpt1 .Wth: Windows takes this name for a device: rename it before use\n"
+            "in/nul.wth: not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\n"
+            "out/sub/Con.WTH: Windows takes this name for a device: rename it before use\n");
+  EXPECT_EQ(r.out, "5 files: 3 converted, 1 copied (already in layout 3), 1 not converted, 3 named as Windows devices\n");
+  EXPECT_EQ(r.status, 1);
+  const auto out = tree("out");
+  EXPECT_EQ(out.size(), 4u);
+  EXPECT_TRUE(out.at("aux.wth") == kelbarOutput(frameFile(4, bodies), 4, 3));
+  EXPECT_TRUE(out.at("lpt1 .Wth") == kelbarOutput(frameFile(2, bodies), 2, 3));
+  EXPECT_TRUE(out.at("sub/Con.WTH") == frameFile(3, bodies));
+  const std::string csv = get("report.csv");
+  EXPECT_NE(csv.find("\r\nin/aux.wth,4 Lahey,Converted,\"Converted as out/aux.wth \xC2\xB7 checked: layout 3, 24 whole "
+                     "records. out/aux.wth: Windows takes this name for a device: rename it before use.\",out/aux.wth,"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\r\nin/a.wth,1 Liant/RM,Converted,\"Converted as out/a.wth \xC2\xB7 checked: layout 3, 24 whole "
+                     "records.\",out/a.wth,"),
+            std::string::npos)
+      << csv;
+
+  r = batch({"--to", "3", "--into", "out", "in/aux.wth"});
+  EXPECT_EQ(r.err, "out/aux.wth: Windows takes this name for a device: rename it before use\n");
+  EXPECT_EQ(r.out, "1 file: 0 converted, 0 copied (already in layout 3), 1 already there, 0 not converted, 1 named as "
+                   "a Windows device\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(LinuxBatch, FilesFromAListWithNulNames) {
   const std::string odd = "new\nline \x1b[2J.wth";
   putIn("in/" + odd, frameFile(1, bodies));
