@@ -151,24 +151,27 @@ TEST_F(LinuxBatch, FilesNamedDirectlyAndAClash) {
 }
 
 // Outputs whose names Windows takes for devices are written, with kelbar's bytes, and named on
-// standard error and in the report: the folder is for QEB-2 on Windows. A file not converted has
-// no output to name; a second run that finds the output names it again.
+// standard error and in the report: the folder is for QEB-2 on Windows. A file not converted (the
+// input not whole, or its output name in the way) has no output to name; a second run that finds the output names it again.
 TEST_F(LinuxBatch, OutputsNamedAsWindowsDevices) {
   putIn("in/aux.wth", frameFile(4, bodies));
   putIn("in/a.wth", frameFile(1, bodies));
   putIn("in/sub/Con.WTH", frameFile(3, bodies));
   putIn("in/lpt1 .Wth", frameFile(2, bodies));
   putIn("in/nul.wth", frameFile(1, bodies).substr(0, 100));
+  putIn("in/prn.wth", frameFile(1, bodies));
+  putIn("out/prn.wth", "in the way");
   RunResult r = batch({"--to", "3", "--into", "out", "--report", "report.csv", "in"});
   EXPECT_EQ(r.err,
             "out/aux.wth: Windows takes this name for a device: rename it before use\n"
             "out/lpt1 .Wth: Windows takes this name for a device: rename it before use\n"
             "in/nul.wth: not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\n"
+            "in/prn.wth: not converted: out/prn.wth is in the way: it matches no layout: its first bytes are 69 6E 20 74\n"
             "out/sub/Con.WTH: Windows takes this name for a device: rename it before use\n");
-  EXPECT_EQ(r.out, "5 files: 3 converted, 1 copied (already in layout 3), 1 not converted, 3 named as Windows devices\n");
+  EXPECT_EQ(r.out, "6 files: 3 converted, 1 copied (already in layout 3), 2 not converted, 3 named as Windows devices\n");
   EXPECT_EQ(r.status, 1);
   const auto out = tree("out");
-  EXPECT_EQ(out.size(), 4u);
+  EXPECT_EQ(out.size(), 5u);
   EXPECT_TRUE(out.at("aux.wth") == kelbarOutput(frameFile(4, bodies), 4, 3));
   EXPECT_TRUE(out.at("lpt1 .Wth") == kelbarOutput(frameFile(2, bodies), 2, 3));
   EXPECT_TRUE(out.at("sub/Con.WTH") == frameFile(3, bodies));
