@@ -46,6 +46,13 @@ class WindowsBatch : public EndToEnd {
     return files;
   }
   std::string u8(const char8_t* text) const { return std::string(reinterpret_cast<const char*>(text)); }
+  // The lines that name outputs of the folder whose names Windows takes for devices.
+  static std::string deviceLines(const std::string& folder, const std::vector<std::string>& names) {
+    std::string lines;
+    for (const std::string& name : names)
+      lines += folder + "\\" + name + ": Windows takes this name for a device: rename it before use\r\n";
+    return lines;
+  }
 };
 
 // The inputs of the folder: name below data, layout, seed of its records.
@@ -76,14 +83,19 @@ TEST_F(WindowsBatch, FolderOfEveryLayoutIntoEveryLayoutThenAgain) {
   const RunResult inspected = runProgram(KELBAR_INSPECT_BINARY, {"data\\sub\\bad.WTH"}, here);
   const std::string badReason = inspected.out.substr(0, inspected.out.find("\r\n") + 2);
   ASSERT_TRUE(badReason.starts_with("data\\sub\\bad.WTH: ")) << inspected.out;
+  const std::string layoutNames[] = {"layout 1 (Liant/RM)", "layout 2 (Microway)", "layout 3 (Microsoft)",
+                                     "layout 4 (Lahey)"};
   for (int to = 1; to <= 4; ++to) {
     const std::string out = "out" + std::to_string(to);
     const RunResult r = batch({"--to", std::to_string(to), "--into", out, "data"});
     EXPECT_EQ(r.status, 1) << to;
-    EXPECT_EQ(r.err, damaged + badReason) << to;
+    // The outputs of aux.wth and COM1.wth are files, named as what Windows programs would take them for.
+    const std::string device = ": Windows takes this name for a device: rename it before use\r\n";
+    const std::string aux = out + "\\aux.wth" + device, com1 = out + "\\sub\\COM1.wth" + device;
+    EXPECT_EQ(r.err, aux + damaged + com1 + badReason) << to;
     const auto copied = std::count_if(std::begin(inputs), std::end(inputs), [&](const Input& in) { return in.layout == to; });
     EXPECT_EQ(r.out, "9 files: " + std::to_string(7 - copied) + " converted, " + std::to_string(copied) +
-                         " copied (already in layout " + std::to_string(to) + "), 2 not converted\r\n")
+                         " copied (already in layout " + std::to_string(to) + "), 2 not converted, 2 named as Windows devices\r\n")
         << to;
     EXPECT_EQ(filesBelow(out), expectedNames) << "no temporary file left, every name as it was: " << to;
     for (const Input& in : inputs)
@@ -96,11 +108,12 @@ TEST_F(WindowsBatch, FolderOfEveryLayoutIntoEveryLayoutThenAgain) {
     put(out + "/one.wth", cut);
     const RunResult again = batch({"--to", std::to_string(to), "--into", out, "data"});
     const std::string layout = "layout " + std::to_string(to);
-    EXPECT_EQ(again.err, damaged + "data\\one.wth: not converted: " + out + "\\one.wth exists and is not a whole file in " +
-                             layout + "\r\n" + badReason)
+    EXPECT_EQ(again.err, aux + damaged + "data\\one.wth: not converted: " + out +
+                             "\\one.wth is in the way: it is not whole (it starts as " + layoutNames[to - 1] +
+                             ", and record 1 fails there: end of file)\r\n" + com1 + badReason)
         << to;
     EXPECT_EQ(again.out, "9 files: " + std::string(to == 2 ? "0 converted, 1 copied" : "1 converted, 0 copied") +
-                             " (already in " + layout + "), 5 already there, 3 not converted\r\n")
+                             " (already in " + layout + "), 5 already there, 3 not converted, 2 named as Windows devices\r\n")
         << to;
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(get(out + "/one.wth"), cut);
@@ -110,7 +123,8 @@ TEST_F(WindowsBatch, FolderOfEveryLayoutIntoEveryLayoutThenAgain) {
 }
 
 // Names given on the command line, devices' names among them, and a pattern expanded by the
-// program: each is the file of that name. Two names that differ only in letter case give one
+// program: each is the file of that name, and its output is named as one Windows programs take for
+// a device. Two names that differ only in letter case give one
 // output name on Windows: the second is not converted.
 TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
   const std::vector<Body> bodies = makeBodies(24, 21);
@@ -120,27 +134,35 @@ TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
   const std::string report = u8(u8"r\u00e9sum\u00e9 \u03a9.csv");
   const RunResult named =
       batch({"--to", "3", "--into", "out", "--report", report, "aux.wth", "com1.wth", "Con.Wth", "other\\AUX.WTH"});
-  EXPECT_EQ(named.err, "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
-  EXPECT_EQ(named.out, "4 files: 3 converted, 0 copied (already in layout 3), 1 not converted\r\n");
+  EXPECT_EQ(named.err, deviceLines("out", {"Con.Wth", "aux.wth", "com1.wth"}) +
+                           "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
+  EXPECT_EQ(named.out,
+            "4 files: 3 converted, 0 copied (already in layout 3), 1 not converted, 3 named as Windows devices\r\n");
   EXPECT_EQ(named.status, 1);
   EXPECT_EQ(filesBelow("out"), (std::vector<std::string>{"Con.Wth", "aux.wth", "com1.wth"}));
   // The report under its own name, a row for each file in the files' order.
   const std::string rows = get(report);
   EXPECT_TRUE(rows.starts_with("\xEF\xBB\xBF" "File,")) << rows;
-  const std::size_t aux = rows.find("\r\naux.wth,4 Lahey,Converted,"), other = rows.find("\r\nother\\AUX.WTH,");
+  const std::size_t aux = rows.find("\r\naux.wth,4 Lahey,Converted,\"Converted as out\\aux.wth \xC2\xB7 checked: layout 3, "
+                                    "24 whole records. out\\aux.wth: Windows takes this name for a device: rename "
+                                    "it before use.\",out\\aux.wth,"),
+                    other = rows.find("\r\nother\\AUX.WTH,");
   EXPECT_TRUE(aux != std::string::npos && other != std::string::npos && aux < other) << rows;
   const std::string expected = kelbarOutput("aux.wth", 4, 3);
   for (const char* name : {"aux.wth", "com1.wth", "Con.Wth"}) EXPECT_TRUE(get(std::string("out/") + name) == expected) << name;
 
   const RunResult pattern = batch({"--to", "1", "--into", "pattern", "*.WTH", "other\\a?x.*"});
-  EXPECT_EQ(pattern.err, "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
-  EXPECT_EQ(pattern.out, "5 files: 4 converted, 0 copied (already in layout 1), 1 not converted\r\n");
+  const std::string patternDevices = deviceLines("pattern", {"Con.Wth", "aux.wth", "com1.wth", "nul.wth"});
+  EXPECT_EQ(pattern.err, patternDevices + "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
+  EXPECT_EQ(pattern.out,
+            "5 files: 4 converted, 0 copied (already in layout 1), 1 not converted, 4 named as Windows devices\r\n");
   EXPECT_EQ(filesBelow("pattern"), (std::vector<std::string>{"Con.Wth", "aux.wth", "com1.wth", "nul.wth"}));
   EXPECT_TRUE(get("pattern/nul.wth") == frameFile(1, bodies));
   // A pattern that matches no file is named, and the run is not a success.
   const RunResult none = batch({"--to", "1", "--into", "pattern", "*.WTH", "*.zip"});
-  EXPECT_EQ(none.err, "kelbar-batch: no file matches *.zip\r\n");
-  EXPECT_EQ(none.out, "4 files: 0 converted, 0 copied (already in layout 1), 4 already there, 0 not converted\r\n");
+  EXPECT_EQ(none.err, "kelbar-batch: no file matches *.zip\r\n" + patternDevices);
+  EXPECT_EQ(none.out, "4 files: 0 converted, 0 copied (already in layout 1), 4 already there, 0 not converted, 4 named "
+                      "as Windows devices\r\n");
   EXPECT_EQ(none.status, 1);
 
   // A list written on Windows, read from a pipe: CR LF line ends, names of devices among them.
@@ -148,8 +170,9 @@ TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
   listed.input = "aux.wth\r\nnul.wth\r\n";
   listed.inputThroughPipe = true;
   const RunResult fromList = batch({"--to", "2", "--into", "listed", "--files-from", "-"}, listed);
-  EXPECT_EQ(fromList.err, "");
-  EXPECT_EQ(fromList.out, "2 files: 2 converted, 0 copied (already in layout 2), 0 not converted\r\n");
+  EXPECT_EQ(fromList.err, deviceLines("listed", {"aux.wth", "nul.wth"}));
+  EXPECT_EQ(fromList.out,
+            "2 files: 2 converted, 0 copied (already in layout 2), 0 not converted, 2 named as Windows devices\r\n");
   EXPECT_EQ(filesBelow("listed"), (std::vector<std::string>{"aux.wth", "nul.wth"}));
   EXPECT_TRUE(get("listed/aux.wth") == frameFile(2, bodies));
 }
