@@ -12,6 +12,7 @@
 #include <cstring>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "end_to_end/e2e.h"
 
@@ -175,6 +176,90 @@ TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
             "2 files: 2 converted, 0 copied (already in layout 2), 0 not converted, 2 named as Windows devices\r\n");
   EXPECT_EQ(filesBelow("listed"), (std::vector<std::string>{"aux.wth", "nul.wth"}));
   EXPECT_TRUE(get("listed/aux.wth") == frameFile(2, bodies));
+}
+
+// This machine's mark in kelbar-batch's temporary names: eight hexadecimal digits of the FNV-1a
+// hash of the computer's name as Windows gives it.
+std::string hostMark(const std::string& folder) {
+  RunOptions here;
+  here.directory = folder;
+  std::string name = runProgram("cmd.exe", {"/c", "echo %COMPUTERNAME%"}, here).out;
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' ')) name.pop_back();
+  EXPECT_FALSE(name.empty() || name.find('%') != std::string::npos) << name;
+  std::uint32_t h = 2166136261u;
+  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  char mark[9];
+  std::snprintf(mark, sizeof mark, "%08x", h);
+  return mark;
+}
+
+std::string temporaryName(const std::string& host, unsigned long process, int count) {
+  return ".kelbar-" + host + "-" + std::to_string(process) + "-" + std::to_string(count) + ".tmp";
+}
+
+std::string hex(const std::string& bytes) {
+  std::string text;
+  char two[3];
+  for (const char c : bytes) text += (std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(c)), two);
+  return text;
+}
+
+// A run ended from Task Manager leaves its temporary files: the next run removes, from each output
+// folder, those of this machine whose process is gone or runs another program now, and says how
+// many. Those of another machine (a shared folder) and of a kelbar-batch.exe still running (held
+// here reading its list of names) are left as they are.
+TEST_F(WindowsBatch, TemporaryFilesOfKilledRunsRemoved) {
+  const std::vector<Body> bodies = makeBodies(24, 51);
+  fsys::create_directories(at("in/sub"));
+  put("in/a.wth", frameFile(1, bodies));
+  put("in/sub/b.wth", frameFile(2, bodies));
+  const std::string host = hostMark(dir.path());
+  std::string otherHost = host;
+  otherHost[0] = otherHost[0] == '0' ? '1' : '0';
+
+  // The held run: kelbar-batch.exe started by the launcher, which writes both processes' ids.
+  int list[2];
+  ASSERT_EQ(::pipe(list), 0);
+  std::vector<std::string> all{emulatorFor(KELBAR_LAUNCHER)};
+  std::vector<char*> argv = execArguments(
+      all, KELBAR_LAUNCHER, {"kelbar-batch.exe", hex("kelbar-batch.exe --to 3 --into held --files-from -"), at("ids")});
+  const pid_t held = ::fork();
+  if (held == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(list[0], 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 || ::chdir(dir.path().c_str()) != 0)
+      ::_exit(126);
+    ::close(list[1]);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(list[0]);
+  ASSERT_GT(held, 0);
+  unsigned long launcher = 0, running = 0;
+  // The bound only stops a test that hangs: the file is there once the run has started.
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       std::chrono::steady_clock::now() < deadline && !get("ids").ends_with("\n");)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(std::sscanf(get("ids").c_str(), "%lu %lu", &launcher, &running), 2) << get("ids");
+
+  const unsigned long gone = 4294967280ul;  // a process id no process has
+  fsys::create_directories(at("out/sub"));
+  const std::string deadHere = temporaryName(host, gone, 0), deadBelow = temporaryName(host, gone, 7),
+                    otherProgram = temporaryName(host, launcher, 0), otherMachine = temporaryName(otherHost, gone, 1),
+                    stillRunning = temporaryName(host, running, 0);
+  for (const std::string& name : {deadHere, otherProgram, otherMachine, stillRunning}) put("out/" + name, "left");
+  put("out/sub/" + deadBelow, "left");
+  const RunResult r = batch({"--to", "3", "--into", "out", "in"});
+  ::close(list[1]);  // the held run reads an empty list and ends
+  bool timedOut = false;
+  waitBounded(held, 60, timedOut);
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted; 3 temporary files of killed "
+                   "runs removed\r\n");
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> expected{otherMachine, stillRunning, "a.wth", "sub/b.wth"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filesBelow("out"), expected);
 }
 
 // Folders and names past MAX_PATH, the output folder named by its full Windows path (Wine's drive Z:
