@@ -334,6 +334,58 @@ TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
   EXPECT_GT(removed, 0) << "the temporary file was never the one removed";
 }
 
+// A killed run leaves its temporary files: the next run removes, from each output folder, those of
+// this machine whose process is gone or runs another program now, and says how many. Those of
+// another machine (a folder shared over the network) and of a kelbar-batch still running (held
+// here reading its list of names) are left as they are.
+TEST_F(LinuxBatch, TemporaryFilesOfKilledRunsRemoved) {
+  putIn("in/a.wth", frameFile(1, bodies));
+  putIn("in/sub/b.wth", frameFile(2, bodies));
+  int list[2];
+  ASSERT_EQ(::pipe(list), 0);
+  std::vector<std::string> all;
+  std::vector<char*> argv = execArguments(all, KELBAR_BATCH_BINARY, {"--to", "3", "--into", "held", "--files-from", "-"});
+  const pid_t running = ::fork();
+  if (running == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(list[0], 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 || ::chdir(dir.path().c_str()) != 0)
+      ::_exit(126);
+    ::close(list[1]);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(list[0]);
+  ASSERT_GT(running, 0);
+  // Until it runs the program (the bound only stops a test that hangs).
+  const std::string comm = "/proc/" + std::to_string(running) + "/comm";
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       std::chrono::steady_clock::now() < deadline && !readFile(comm).starts_with("kelbar-batch");)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  const std::string gone = "99999999";  // above any pid_max: no process has it
+  const std::string deadHere = temporaryName(gone, 0), deadBelow = temporaryName(gone, 7),
+                    otherProgram = temporaryName(std::to_string(::getpid()), 0),
+                    stillRunning = temporaryName(std::to_string(running), 0);
+  std::string otherMachine = temporaryName(gone, 1);
+  otherMachine[8] = otherMachine[8] == '0' ? '1' : '0';  // the first digit of the host's mark
+  for (const std::string& name : {deadHere, otherProgram, otherMachine, stillRunning}) putIn("out/" + name, "left");
+  putIn("out/sub/" + deadBelow, "left");
+  const RunResult r = batch({"--to", "3", "--into", "out", "in"});
+  ::close(list[1]);  // the held run reads an empty list and ends
+  bool timedOut = false;
+  waitBounded(running, 60, timedOut);
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted; 3 temporary files of killed "
+                   "runs removed\n");
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> left;
+  for (const auto& [name, bytes] : tree("out")) left.push_back(name);
+  std::vector<std::string> expected{otherMachine, stillRunning, "a.wth", "sub/b.wth"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
 // A full file system (a small tmpfs): the file that did not fit is reported with the system's
 // reason and leaves nothing; no further file is started; the run can be made again once there is
 // room, and converts only what is missing.
