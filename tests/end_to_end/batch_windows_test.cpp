@@ -1,6 +1,7 @@
 // kelbar-batch.exe under Wine: a folder of every layout converted into every layout with the bytes
 // kelbar.exe writes, names kept as they are (letter case, subfolders, names in any script), device
-// names in a folder or on the command line taken as files, a second run that finds its outputs,
+// names in a folder or on the command line taken as files (their outputs named as Windows takes
+// them), a second run that finds its outputs, a killed run's temporary files removed by the next,
 // and messages with CR LF line ends.
 #include <fcntl.h>
 #include <poll.h>
