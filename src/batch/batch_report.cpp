@@ -10,7 +10,9 @@ std::string csvHeader() { return reportHeaderLine(); }
 std::string csvRow(const std::string& file, const FileOutcome& o) {
   const bool hasOutput =
       o.kind == OutcomeKind::converted || o.kind == OutcomeKind::copied || o.kind == OutcomeKind::alreadyThere;
-  ReportRow row{file, std::nullopt, o.verdict.badge, o.verdict.sentence, hasOutput ? o.outputShown : "", o.header};
+  std::string details = o.verdict.sentence;
+  if (!o.deviceNameNote.empty()) details += " " + o.deviceNameNote + ".";
+  ReportRow row{file, std::nullopt, o.verdict.badge, details, hasOutput ? o.outputShown : "", o.header};
   if (o.inputLayout) row.inputLayout = static_cast<LayoutType>(*o.inputLayout);
   return reportLine(row);
 }

@@ -12,6 +12,7 @@
 #include "identify/inspected_file.h"
 #include "identify/output_check.h"
 #include "identify/shown_name.h"
+#include "identify/windows_device_name.h"
 
 namespace kelbar::batch {
 namespace {
@@ -106,6 +107,10 @@ class FileStep {
       return refused;
     }
     o_.outputShown = outputPath_;
+    // Written all the same, with the right bytes, wherever the run is: the folder is for QEB-2,
+    // which runs on Windows, and cmd and QEB-2 open such a name as the device.
+    if (windowsDeviceName(output_))
+      o_.deviceNameNote = shownOutput_ + ": Windows takes this name for a device: rename it before use";
 
     KelbarBytes expected = kelbarBytes(std::move(input.bytes), id, bodies, target_);
     if (!expected.failure.empty()) return failed(expected.failure, ". kelbar printed: " + expected.kelbarSaid);

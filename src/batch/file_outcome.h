@@ -29,6 +29,9 @@ struct FileOutcome {
   std::optional<HeaderTexts> header;
   std::string outputShown;  // the output's name as the report gives it
   bool stopsRun = false;    // the disk is full: no further file can be written
+  // For an output whose name Windows takes for a device (aux.wth): "OUTPUT: Windows takes this name
+  // for a device: rename it before use", on standard error and in the report's details.
+  std::string deviceNameNote;
 };
 
 // Where the outputs go: the layout and the output folder; and the conversion that makes them

@@ -13,8 +13,9 @@ constexpr auto progressInterval = std::chrono::milliseconds(200);
 
 }  // namespace
 
-void RunCounts::add(OutcomeKind kind) {
-  switch (kind) {
+void RunCounts::add(const FileOutcome& o) {
+  if (!o.deviceNameNote.empty()) ++deviceNames;
+  switch (o.kind) {
     case OutcomeKind::converted: ++converted; break;
     case OutcomeKind::copied: ++copied; break;
     case OutcomeKind::alreadyThere: ++alreadyThere; break;
@@ -29,6 +30,8 @@ std::string summaryLine(const RunCounts& c, int to) {
   if (c.alreadyThere > 0) line += ", " + numberText(c.alreadyThere) + " already there";
   line += ", " + numberText(c.notConverted) + " not converted";
   if (c.notStarted > 0) line += ", " + numberText(c.notStarted) + " not started";
+  if (c.deviceNames > 0)
+    line += ", " + numberText(c.deviceNames) + (c.deviceNames == 1 ? " named as a Windows device" : " named as Windows devices");
   if (c.leftTemporaries > 0)
     line += "; " + countText(c.leftTemporaries, "temporary file", "temporary files") + " of killed runs removed";
   return line;
@@ -50,10 +53,14 @@ void RunPrinter::problem(const InputProblem& p) {
 }
 
 void RunPrinter::file(const std::string& path, const FileOutcome& o) {
-  counts_.add(o.kind);
+  counts_.add(o);
   if (o.kind == OutcomeKind::notConverted) {
     eraseProgress();
     text_.err(shownName(path) + ": " + o.reason + "\n");
+  }
+  if (!o.deviceNameNote.empty()) {
+    eraseProgress();
+    writeError(o.deviceNameNote + "\n");
   }
   report_.write(csvRow(shownName(path), o));
 }

@@ -15,12 +15,14 @@ namespace kelbar::batch {
 
 struct RunCounts {
   std::size_t files = 0, converted = 0, copied = 0, alreadyThere = 0, notConverted = 0, notStarted = 0;
+  std::size_t deviceNames = 0;      // outputs named as Windows devices
   std::size_t leftTemporaries = 0;  // removed: killed runs had left them
-  void add(OutcomeKind kind);
+  void add(const FileOutcome& outcome);
 };
 
 // "1,000 files: 980 converted, 15 copied (already in layout 3), 5 not converted", with the files
-// already there, those not started and the temporary files of killed runs removed, when there are any.
+// already there, those not started, the outputs named as Windows devices and the temporary files of
+// killed runs removed, when there are any.
 std::string summaryLine(const RunCounts& counts, int to);
 
 class RunPrinter {

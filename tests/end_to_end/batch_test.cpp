@@ -31,7 +31,7 @@ TEST_F(LinuxBatch, EveryPairAndTheCopyGiveKelbarsBytes) {
     const auto written = tree(out);
     ASSERT_EQ(written.size(), 4u) << to;
     for (int from = 1; from <= 4; ++from) {
-      const std::string name = std::string("L") + std::to_string(from) + ".wth";
+      const std::string name = std::string("L").append(std::to_string(from)).append(".wth");
       const std::string expected = from == to ? frameFile(from, bodies) : kelbarOutput(frameFile(from, bodies), from, to);
       EXPECT_TRUE(written.at(name) == expected) << from << " to " << to;
     }
@@ -117,6 +117,48 @@ TEST_F(LinuxBatch, FilesNamedDirectlyAndAClash) {
   EXPECT_TRUE(get("c/out/X.WTH") == frameFile(3, bodies)) << "the first in path order";
   EXPECT_TRUE(get("c/out/anything.dat") == kelbarOutput(frameFile(4, bodies), 4, 3));
   EXPECT_EQ(tree("c/out").size(), 3u) << "c/out/old.wth is not converted into c/out/out";
+}
+
+// Outputs whose names Windows takes for devices are written, with kelbar's bytes, and named on
+// standard error and in the report: the folder is for QEB-2 on Windows. A file not converted (the
+// input not whole, or its output name in the way) has no output to name; a second run that finds the output names it again.
+TEST_F(LinuxBatch, OutputsNamedAsWindowsDevices) {
+  putIn("in/aux.wth", frameFile(4, bodies));
+  putIn("in/a.wth", frameFile(1, bodies));
+  putIn("in/sub/Con.WTH", frameFile(3, bodies));
+  putIn("in/lpt1 .Wth", frameFile(2, bodies));
+  putIn("in/nul.wth", frameFile(1, bodies).substr(0, 100));
+  putIn("in/prn.wth", frameFile(1, bodies));
+  putIn("out/prn.wth", "in the way");
+  RunResult r = batch({"--to", "3", "--into", "out", "--report", "report.csv", "in"});
+  EXPECT_EQ(r.err,
+            "out/aux.wth: Windows takes this name for a device: rename it before use\n"
+            "out/lpt1 .Wth: Windows takes this name for a device: rename it before use\n"
+            "in/nul.wth: not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\n"
+            "in/prn.wth: not converted: out/prn.wth is in the way: it matches no layout: its first bytes are 69 6E 20 74\n"
+            "out/sub/Con.WTH: Windows takes this name for a device: rename it before use\n");
+  EXPECT_EQ(r.out, "6 files: 3 converted, 1 copied (already in layout 3), 2 not converted, 3 named as Windows devices\n");
+  EXPECT_EQ(r.status, 1);
+  const auto out = tree("out");
+  EXPECT_EQ(out.size(), 5u);
+  EXPECT_TRUE(out.at("aux.wth") == kelbarOutput(frameFile(4, bodies), 4, 3));
+  EXPECT_TRUE(out.at("lpt1 .Wth") == kelbarOutput(frameFile(2, bodies), 2, 3));
+  EXPECT_TRUE(out.at("sub/Con.WTH") == frameFile(3, bodies));
+  const std::string csv = get("report.csv");
+  EXPECT_NE(csv.find("\r\nin/aux.wth,4 Lahey,Converted,\"Converted as out/aux.wth \xC2\xB7 checked: layout 3, 24 whole "
+                     "records. out/aux.wth: Windows takes this name for a device: rename it before use.\",out/aux.wth,"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\r\nin/a.wth,1 Liant/RM,Converted,\"Converted as out/a.wth \xC2\xB7 checked: layout 3, 24 whole "
+                     "records.\",out/a.wth,"),
+            std::string::npos)
+      << csv;
+
+  r = batch({"--to", "3", "--into", "out", "in/aux.wth"});
+  EXPECT_EQ(r.err, "out/aux.wth: Windows takes this name for a device: rename it before use\n");
+  EXPECT_EQ(r.out, "1 file: 0 converted, 0 copied (already in layout 3), 1 already there, 0 not converted, 1 named as "
+                   "a Windows device\n");
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(LinuxBatch, FilesFromAListWithNulNames) {
@@ -239,6 +281,58 @@ TEST_F(LinuxBatch, ASignalIgnoredAtTheStartStaysIgnored) {
   const int status = continueUntilEnd(pid, 20);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(get("out/f1.wth") == frameFile(3, bodies) && get("out/f2.wth") == frameFile(3, bodies));
+}
+
+// A killed run leaves its temporary files: the next run removes, from each output folder, those of
+// this machine whose process is gone or runs another program now, and says how many. Those of
+// another machine (a folder shared over the network) and of a kelbar-batch still running (held
+// here reading its list of names) are left as they are.
+TEST_F(LinuxBatch, TemporaryFilesOfKilledRunsRemoved) {
+  putIn("in/a.wth", frameFile(1, bodies));
+  putIn("in/sub/b.wth", frameFile(2, bodies));
+  int list[2];
+  ASSERT_EQ(::pipe(list), 0);
+  std::vector<std::string> all;
+  std::vector<char*> argv = execArguments(all, KELBAR_BATCH_BINARY, {"--to", "3", "--into", "held", "--files-from", "-"});
+  const pid_t running = ::fork();
+  if (running == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(list[0], 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 || ::chdir(dir.path().c_str()) != 0)
+      ::_exit(126);
+    ::close(list[1]);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(list[0]);
+  ASSERT_GT(running, 0);
+  // Until it runs the program (the bound only stops a test that hangs).
+  const std::string comm = "/proc/" + std::to_string(running) + "/comm";
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       std::chrono::steady_clock::now() < deadline && !readFile(comm).starts_with("kelbar-batch");)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  const std::string gone = "99999999";  // above any pid_max: no process has it
+  const std::string deadHere = temporaryName(gone, 0), deadBelow = temporaryName(gone, 7),
+                    otherProgram = temporaryName(std::to_string(::getpid()), 0),
+                    stillRunning = temporaryName(std::to_string(running), 0);
+  std::string otherMachine = temporaryName(gone, 1);
+  otherMachine[8] = otherMachine[8] == '0' ? '1' : '0';  // the first digit of the host's mark
+  for (const std::string& name : {deadHere, otherProgram, otherMachine, stillRunning}) putIn("out/" + name, "left");
+  putIn("out/sub/" + deadBelow, "left");
+  const RunResult r = batch({"--to", "3", "--into", "out", "in"});
+  ::close(list[1]);  // the held run reads an empty list and ends
+  bool timedOut = false;
+  waitBounded(running, 60, timedOut);
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted; 3 temporary files of killed "
+                   "runs removed\n");
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> left;
+  for (const auto& [name, bytes] : tree("out")) left.push_back(name);
+  std::vector<std::string> expected{otherMachine, stillRunning, "a.wth", "sub/b.wth"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 // A full file system (a small tmpfs): the file that did not fit is reported with the system's

@@ -1,6 +1,7 @@
 // kelbar-batch.exe under Wine: a folder of every layout converted into every layout with the bytes
 // kelbar.exe writes, names kept as they are (letter case, subfolders, names in any script), device
-// names in a folder or on the command line taken as files, a second run that finds its outputs,
+// names in a folder or on the command line taken as files (their outputs named as Windows takes
+// them), a second run that finds its outputs, a killed run's temporary files removed by the next,
 // and messages with CR LF line ends.
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "end_to_end/e2e.h"
 
@@ -46,6 +48,13 @@ class WindowsBatch : public EndToEnd {
     return files;
   }
   std::string u8(const char8_t* text) const { return std::string(reinterpret_cast<const char*>(text)); }
+  // The lines that name outputs of the folder whose names Windows takes for devices.
+  static std::string deviceLines(const std::string& folder, const std::vector<std::string>& names) {
+    std::string lines;
+    for (const std::string& name : names)
+      lines += folder + "\\" + name + ": Windows takes this name for a device: rename it before use\r\n";
+    return lines;
+  }
 };
 
 // The inputs of the folder: name below data, layout, seed of its records.
@@ -76,14 +85,19 @@ TEST_F(WindowsBatch, FolderOfEveryLayoutIntoEveryLayoutThenAgain) {
   const RunResult inspected = runProgram(KELBAR_INSPECT_BINARY, {"data\\sub\\bad.WTH"}, here);
   const std::string badReason = inspected.out.substr(0, inspected.out.find("\r\n") + 2);
   ASSERT_TRUE(badReason.starts_with("data\\sub\\bad.WTH: ")) << inspected.out;
+  const std::string layoutNames[] = {"layout 1 (Liant/RM)", "layout 2 (Microway)", "layout 3 (Microsoft)",
+                                     "layout 4 (Lahey)"};
   for (int to = 1; to <= 4; ++to) {
     const std::string out = "out" + std::to_string(to);
     const RunResult r = batch({"--to", std::to_string(to), "--into", out, "data"});
     EXPECT_EQ(r.status, 1) << to;
-    EXPECT_EQ(r.err, damaged + badReason) << to;
+    // The outputs of aux.wth and COM1.wth are files, named as what Windows programs would take them for.
+    const std::string device = ": Windows takes this name for a device: rename it before use\r\n";
+    const std::string aux = out + "\\aux.wth" + device, com1 = out + "\\sub\\COM1.wth" + device;
+    EXPECT_EQ(r.err, aux + damaged + com1 + badReason) << to;
     const auto copied = std::count_if(std::begin(inputs), std::end(inputs), [&](const Input& in) { return in.layout == to; });
     EXPECT_EQ(r.out, "9 files: " + std::to_string(7 - copied) + " converted, " + std::to_string(copied) +
-                         " copied (already in layout " + std::to_string(to) + "), 2 not converted\r\n")
+                         " copied (already in layout " + std::to_string(to) + "), 2 not converted, 2 named as Windows devices\r\n")
         << to;
     EXPECT_EQ(filesBelow(out), expectedNames) << "no temporary file left, every name as it was: " << to;
     for (const Input& in : inputs)
@@ -96,11 +110,12 @@ TEST_F(WindowsBatch, FolderOfEveryLayoutIntoEveryLayoutThenAgain) {
     put(out + "/one.wth", cut);
     const RunResult again = batch({"--to", std::to_string(to), "--into", out, "data"});
     const std::string layout = "layout " + std::to_string(to);
-    EXPECT_EQ(again.err, damaged + "data\\one.wth: not converted: " + out + "\\one.wth exists and is not a whole file in " +
-                             layout + "\r\n" + badReason)
+    EXPECT_EQ(again.err, aux + damaged + "data\\one.wth: not converted: " + out +
+                             "\\one.wth is in the way: it is not whole (it starts as " + layoutNames[to - 1] +
+                             ", and record 1 fails there: end of file)\r\n" + com1 + badReason)
         << to;
     EXPECT_EQ(again.out, "9 files: " + std::string(to == 2 ? "0 converted, 1 copied" : "1 converted, 0 copied") +
-                             " (already in " + layout + "), 5 already there, 3 not converted\r\n")
+                             " (already in " + layout + "), 5 already there, 3 not converted, 2 named as Windows devices\r\n")
         << to;
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(get(out + "/one.wth"), cut);
@@ -110,7 +125,8 @@ TEST_F(WindowsBatch, FolderOfEveryLayoutIntoEveryLayoutThenAgain) {
 }
 
 // Names given on the command line, devices' names among them, and a pattern expanded by the
-// program: each is the file of that name. Two names that differ only in letter case give one
+// program: each is the file of that name, and its output is named as one Windows programs take for
+// a device. Two names that differ only in letter case give one
 // output name on Windows: the second is not converted.
 TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
   const std::vector<Body> bodies = makeBodies(24, 21);
@@ -120,27 +136,35 @@ TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
   const std::string report = u8(u8"r\u00e9sum\u00e9 \u03a9.csv");
   const RunResult named =
       batch({"--to", "3", "--into", "out", "--report", report, "aux.wth", "com1.wth", "Con.Wth", "other\\AUX.WTH"});
-  EXPECT_EQ(named.err, "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
-  EXPECT_EQ(named.out, "4 files: 3 converted, 0 copied (already in layout 3), 1 not converted\r\n");
+  EXPECT_EQ(named.err, deviceLines("out", {"Con.Wth", "aux.wth", "com1.wth"}) +
+                           "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
+  EXPECT_EQ(named.out,
+            "4 files: 3 converted, 0 copied (already in layout 3), 1 not converted, 3 named as Windows devices\r\n");
   EXPECT_EQ(named.status, 1);
   EXPECT_EQ(filesBelow("out"), (std::vector<std::string>{"Con.Wth", "aux.wth", "com1.wth"}));
   // The report under its own name, a row for each file in the files' order.
   const std::string rows = get(report);
   EXPECT_TRUE(rows.starts_with("\xEF\xBB\xBF" "File,")) << rows;
-  const std::size_t aux = rows.find("\r\naux.wth,4 Lahey,Converted,"), other = rows.find("\r\nother\\AUX.WTH,");
+  const std::size_t aux = rows.find("\r\naux.wth,4 Lahey,Converted,\"Converted as out\\aux.wth \xC2\xB7 checked: layout 3, "
+                                    "24 whole records. out\\aux.wth: Windows takes this name for a device: rename "
+                                    "it before use.\",out\\aux.wth,"),
+                    other = rows.find("\r\nother\\AUX.WTH,");
   EXPECT_TRUE(aux != std::string::npos && other != std::string::npos && aux < other) << rows;
   const std::string expected = kelbarOutput("aux.wth", 4, 3);
   for (const char* name : {"aux.wth", "com1.wth", "Con.Wth"}) EXPECT_TRUE(get(std::string("out/") + name) == expected) << name;
 
   const RunResult pattern = batch({"--to", "1", "--into", "pattern", "*.WTH", "other\\a?x.*"});
-  EXPECT_EQ(pattern.err, "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
-  EXPECT_EQ(pattern.out, "5 files: 4 converted, 0 copied (already in layout 1), 1 not converted\r\n");
+  const std::string patternDevices = deviceLines("pattern", {"Con.Wth", "aux.wth", "com1.wth", "nul.wth"});
+  EXPECT_EQ(pattern.err, patternDevices + "other\\AUX.WTH: not converted: its output AUX.WTH is that of aux.wth\r\n");
+  EXPECT_EQ(pattern.out,
+            "5 files: 4 converted, 0 copied (already in layout 1), 1 not converted, 4 named as Windows devices\r\n");
   EXPECT_EQ(filesBelow("pattern"), (std::vector<std::string>{"Con.Wth", "aux.wth", "com1.wth", "nul.wth"}));
   EXPECT_TRUE(get("pattern/nul.wth") == frameFile(1, bodies));
   // A pattern that matches no file is named, and the run is not a success.
   const RunResult none = batch({"--to", "1", "--into", "pattern", "*.WTH", "*.zip"});
-  EXPECT_EQ(none.err, "kelbar-batch: no file matches *.zip\r\n");
-  EXPECT_EQ(none.out, "4 files: 0 converted, 0 copied (already in layout 1), 4 already there, 0 not converted\r\n");
+  EXPECT_EQ(none.err, "kelbar-batch: no file matches *.zip\r\n" + patternDevices);
+  EXPECT_EQ(none.out, "4 files: 0 converted, 0 copied (already in layout 1), 4 already there, 0 not converted, 4 named "
+                      "as Windows devices\r\n");
   EXPECT_EQ(none.status, 1);
 
   // A list written on Windows, read from a pipe: CR LF line ends, names of devices among them.
@@ -148,10 +172,95 @@ TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
   listed.input = "aux.wth\r\nnul.wth\r\n";
   listed.inputThroughPipe = true;
   const RunResult fromList = batch({"--to", "2", "--into", "listed", "--files-from", "-"}, listed);
-  EXPECT_EQ(fromList.err, "");
-  EXPECT_EQ(fromList.out, "2 files: 2 converted, 0 copied (already in layout 2), 0 not converted\r\n");
+  EXPECT_EQ(fromList.err, deviceLines("listed", {"aux.wth", "nul.wth"}));
+  EXPECT_EQ(fromList.out,
+            "2 files: 2 converted, 0 copied (already in layout 2), 0 not converted, 2 named as Windows devices\r\n");
   EXPECT_EQ(filesBelow("listed"), (std::vector<std::string>{"aux.wth", "nul.wth"}));
   EXPECT_TRUE(get("listed/aux.wth") == frameFile(2, bodies));
+}
+
+// This machine's mark in kelbar-batch's temporary names: eight hexadecimal digits of the FNV-1a
+// hash of the computer's name as Windows gives it.
+std::string hostMark(const std::string& folder) {
+  RunOptions here;
+  here.directory = folder;
+  std::string name = runProgram("cmd.exe", {"/c", "echo %COMPUTERNAME%"}, here).out;
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' ')) name.pop_back();
+  EXPECT_FALSE(name.empty() || name.find('%') != std::string::npos) << name;
+  std::uint32_t h = 2166136261u;
+  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  char mark[9];
+  std::snprintf(mark, sizeof mark, "%08x", h);
+  return mark;
+}
+
+std::string temporaryName(const std::string& host, unsigned long process, int count) {
+  return ".kelbar-" + host + "-" + std::to_string(process) + "-" + std::to_string(count) + ".tmp";
+}
+
+std::string hex(const std::string& bytes) {
+  std::string text;
+  char two[3];
+  for (const char c : bytes) text += (std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(c)), two);
+  return text;
+}
+
+// A run ended from Task Manager leaves its temporary files: the next run removes, from each output
+// folder, those of this machine whose process is gone or runs another program now, and says how
+// many. Those of another machine (a shared folder) and of a kelbar-batch.exe still running (held
+// here reading its list of names) are left as they are.
+TEST_F(WindowsBatch, TemporaryFilesOfKilledRunsRemoved) {
+  const std::vector<Body> bodies = makeBodies(24, 51);
+  fsys::create_directories(at("in/sub"));
+  put("in/a.wth", frameFile(1, bodies));
+  put("in/sub/b.wth", frameFile(2, bodies));
+  const std::string host = hostMark(dir.path());
+  std::string otherHost = host;
+  otherHost[0] = otherHost[0] == '0' ? '1' : '0';
+
+  // The held run: kelbar-batch.exe started by the launcher, which writes both processes' ids.
+  int list[2];
+  ASSERT_EQ(::pipe(list), 0);
+  std::vector<std::string> all{emulatorFor(KELBAR_LAUNCHER)};
+  std::vector<char*> argv = execArguments(
+      all, KELBAR_LAUNCHER, {"kelbar-batch.exe", hex("kelbar-batch.exe --to 3 --into held --files-from -"), at("ids")});
+  const pid_t held = ::fork();
+  if (held == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(list[0], 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 || ::chdir(dir.path().c_str()) != 0)
+      ::_exit(126);
+    ::close(list[1]);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(list[0]);
+  ASSERT_GT(held, 0);
+  unsigned long launcher = 0, running = 0;
+  // The bound only stops a test that hangs: the file is there once the run has started.
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       std::chrono::steady_clock::now() < deadline && !get("ids").ends_with("\n");)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(std::sscanf(get("ids").c_str(), "%lu %lu", &launcher, &running), 2) << get("ids");
+
+  const unsigned long gone = 4294967280ul;  // a process id no process has
+  fsys::create_directories(at("out/sub"));
+  const std::string deadHere = temporaryName(host, gone, 0), deadBelow = temporaryName(host, gone, 7),
+                    otherProgram = temporaryName(host, launcher, 0), otherMachine = temporaryName(otherHost, gone, 1),
+                    stillRunning = temporaryName(host, running, 0);
+  for (const std::string& name : {deadHere, otherProgram, otherMachine, stillRunning}) put("out/" + name, "left");
+  put("out/sub/" + deadBelow, "left");
+  const RunResult r = batch({"--to", "3", "--into", "out", "in"});
+  ::close(list[1]);  // the held run reads an empty list and ends
+  bool timedOut = false;
+  waitBounded(held, 60, timedOut);
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted; 3 temporary files of killed "
+                   "runs removed\r\n");
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> expected{otherMachine, stillRunning, "a.wth", "sub/b.wth"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filesBelow("out"), expected);
 }
 
 // Folders and names past MAX_PATH, the output folder named by its full Windows path (Wine's drive Z:

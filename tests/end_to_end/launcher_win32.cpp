@@ -1,8 +1,11 @@
-// kelbar-launch PROGRAM HEX: starts PROGRAM (beside this one) with CreateProcessW and exactly the
-// command line whose UTF-8 bytes HEX spells, with this process's standard handles, and exits with
-// its exit code. The end-to-end suite uses it to give kelbar a real Windows command line.
+// kelbar-launch PROGRAM HEX [IDS]: starts PROGRAM (beside this one) with CreateProcessW and exactly
+// the command line whose UTF-8 bytes HEX spells, with this process's standard handles, and exits
+// with its exit code. The end-to-end suite uses it to give kelbar a real Windows command line, and
+// to learn the Windows process ids of a run it holds: with IDS (a Linux path) it writes this
+// process's id and the program's, then a line end, into that file once the program has started.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -23,7 +26,7 @@ std::string fromHex(const char* hex) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 120;
+  if (argc != 3 && argc != 4) return 120;
   wchar_t self[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring program(self, n);
@@ -41,6 +44,12 @@ int main(int argc, char** argv) {
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process))
     return 121;
+  if (argc == 4) {
+    std::FILE* ids = std::fopen(argv[3], "wb");  // Wine opens a Linux path as the file it names
+    if (ids == nullptr) return 123;
+    std::fprintf(ids, "%lu %lu\n", GetCurrentProcessId(), process.dwProcessId);
+    std::fclose(ids);
+  }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 122;
   GetExitCodeProcess(process.hProcess, &code);

@@ -1,0 +1,16 @@
+// The names Windows takes for its devices in every folder: a file of such a name can be made (and
+// kelbar-batch makes it, through a path that reaches the file), but cmd, QEB-2 and every other
+// Windows program that opens it by its name reach the device instead.
+#pragma once
+
+#include <string_view>
+
+namespace kelbar {
+
+// Whether Windows takes the last name of a path for a device: AUX, CON, NUL, PRN, COM1 to COM9 and
+// LPT1 to LPT9 (also with the superscript digits ¹ ² ³, which Windows counts as digits there), in
+// any letter case, followed by anything after a '.' or ':' (aux.wth, nul.tar.gz, com1:) and by
+// blanks, which Windows strips from the end of the name before it looks ("aux .wth", "aux. ").
+bool windowsDeviceName(std::string_view name);
+
+}  // namespace kelbar
