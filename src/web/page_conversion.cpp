@@ -6,7 +6,7 @@
 
 #include "convert/memory_conversion.h"
 #include "identify/inspected_file.h"
-#include "web/json_text.h"
+#include "identify/json_text.h"
 #include "web/page_inspection.h"
 #include "web/page_texts.h"
 

@@ -7,7 +7,7 @@
 #include "convert/layouts.h"
 #include "identify/inspected_file.h"
 #include "units/file_names.h"
-#include "web/json_text.h"
+#include "identify/json_text.h"
 #include "web/page_conversion.h"
 #include "web/page_inspection.h"
 #include "web/page_texts.h"

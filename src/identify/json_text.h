@@ -1,5 +1,6 @@
-// JSON text for the page: strings built from bytes, each byte one character (U+0000 to U+00FF), so
-// that the page gets every byte of kelbar's output back exactly; and words for people, in UTF-8.
+// JSON string literals, for kelbar-inspect --json and the page: strings built from bytes, each byte
+// one character (U+0000 to U+00FF), so that the page gets every byte of kelbar's output back
+// exactly; and text for people, in UTF-8.
 #pragma once
 
 #include <string>

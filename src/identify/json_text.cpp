@@ -1,5 +1,5 @@
 // JSON string literals.
-#include "web/json_text.h"
+#include "identify/json_text.h"
 
 #include <cstdio>
 
