@@ -11,7 +11,8 @@ namespace kelbar {
 // The bytes as a JSON string literal, quotes included.
 std::string jsonString(std::string_view bytes);
 
-// UTF-8 text as a JSON string literal: its characters kept, control characters escaped.
+// UTF-8 text as a JSON string literal: its characters kept, control characters and the line and
+// paragraph separators escaped.
 std::string jsonText(std::string_view utf8);
 
 }  // namespace kelbar
