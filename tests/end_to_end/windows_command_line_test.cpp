@@ -262,8 +262,11 @@ TEST_F(Windows, InspectJsonLines) {
     bool whole;
     std::string layout;
   };
-  const Line expected[] = {{"s1.wth", true, "1"},     {"S2.WTH", true, "3"},       {"sub dir\\a.wth", true, "4"},
-                           {zurich, false, "1"},       {"missing.wth", false, ""}};
+  const Line expected[] = {{"s1.wth", true, "1"},
+                           {"S2.WTH", true, "3"},
+                           {"sub dir\\a.wth", true, "4"},
+                           {zurich, false, "1"},
+                           {"missing.wth", false, ""}};
   std::size_t at = 0;
   for (const Line& line : expected) {
     const std::size_t end = r.out.find("\r\n", at);
