@@ -20,9 +20,9 @@ complete_line() {
   COMP_CWORD=$(($# - 1))
   COMP_LINE="$*"
   COMP_POINT=${#COMP_LINE}
-  local spec function
-  spec=$(complete -p "$1" 2>/dev/null) || { echo "(no completion for $1)"; return; }
-  function=${spec#*-F }
+  local registered function
+  registered=$(complete -p "$1" 2>/dev/null) || { echo "(no completion for $1)"; return; }
+  function=${registered#*-F }
   function=${function%% *}
   COMPREPLY=()
   "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
