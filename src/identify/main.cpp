@@ -10,6 +10,7 @@
 #include "frame/process_start.h"
 #include "identify/device_note.h"
 #include "identify/file_arguments.h"
+#include "identify/identification_json.h"
 #include "identify/identification_report.h"
 #include "identify/inspected_file.h"
 #include "identify/report_output.h"
@@ -20,10 +21,12 @@ namespace {
 constexpr std::string_view usage =
     "usage: kelbar-inspect [-h | --help] [--version] [--] FILE...\n"
     "       kelbar-inspect --layout [--] FILE\n"
+    "       kelbar-inspect --json [--] FILE...\n"
     "A FILE named - is standard input.\n"
     "Tells which of the four QEB-2 weather file layouts each FILE is in (1 Liant/RM, 2 Microway,\n"
     "3 Microsoft, 4 Lahey) and whether all 24 records are whole; shows the header of a whole file.\n"
     "With --layout, prints only the layout number of a whole FILE, and nothing when it is not whole.\n"
+    "With --json, prints one JSON object per FILE, each on a line of its own.\n"
     "Exit status: 0 when every FILE is a whole weather file, 1 when any is not, 2 for a usage error.\n";
 
 void problem(const std::string& name, std::string_view reason) {
@@ -39,14 +42,21 @@ std::string pathFor(const std::string& name) {
   return std::string(platform::relativeNamePrefix) + name;
 }
 
-// What one file gives: its report on standard output (or, with --layout, its layout number),
-// reasons on standard error. A name a wildcard found comes with the path that opens it as a file
-// (listed); any other is opened by its name. Returns whether it is a whole weather file.
+enum class Output { report, layoutOnly, json };
+
+// What one file gives: its report on standard output (or, with --layout, its layout number; with
+// --json, its JSON line), reasons on standard error, with --json too. A name a wildcard found comes
+// with the path that opens it as a file (listed); any other is opened by its name. Returns whether
+// it is a whole weather file.
 bool inspectOne(kelbar::FileSystem& system, const std::string& given, const std::optional<std::string>& listed,
-                bool layoutOnly, bool& first) {
+                Output output, bool& first) {
   const std::string name = kelbar::shownName(given);  // every output shows the name escaped
+  const auto json = [&](const kelbar::JsonFacts& facts) {
+    if (output == Output::json) kelbar::writeReport(kelbar::identificationJson(facts) + "\n");
+  };
   if (given.empty()) {
     problem(name, "an empty file name");
+    json({given, nullptr, "an empty file name", std::nullopt});
     return false;
   }
   const std::string path = pathFor(listed.value_or(given));
@@ -58,16 +68,23 @@ bool inspectOne(kelbar::FileSystem& system, const std::string& given, const std:
   const std::optional<std::string> device =
       standardInput ? std::nullopt : kelbar::deviceNote(system, given, path == given);
   if (inspected.streamTooLong || inspected.pipeWithoutWriter || identification.problem != kelbar::ErrorCondition::none) {
-    problem(name, inspected.streamTooLong
-                      ? "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it"
-                  : inspected.pipeWithoutWriter ? "a named pipe with no writer"
-                                                : kelbar::errorMessage(identification.problem));
+    const std::string reason =
+        inspected.streamTooLong
+            ? "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it"
+        : inspected.pipeWithoutWriter ? "a named pipe with no writer"
+                                      : std::string(kelbar::errorMessage(identification.problem));
+    problem(name, reason);
     if (device) problem(name, *device);
+    json({given, nullptr, reason, device});
     return false;
+  }
+  if (output == Output::json) {
+    json({given, &identification, std::nullopt, device});
+    return identification.whole.has_value();
   }
   std::string report = kelbar::identificationReport(name, identification);
   if (device) report += "  " + *device + "\n";
-  if (layoutOnly) {
+  if (output == Output::layoutOnly) {
     if (identification.whole) {
       kelbar::writeReport(std::to_string(static_cast<int>(*identification.whole)) + "\n");
       if (device) problem(name, *device);
@@ -95,6 +112,7 @@ int main(int argc, char** argv) {
   std::vector<File> files;
   bool optionsEnd = false;
   bool layoutOnly = false;
+  bool json = false;
   const std::vector<kelbar::FileArgument> arguments = kelbar::fileArguments(argc, argv);
   if (const std::optional<std::string> quote = kelbar::misquotedArgument(arguments)) {
     kelbar::writeProblem("kelbar-inspect: " + kelbar::shownName(*quote) + "\n");
@@ -112,6 +130,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (!optionsEnd && arg == "--layout") {
       layoutOnly = true;
+    } else if (!optionsEnd && arg == "--json") {
+      json = true;
     } else if (!optionsEnd && arg.size() > 1 && arg.starts_with('-')) {
       kelbar::writeProblem("kelbar-inspect: unknown option " + kelbar::shownName(std::string(arg)) + "\n");
       kelbar::writeProblem(usage);
@@ -125,8 +145,11 @@ int main(int argc, char** argv) {
       files.push_back({argument.text, false, std::nullopt});
     }
   }
-  if (files.empty() || (layoutOnly && files.size() != 1)) {
-    if (layoutOnly && files.size() > 1) kelbar::writeProblem("kelbar-inspect: --layout takes exactly one FILE\n");
+  if (files.empty() || (layoutOnly && files.size() != 1) || (layoutOnly && json)) {
+    if (layoutOnly && json)
+      kelbar::writeProblem("kelbar-inspect: --layout and --json do not go together\n");
+    else if (layoutOnly && files.size() > 1)
+      kelbar::writeProblem("kelbar-inspect: --layout takes exactly one FILE\n");
     kelbar::writeProblem(usage);
     return 2;
   }
@@ -134,10 +157,11 @@ int main(int argc, char** argv) {
   kelbar::FileSystem& system = kelbar::systemFileSystem();
   int status = 0;
   bool first = true;
+  const Output output = json ? Output::json : layoutOnly ? Output::layoutOnly : Output::report;
   for (const File& file : files) {
     if (file.unmatchedPattern)
       kelbar::writeProblem("kelbar-inspect: no file matches " + kelbar::shownName(file.name) + "\n");
-    if (file.unmatchedPattern || !inspectOne(system, file.name, file.listed, layoutOnly, first)) status = 1;
+    if (file.unmatchedPattern || !inspectOne(system, file.name, file.listed, output, first)) status = 1;
   }
   if (kelbar::reportFailed()) {
     kelbar::writeProblem("kelbar-inspect: could not write the report\n");

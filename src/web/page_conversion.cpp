@@ -6,8 +6,8 @@
 
 #include "convert/memory_conversion.h"
 #include "identify/inspected_file.h"
+#include "identify/json_text.h"
 #include "identify/output_check.h"
-#include "web/json_text.h"
 #include "web/page_inspection.h"
 #include "web/page_texts.h"
 

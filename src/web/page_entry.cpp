@@ -8,7 +8,7 @@
 #include "identify/inspected_file.h"
 #include "identify/report_cells.h"
 #include "units/file_names.h"
-#include "web/json_text.h"
+#include "identify/json_text.h"
 #include "web/page_conversion.h"
 #include "web/page_inspection.h"
 #include "web/page_report.h"

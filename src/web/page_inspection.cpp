@@ -3,7 +3,7 @@
 
 #include "identify/identification_report.h"
 #include "identify/inspected_file.h"
-#include "web/json_text.h"
+#include "identify/json_text.h"
 
 namespace kelbar {
 namespace {

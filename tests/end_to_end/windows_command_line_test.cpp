@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "end_to_end/e2e.h"
+#include "end_to_end/json_value.h"
 
 namespace kelbar::testing {
 namespace {
@@ -285,6 +286,44 @@ TEST_F(Windows, ArgumentsThatKeptAQuoteAreRefused) {
     EXPECT_EQ(r.status, 2) << row.line;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"}) << row.line;
   }
+}
+
+// --json with the matches of wildcards and a name in another script: one line each, ended by CR LF,
+// the names as UTF-8 and the backslash as the separator it is (no name_bytes for either).
+TEST_F(Windows, InspectJsonLines) {
+  put("s1.wth", input);
+  put("S2.WTH", frameFile(3, bodies));
+  fsys::create_directory(at("sub dir"));
+  put("sub dir/a.wth", frameFile(4, bodies));
+  const std::string zurich = "Z\xC3\xBCrich \xE2\x98\x80.dat";
+  put(zurich, input.substr(0, 7000));
+  const RunResult r = inspectLine("kelbar-inspect --json *.wth \"sub dir\"\\*.wth \"" + zurich + "\" missing.wth");
+  struct Line {
+    std::string name;
+    bool whole;
+    std::string layout;
+  };
+  const Line expected[] = {{"s1.wth", true, "1"},
+                           {"S2.WTH", true, "3"},
+                           {"sub dir\\a.wth", true, "4"},
+                           {zurich, false, "1"},
+                           {"missing.wth", false, ""}};
+  std::size_t at = 0;
+  for (const Line& line : expected) {
+    const std::size_t end = r.out.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << r.out;
+    std::string why;
+    const std::optional<JsonValue> json = parseJson(r.out.substr(at, end - at), &why);
+    ASSERT_TRUE(json) << why << ": " << r.out.substr(at, end - at);
+    EXPECT_EQ((*json)["name"].text, line.name);
+    EXPECT_FALSE(json->has("name_bytes")) << line.name;
+    EXPECT_EQ((*json)["whole"].truth, line.whole) << line.name;
+    EXPECT_EQ((*json)["layout"].text, line.layout) << line.name;
+    at = end + 2;
+  }
+  EXPECT_EQ(at, r.out.size()) << r.out;
+  EXPECT_EQ(r.err, "kelbar-inspect: missing.wth: the file or its directory does not exist\r\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 // A name a wildcard found is a file on disk: kelbar-inspect opens it through its \\?\ full path,

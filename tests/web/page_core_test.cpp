@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "end_to_end/weather_files.h"
+#include "identify/json_text.h"
 #include "identify/report_cells.h"
-#include "web/json_text.h"
 #include "web/page_conversion.h"
 #include "web/page_inspection.h"
 #include "web/page_report.h"
@@ -22,11 +22,6 @@ class PageCore : public ::testing::Test {
   PageConversion convert(const std::string& input, int from, int to) { return convertBytes(input, from, to); }
   const std::vector<testing::Body> bodies = makeBodies(24, 3);
 };
-
-TEST(JsonText, EveryByteIsOneCharacter) {
-  EXPECT_EQ(jsonString(std::string("a\"\\\r\n\x00\x7F\xFF", 8)), R"("a\"\\\u000D\u000A\u0000\u007F\u00FF")");
-  EXPECT_EQ(jsonText("s\xC3\xBC" "d\x01\""), "\"s\xC3\xBC" "d\\u0001\\\"\"") << "UTF-8 kept, controls escaped";
-}
 
 TEST(PageInspection, VerdictsAndHeader) {
   const auto bodies = [] { return makeBodies(24, 3); };

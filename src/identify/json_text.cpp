@@ -1,5 +1,5 @@
 // JSON string literals.
-#include "web/json_text.h"
+#include "identify/json_text.h"
 
 #include <cstdio>
 
@@ -7,11 +7,20 @@ namespace kelbar {
 
 namespace {
 
+// U+2028 and U+2029 in UTF-8: JSON lets them stand, but a reader that splits text into lines
+// (Python's splitlines) breaks a line there.
+constexpr std::string_view lineSeparator = "\xE2\x80\xA8", paragraphSeparator = "\xE2\x80\xA9";
+
 std::string literal(std::string_view bytes, bool utf8) {
   std::string text = "\"";
-  for (const char c : bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
     const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+    const std::string_view rest = bytes.substr(i);
+    if (utf8 && (rest.starts_with(lineSeparator) || rest.starts_with(paragraphSeparator))) {
+      text += rest.starts_with(lineSeparator) ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else if (c == '"' || c == '\\') {
       text += '\\';
       text += c;
     } else if ((u >= 0x20 && u < 0x7F) || (utf8 && u >= 0x80)) {
