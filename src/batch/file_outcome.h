@@ -18,6 +18,8 @@ enum class OutcomeKind {
   alreadyThere,  // its output name holds exactly the bytes this run would write
   notConverted,  // any reason: the file, its output's place, the disk
   notStarted,    // the disk was full before its turn
+  wouldConvert,  // a dry run: it would be converted (its output name is free)
+  wouldCopy,     // a dry run: it would be copied unchanged, being kelbar's bytes in the layout already
 };
 
 struct FileOutcome {
@@ -30,10 +32,12 @@ struct FileOutcome {
   bool stopsRun = false;    // the disk is full: no further file can be written
 };
 
-// Where the outputs go: the layout and the output folder.
+// Where the outputs go: the layout and the output folder; in a dry run, the step ends before its
+// first write, with what it would do.
 struct OutputTarget {
   int to = 0;
   std::string into;
+  bool dryRun = false;
 };
 
 // Converts, copies or refuses one file, from its path to its output below target.into.

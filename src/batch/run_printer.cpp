@@ -16,27 +16,42 @@ constexpr auto progressInterval = std::chrono::milliseconds(200);
 
 void RunCounts::add(OutcomeKind kind) {
   switch (kind) {
-    case OutcomeKind::converted: ++converted; break;
-    case OutcomeKind::copied: ++copied; break;
+    case OutcomeKind::converted:
+    case OutcomeKind::wouldConvert: ++converted; break;
+    case OutcomeKind::copied:
+    case OutcomeKind::wouldCopy: ++copied; break;
     case OutcomeKind::alreadyThere: ++alreadyThere; break;
     case OutcomeKind::notConverted: ++notConverted; break;
     case OutcomeKind::notStarted: ++notStarted; break;
   }
 }
 
-std::string summaryLine(const RunCounts& c, int to) {
-  std::string line = countText(c.files, "file", "files") + ": " + numberText(c.converted) + " converted, " +
-                     numberText(c.copied) + " copied (already in layout " + std::to_string(to) + ")";
+std::string summaryLine(const RunCounts& c, int to, bool dryRun) {
+  const std::string would = dryRun ? " would be" : "";
+  std::string line = countText(c.files, "file", "files") + ": " + numberText(c.converted) + would + " converted, " +
+                     numberText(c.copied) + would + " copied (already in layout " + std::to_string(to) + ")";
   if (c.alreadyThere > 0) line += ", " + numberText(c.alreadyThere) + " already there";
-  line += ", " + numberText(c.notConverted) + " not converted";
+  line += ", " + numberText(c.notConverted) + (dryRun ? " would not be" : " not") + " converted";
   if (c.notStarted > 0) line += ", " + numberText(c.notStarted) + " not started";
   if (c.leftTemporaries > 0)
     line += "; " + countText(c.leftTemporaries, "temporary file", "temporary files") + " of killed runs removed";
   return line;
 }
 
-RunPrinter::RunPrinter(ReportFile& report, std::size_t files, int to, bool quiet, bool progress)
-    : report_(report), to_(to), quiet_(quiet), drawProgress_(progress && !quiet), drawn_(start_ - progressInterval) {
+std::string planLine(const std::string& path, const FileOutcome& o, int to) {
+  const std::string output = shownName(o.outputShown);
+  switch (o.kind) {
+    case OutcomeKind::wouldConvert: return shownName(path) + ": would convert to " + output;
+    case OutcomeKind::wouldCopy:
+      return shownName(path) + ": would copy (already in layout " + std::to_string(to) + ") to " + output;
+    case OutcomeKind::alreadyThere: return shownName(path) + ": already there as " + output;
+    default: return {};
+  }
+}
+
+RunPrinter::RunPrinter(ReportFile& report, std::size_t files, int to, bool quiet, bool progress, bool dryRun)
+    : report_(report), to_(to), quiet_(quiet), drawProgress_(progress && !quiet), dryRun_(dryRun),
+      drawn_(start_ - progressInterval) {
   counts_.files = files;
 }
 
@@ -56,6 +71,8 @@ void RunPrinter::file(const std::string& path, const FileOutcome& o) {
     eraseProgress();
     writeError(shownName(path) + ": " + o.reason + "\n");
   }
+  if (dryRun_ && !quiet_ && outWritten_)
+    if (const std::string plan = planLine(path, o, to_); !plan.empty()) outWritten_ = writeOut(plan + "\n");
   report_.write(csvRow(shownName(path), o));
 }
 
@@ -77,8 +94,10 @@ bool RunPrinter::finish(std::size_t leftTemporaries) {
                " not started; make room, then run the same command again\n");
   const bool reported = report_.close();
   if (!reported) writeError("kelbar-batch: " + shownName(report_.path()) + ": the report could not be written\n");
-  const bool summarised = quiet_ || writeOut(summaryLine(counts_, to_) + "\n");
-  if (!summarised) writeError("kelbar-batch: could not write the summary\n");
+  const bool summarised = quiet_ || (outWritten_ && writeOut(summaryLine(counts_, to_, dryRun_) + "\n"));
+  if (!summarised)
+    writeError(outWritten_ ? "kelbar-batch: could not write the summary\n"
+                           : "kelbar-batch: could not write what the run would do\n");
   return reported && summarised;
 }
 
