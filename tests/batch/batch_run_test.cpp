@@ -25,11 +25,14 @@ struct Said {
   int status;
 };
 
-Said runOn(MemoryDisk& disk, const std::vector<std::string>& paths, unsigned jobs) {
+Said runOn(MemoryDisk& disk, const std::vector<std::string>& paths, unsigned jobs, bool dryRun = false,
+          bool quiet = false) {
   BatchOptions options;
   options.to = 3;
   options.into = "out";
   options.jobs = jobs;
+  options.dryRun = dryRun;
+  options.quiet = quiet;
   const std::string reportPath =
       (std::filesystem::temp_directory_path() / ("kelbar-run-test-" + std::to_string(jobs) + ".csv")).string();
   options.report = reportPath;
@@ -80,6 +83,69 @@ TEST(RunBatch, TheFilesOrderWhateverTheJobs) {
       << first.err;
   EXPECT_TRUE(one.files == many.files) << "the same outputs";
   EXPECT_EQ(one.temporariesLeft(), std::vector<std::string>{});
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A dry run says what the run then does: the same problems in the same words and the same status,
+// the counts in the conditional, for each file the run writes a line with its output; and it writes
+// nothing but the report, whose rows are the run's but for the verdicts of the files it would write.
+TEST(RunBatch, ADryRunSaysWhatTheRunThenDoes) {
+  MemoryDisk disk;
+  fillLibrary(disk);
+  const std::vector<std::string> paths = {"lib", joinedPath(joinedPath("lib", "b"), "s101.wth")};
+  const auto files = disk.files;
+  const auto folders = disk.folders;
+  const Said dry = runOn(disk, paths, 4, true);
+  EXPECT_TRUE(disk.files == files && disk.folders == folders) << "nothing written";
+  EXPECT_EQ(runOn(disk, paths, 4, true, true).out, "") << "--quiet: only the problems";
+  const Said real = runOn(disk, paths, 4);
+  EXPECT_EQ(dry.err, real.err);
+  EXPECT_EQ(dry.status, real.status);
+  std::vector<std::string> plan = linesOf(dry.out);
+  ASSERT_FALSE(plan.empty());
+  EXPECT_EQ(plan.back(), "42 files: 24 would be converted, 8 would be copied (already in layout 3), 10 would not be "
+                         "converted");
+  plan.pop_back();
+  std::size_t written = 0;
+  for (const auto& [path, bytes] : disk.files) written += path.starts_with("out");
+  EXPECT_EQ(plan.size(), written) << "a line for each output the run wrote";
+  for (const std::string& line : plan) {
+    const std::size_t to = line.find(" to ");
+    const std::string input = line.substr(0, line.find(": would "));
+    ASSERT_NE(to, std::string::npos) << line;
+    const std::string output = line.substr(to + 4);
+    ASSERT_TRUE(disk.files.count(output)) << line;
+    if (line.find(": would copy (already in layout 3) to ") != std::string::npos)
+      EXPECT_TRUE(disk.files.at(output) == disk.files.at(input)) << line;
+    else
+      EXPECT_EQ(line, input + ": would convert to " + output);
+  }
+  const std::vector<std::string> dryRows = linesOf(dry.report), realRows = linesOf(real.report);
+  ASSERT_EQ(dryRows.size(), realRows.size());
+  for (std::size_t i = 0; i < dryRows.size(); ++i) {
+    if (dryRows[i] == realRows[i]) continue;
+    const std::size_t converted = realRows[i].find(",Converted,"), copied = realRows[i].find(",Already in layout 3,");
+    if (converted != std::string::npos)
+      EXPECT_EQ(dryRows[i].substr(0, converted + 7), realRows[i].substr(0, converted) + ",Ready,");
+    else
+      EXPECT_EQ(dryRows[i].substr(0, copied + 21), realRows[i].substr(0, copied + 21)) << realRows[i];
+    // From the output's cell on: the output and the header.
+    EXPECT_TRUE(dryRows[i].ends_with(realRows[i].substr(realRows[i].rfind(",out")))) << dryRows[i];
+  }
+  const Said again = runOn(disk, paths, 4, true);
+  EXPECT_NE(again.out.find("lib" + std::string(1, platform::pathSeparators[0]) + "s109.wth: already there as " +
+                           joinedPath("out", "s109.wth") + "\n"),
+            std::string::npos)
+      << again.out;
+  EXPECT_TRUE(again.out.ends_with("42 files: 0 would be converted, 0 would be copied (already in layout 3), 32 already "
+                                  "there, 10 would not be converted\n"))
+      << again.out;
 }
 
 TEST(RunBatch, AFullDiskStopsNewFiles) {
