@@ -2,6 +2,7 @@
 // jobs, the counts add up, a full disk stops new files; and the run's small decisions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,27 +26,41 @@ struct Said {
   int status;
 };
 
+// The run's standard streams are captured unless `captured` is false: then the caller captures them
+// around several runs (on Windows a process's writer keeps the stream it first wrote to, so only
+// one capture of a test's process sees the run's lines).
 Said runOn(MemoryDisk& disk, const std::vector<std::string>& paths, unsigned jobs, bool dryRun = false,
-          bool quiet = false) {
+          bool quiet = false, bool captured = true) {
   BatchOptions options;
   options.to = 3;
   options.into = "out";
   options.jobs = jobs;
   options.dryRun = dryRun;
   options.quiet = quiet;
-  const std::string reportPath =
-      (std::filesystem::temp_directory_path() / ("kelbar-run-test-" + std::to_string(jobs) + ".csv")).string();
+  // A name of the test's own: tests may run at once.
+  const std::string reportPath = (std::filesystem::temp_directory_path() /
+                                  ("kelbar-run-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                   "-" + std::to_string(jobs) + ".csv"))
+                                     .string();
   options.report = reportPath;
   const InputList inputs = collectInputs(disk, paths, options.into);
   ReportFile report(options.report);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
+  if (captured) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+  }
   const int status = runBatch(disk, options, inputs, report);
-  Said said{::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr(), {}, status};
-  std::ifstream file(reportPath, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  said.report = text.str();
+  Said said{{}, {}, {}, status};
+  if (captured) {
+    said.out = ::testing::internal::GetCapturedStdout();
+    said.err = ::testing::internal::GetCapturedStderr();
+  }
+  {
+    std::ifstream file(reportPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    said.report = text.str();
+  }  // closed before it is removed, as Windows wants
   std::filesystem::remove(reportPath);
   return said;
 }
@@ -69,18 +84,23 @@ TEST(RunBatch, TheFilesOrderWhateverTheJobs) {
   MemoryDisk one, many;
   fillLibrary(one);
   fillLibrary(many);
-  const Said first = runOn(one, {"lib", joinedPath(joinedPath("lib", "b"), "s101.wth")}, 1);
-  const Said second = runOn(many, {"lib", joinedPath(joinedPath("lib", "b"), "s101.wth")}, 8);
+  // Both runs' lines captured together (see runOn): the second's the same as the first's.
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const Said first = runOn(one, {"lib", joinedPath(joinedPath("lib", "b"), "s101.wth")}, 1, false, false, false);
+  const Said second = runOn(many, {"lib", joinedPath(joinedPath("lib", "b"), "s101.wth")}, 8, false, false, false);
+  const std::string out = ::testing::internal::GetCapturedStdout(), err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(first.status, 1);
-  EXPECT_EQ(first.out, "42 files: 24 converted, 8 copied (already in layout 3), 10 not converted\n");
-  EXPECT_EQ(second.out, first.out);
-  EXPECT_EQ(second.err, first.err);
+  const std::string summary = "42 files: 24 converted, 8 copied (already in layout 3), 10 not converted\n";
+  EXPECT_EQ(out, summary + summary);
+  const std::string firstErr = err.substr(0, err.size() / 2);
+  EXPECT_EQ(err, firstErr + firstErr);
   EXPECT_EQ(second.report, first.report);
   EXPECT_EQ(std::count(first.report.begin(), first.report.end(), '\n'), 43);
-  EXPECT_NE(first.err.find("s101.wth: not converted: its output s101.wth is that of " +
-                           joinedPath(joinedPath("lib", "b"), "s101.wth") + "\n"),
+  EXPECT_NE(firstErr.find("s101.wth: not converted: its output s101.wth is that of " +
+                          joinedPath(joinedPath("lib", "b"), "s101.wth") + "\n"),
             std::string::npos)
-      << first.err;
+      << err;
   EXPECT_TRUE(one.files == many.files) << "the same outputs";
   EXPECT_EQ(one.temporariesLeft(), std::vector<std::string>{});
 }
@@ -95,23 +115,36 @@ std::vector<std::string> linesOf(const std::string& text) {
 // A dry run says what the run then does: the same problems in the same words and the same status,
 // the counts in the conditional, for each file the run writes a line with its output; and it writes
 // nothing but the report, whose rows are the run's but for the verdicts of the files it would write.
+// The runs in turn: a dry run, a quiet one, the run, a dry run again; their lines captured together.
 TEST(RunBatch, ADryRunSaysWhatTheRunThenDoes) {
   MemoryDisk disk;
   fillLibrary(disk);
   const std::vector<std::string> paths = {"lib", joinedPath(joinedPath("lib", "b"), "s101.wth")};
   const auto files = disk.files;
   const auto folders = disk.folders;
-  const Said dry = runOn(disk, paths, 4, true);
-  EXPECT_TRUE(disk.files == files && disk.folders == folders) << "nothing written";
-  EXPECT_EQ(runOn(disk, paths, 4, true, true).out, "") << "--quiet: only the problems";
-  const Said real = runOn(disk, paths, 4);
-  EXPECT_EQ(dry.err, real.err);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const Said dry = runOn(disk, paths, 4, true, false, false);
+  const bool untouched = disk.files == files && disk.folders == folders;
+  runOn(disk, paths, 4, true, true, false);
+  const Said real = runOn(disk, paths, 4, false, false, false);
+  const Said again = runOn(disk, paths, 4, true, false, false);
+  const std::string out = ::testing::internal::GetCapturedStdout(), err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(untouched) << "nothing written";
   EXPECT_EQ(dry.status, real.status);
-  std::vector<std::string> plan = linesOf(dry.out);
-  ASSERT_FALSE(plan.empty());
-  EXPECT_EQ(plan.back(), "42 files: 24 would be converted, 8 would be copied (already in layout 3), 10 would not be "
-                         "converted");
-  plan.pop_back();
+  // The same problems, in the same words, from each of the four runs.
+  const std::string problems = err.substr(0, err.size() / 4);
+  EXPECT_FALSE(problems.empty());
+  EXPECT_EQ(err, problems + problems + problems + problems);
+
+  std::vector<std::string> lines = linesOf(out);
+  const auto summary = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("42 files: "); });
+  ASSERT_TRUE(summary != lines.end() && lines.end() - summary >= 2) << out;
+  const std::vector<std::string> plan(lines.begin(), summary);
+  EXPECT_EQ(*summary, "42 files: 24 would be converted, 8 would be copied (already in layout 3), 10 would not be "
+                      "converted");
+  EXPECT_EQ(summary[1], "42 files: 24 converted, 8 copied (already in layout 3), 10 not converted")
+      << "--quiet: only the problems";
   std::size_t written = 0;
   for (const auto& [path, bytes] : disk.files) written += path.starts_with("out");
   EXPECT_EQ(plan.size(), written) << "a line for each output the run wrote";
@@ -138,14 +171,16 @@ TEST(RunBatch, ADryRunSaysWhatTheRunThenDoes) {
     // From the output's cell on: the output and the header.
     EXPECT_TRUE(dryRows[i].ends_with(realRows[i].substr(realRows[i].rfind(",out")))) << dryRows[i];
   }
-  const Said again = runOn(disk, paths, 4, true);
-  EXPECT_NE(again.out.find("lib" + std::string(1, platform::pathSeparators[0]) + "s109.wth: already there as " +
-                           joinedPath("out", "s109.wth") + "\n"),
-            std::string::npos)
-      << again.out;
-  EXPECT_TRUE(again.out.ends_with("42 files: 0 would be converted, 0 would be copied (already in layout 3), 32 already "
-                                  "there, 10 would not be converted\n"))
-      << again.out;
+  EXPECT_EQ(again.status, real.status);
+  const std::vector<std::string> second(summary + 2, lines.end());
+  EXPECT_EQ(second.size(), plan.size() + 1);
+  EXPECT_NE(std::find(second.begin(), second.end(),
+                      "lib" + std::string(1, platform::pathSeparators[0]) + "s109.wth: already there as " +
+                          joinedPath("out", "s109.wth")),
+            second.end())
+      << out;
+  EXPECT_EQ(second.back(), "42 files: 0 would be converted, 0 would be copied (already in layout 3), 32 already "
+                           "there, 10 would not be converted");
 }
 
 TEST(RunBatch, AFullDiskStopsNewFiles) {
