@@ -7,7 +7,7 @@ namespace kelbar::batch {
 
 const std::string_view batchUsage =
     "usage: kelbar-batch --to N --into DIR [--jobs N] [--report FILE.csv]\n"
-    "                    [--files-from FILE [-0]] [--quiet] [--] PATH...\n"
+    "                    [--files-from FILE [-0]] [--dry-run] [--quiet] [--] PATH...\n"
     "Converts the QEB-2 weather files in each PATH into layout N (1 Liant/RM, 2 Microway,\n"
     "3 Microsoft, 4 Lahey), in the folder DIR. A folder is walked for the files whose names end in\n"
     ".wth in any letter case, and its files keep their paths below it; a file named here is taken\n"
@@ -17,6 +17,8 @@ const std::string_view batchUsage =
     "                     with -0, each ended by a NUL byte\n"
     "  --jobs N           files converted at once (default: one per processor)\n"
     "  --report FILE.csv  one row per file: its verdict, the details and its header\n"
+    "  --dry-run, -n      write nothing (but the report): say what the run would do with\n"
+    "                     each file, and exit with the status the run would have\n"
     "  --quiet            no summary line: only the problems\n"
     "Exit status: 0 when every file was converted, copied or already there, 1 when any was not,\n"
     "2 for a usage error.\n";
@@ -66,6 +68,10 @@ ParsedCommandLine parseCommandLine(const std::vector<FileArgument>& arguments) {
     }
     if (arg == "--quiet" || arg == "-q") {
       o.quiet = true;
+      continue;
+    }
+    if (arg == "--dry-run" || arg == "-n") {
+      o.dryRun = true;
       continue;
     }
     if (arg == "-0" || arg == "--null") {

@@ -18,6 +18,7 @@ struct BatchOptions {
   std::optional<std::string> filesFrom;  // a list of further paths; "-" for standard input
   bool nulSeparated = false;             // the list's names end in NUL, not a line end
   bool quiet = false;
+  bool dryRun = false;  // everything up to the first write, and what the run would do said
   std::vector<FileArgument> paths;  // with the wildcards to expand, where the system leaves them to us
 };
 

@@ -90,7 +90,7 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
              RunText& text) {
   const std::vector<BatchInput>& files = inputs.files;
   const std::vector<std::string> clashes = clashingInputs(files);
-  const OutputTarget target{options.to, options.into};
+  const OutputTarget target{options.to, options.into, options.dryRun};
   SharedState shared(disk);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> full{false};
@@ -106,7 +106,7 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
         shared.done(i, notStartedOutcome());
         continue;
       }
-      shared.clearLeftTemporaries(outputFolderOf(options.into, files[i].output));
+      if (!options.dryRun) shared.clearLeftTemporaries(outputFolderOf(options.into, files[i].output));
       FileOutcome outcome = convertFile(disk, files[i].path, files[i].output, target);
       if (outcome.stopsRun) full = true;
       shared.done(i, std::move(outcome));
@@ -122,7 +122,10 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
   }
   if (pool.empty()) job();
 
-  RunPrinter printer(text, report, files.size(), options.to, options.quiet, isTerminal(platform::standardError));
+  // A dry run's lines on a terminal show how far it is: no progress line between them.
+  const bool planOnTerminal = options.dryRun && !options.quiet && isTerminal(platform::standardOutput);
+  RunPrinter printer(text, report, files.size(), options.to, options.quiet,
+                     isTerminal(platform::standardError) && !planOnTerminal, options.dryRun);
   for (const InputProblem& p : inputs.problems) printer.problem(p);
   for (std::size_t said = 0; said < files.size();) {
     printer.progress(said);

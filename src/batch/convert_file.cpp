@@ -1,6 +1,7 @@
 // One file of a run: read whole, identified as kelbar-inspect identifies it, given kelbar's bytes
 // (its run's output, or the file itself when it already is exactly that), compared with what its
 // output name holds, written under a temporary name, read back and checked, and only then named.
+// A dry run stops before the first write, with what it would do.
 #include <vector>
 
 #include "batch/batch_paths.h"
@@ -100,7 +101,7 @@ class FileStep {
     const Identification id = identifyBytes(input.bytes, &bodies);
     if (id.whole || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.first);
     if (id.whole) o_.inputLayout = static_cast<int>(*id.whole);
-    verdict_ = inputVerdict(id, target_.to, size, "copied unchanged.");
+    verdict_ = inputVerdict(id, target_.to, size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
     if (!id.whole) {
       FileOutcome refused = notConverted(inspectReason(id), verdict_);
       refused.header = o_.header;
@@ -121,6 +122,7 @@ class FileStep {
         return failed("the output failed its check (it " + check.problem + ")", ". Please report this file.");
     }
     if (auto done = existingOutput(expected.bytes, bodies, inputIdentity)) return *done;
+    if (target_.dryRun) return planned(expected);
     if (auto unwritten = writeOutput(expected.bytes, bodies)) return *unwritten;
     return finished(expected);
   }
@@ -234,14 +236,40 @@ class FileStep {
       end = below.find(platform::pathSeparators[0], end + 1);
       const std::string folder = joinedPath(target_.into, below.substr(0, end));
       if (const int error = disk_.makeFolder(folder); error != 0) {
-        const std::string shown = shownName(folder);
-        folderFailure_ = notAFolder(error) ? failed("its folder " + shown + " is a file, not a folder", ": move it away.")
-                                           : failed("its folder " + shown + " could not be made: " + systemReason(error),
+        folderFailure_ = notAFolder(error) ? folderIsAFile(folder)
+                                           : failed("its folder " + shownName(folder) + " could not be made: " +
+                                                        systemReason(error),
                                                     ".", error);
         return error;
       }
     }
     return 0;
+  }
+
+  FileOutcome folderIsAFile(const std::string& folder) {
+    return failed("its folder " + shownName(folder) + " is a file, not a folder", ": move it away.");
+  }
+
+  // What the run would do, once the folders on the way are seen to be folders or missing (the run
+  // would make those); what only a write can tell (a full disk, a folder that may not be written) is not.
+  FileOutcome planned(const KelbarBytes& expected) {
+    const std::string below = folderAndName(output_).first;
+    for (std::size_t end = 0; !below.empty() && end != std::string::npos;) {
+      end = below.find(platform::pathSeparators[0], end + 1);
+      const std::string folder = joinedPath(target_.into, below.substr(0, end));
+      int error = 0;
+      const EntryKind kind = disk_.kindOf(folder, error);
+      if (kind == EntryKind::missing) break;  // and so is every folder below it
+      if (kind != EntryKind::folder) return folderIsAFile(folder);
+    }
+    FileOutcome o = o_;
+    o.kind = expected.copy ? OutcomeKind::wouldCopy : OutcomeKind::wouldConvert;
+    o.verdict = verdict_;  // "ready to convert", or "already in layout N: it would be copied unchanged"
+    if (!expected.copy && !expected.notExact.empty())
+      o.verdict = makeVerdict(VerdictState::ready, target_.to,
+                              "It is in " + layoutNumber(target_.to) + " but " + expected.notExact + ": ready to convert.",
+                              static_cast<LayoutType>(target_.to));
+    return o;
   }
 
   FileOutcome finished(const KelbarBytes& expected) {

@@ -19,6 +19,8 @@ enum class OutcomeKind {
   alreadyThere,  // its output name holds exactly the bytes this run would write
   notConverted,  // any reason: the file, its output's place, the disk
   notStarted,    // the disk was full before its turn
+  wouldConvert,  // a dry run: it would be converted (its output name is free)
+  wouldCopy,     // a dry run: it would be copied unchanged, being kelbar's bytes in the layout already
 };
 
 struct FileOutcome {
@@ -34,11 +36,13 @@ struct FileOutcome {
   std::string deviceNameNote;
 };
 
-// Where the outputs go: the layout and the output folder; and the conversion that makes them
-// (kelbar's run; a test gives a faulty one to see the output's check refuse it).
+// Where the outputs go: the layout and the output folder; in a dry run, the step ends before its
+// first write, with what it would do. And the conversion that makes the outputs (kelbar's run; a
+// test gives a faulty one to see the output's check refuse it).
 struct OutputTarget {
   int to = 0;
   std::string into;
+  bool dryRun = false;
   MemoryConversion (*convert)(std::vector<std::byte>, LayoutType, LayoutType) = convertInMemory;
 };
 

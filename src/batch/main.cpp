@@ -47,25 +47,27 @@ int usageError(const std::string& error) {
   return 2;
 }
 
+// Says why the output folder cannot be had: a file stands in its place, or it could not be made.
+bool noOutputFolder(BatchDisk& disk, const std::string& into, bool file, int error) {
+  std::string why = file ? "it is a file, not a folder" : "the output folder could not be made: " + systemReason(error);
+  if (!file && notFound(error)) {
+    // The first folder on the way that is missing.
+    std::string missing = parentPath(into);
+    for (std::string up = parentPath(missing); !up.empty() && up != missing; up = parentPath(missing)) {
+      int ignored = 0;
+      if (disk.kindOf(up, ignored) != EntryKind::missing) break;
+      missing = up;
+    }
+    if (!missing.empty()) why += " (" + shownName(missing) + " does not exist)";
+  }
+  writeError("kelbar-batch: " + shownName(into) + ": " + why + "\n");
+  return false;
+}
+
 // The output folder, made when it is missing (its parent must exist), and able to take files.
 bool outputFolderReady(BatchDisk& disk, const std::string& into) {
   const std::string shown = shownName(into);
-  if (const int error = disk.makeFolder(into); error != 0) {
-    std::string why = notAFolder(error) ? "it is a file, not a folder"
-                                        : "the output folder could not be made: " + systemReason(error);
-    if (notFound(error)) {
-      // The first folder on the way that is missing.
-      std::string missing = parentPath(into);
-      for (std::string up = parentPath(missing); !up.empty() && up != missing; up = parentPath(missing)) {
-        int ignored = 0;
-        if (disk.kindOf(up, ignored) != EntryKind::missing) break;
-        missing = up;
-      }
-      if (!missing.empty()) why += " (" + shownName(missing) + " does not exist)";
-    }
-    writeError("kelbar-batch: " + shown + ": " + why + "\n");
-    return false;
-  }
+  if (const int error = disk.makeFolder(into); error != 0) return noOutputFolder(disk, into, notAFolder(error), error);
   // A folder that takes no file is said once, not once for each file.
   const Temporary probe = disk.writeTemporary(into, {});
   if (probe.error != 0) {
@@ -74,6 +76,19 @@ bool outputFolderReady(BatchDisk& disk, const std::string& into) {
   }
   disk.removeTemporary(probe.path);
   return true;
+}
+
+// A dry run's output folder: one there, or one the run could make (its parent is a folder); what
+// only a write can tell (a folder that takes no files) is left to the run.
+bool outputFolderPossible(BatchDisk& disk, const std::string& into) {
+  int error = 0;
+  const EntryKind kind = disk.kindOf(into, error);
+  if (kind == EntryKind::folder) return true;
+  if (kind != EntryKind::missing) return noOutputFolder(disk, into, true, 0);
+  const std::string parent = parentPath(into);
+  int ignored = 0;
+  if (notFound(error) && (parent.empty() || disk.kindOf(parent, ignored) == EntryKind::folder)) return true;
+  return noOutputFolder(disk, into, notAFolder(error), error);
 }
 
 // What the command line asks for that would lose data: the outputs into a folder being converted,
@@ -133,7 +148,7 @@ int run(int argc, char** argv) {
     for (std::string& name : listedNames(list.bytes, options.nulSeparated)) paths.push_back(std::move(name));
   }
 
-  if (!outputFolderReady(disk, options.into)) return 1;
+  if (!(options.dryRun ? outputFolderPossible(disk, options.into) : outputFolderReady(disk, options.into))) return 1;
   const InputList inputs = collectInputs(disk, paths, options.into);
   if (const std::string harm = harmfulTargets(disk, options, paths, inputs); !harm.empty()) {
     writeError("kelbar-batch: " + shownName(harm) + "\n");

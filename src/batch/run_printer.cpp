@@ -16,29 +16,46 @@ constexpr auto progressInterval = std::chrono::milliseconds(200);
 void RunCounts::add(const FileOutcome& o) {
   if (!o.deviceNameNote.empty()) ++deviceNames;
   switch (o.kind) {
-    case OutcomeKind::converted: ++converted; break;
-    case OutcomeKind::copied: ++copied; break;
+    case OutcomeKind::converted:
+    case OutcomeKind::wouldConvert: ++converted; break;
+    case OutcomeKind::copied:
+    case OutcomeKind::wouldCopy: ++copied; break;
     case OutcomeKind::alreadyThere: ++alreadyThere; break;
     case OutcomeKind::notConverted: ++notConverted; break;
     case OutcomeKind::notStarted: ++notStarted; break;
   }
 }
 
-std::string summaryLine(const RunCounts& c, int to) {
-  std::string line = countText(c.files, "file", "files") + ": " + numberText(c.converted) + " converted, " +
-                     numberText(c.copied) + " copied (already in layout " + std::to_string(to) + ")";
+std::string summaryLine(const RunCounts& c, int to, bool dryRun) {
+  const std::string would = dryRun ? " would be" : "";
+  std::string line = countText(c.files, "file", "files") + ": " + numberText(c.converted) + would + " converted, " +
+                     numberText(c.copied) + would + " copied (already in layout " + std::to_string(to) + ")";
   if (c.alreadyThere > 0) line += ", " + numberText(c.alreadyThere) + " already there";
-  line += ", " + numberText(c.notConverted) + " not converted";
+  line += ", " + numberText(c.notConverted) + (dryRun ? " would not be" : " not") + " converted";
   if (c.notStarted > 0) line += ", " + numberText(c.notStarted) + " not started";
   if (c.deviceNames > 0)
-    line += ", " + numberText(c.deviceNames) + (c.deviceNames == 1 ? " named as a Windows device" : " named as Windows devices");
+    line += ", " + numberText(c.deviceNames) + (dryRun ? " would be" : "") +
+            (c.deviceNames == 1 ? " named as a Windows device" : " named as Windows devices");
   if (c.leftTemporaries > 0)
     line += "; " + countText(c.leftTemporaries, "temporary file", "temporary files") + " of killed runs removed";
   return line;
 }
 
-RunPrinter::RunPrinter(RunText& text, ReportFile& report, std::size_t files, int to, bool quiet, bool progress)
-    : text_(text), report_(report), to_(to), quiet_(quiet), drawProgress_(progress && !quiet), drawn_(start_ - progressInterval) {
+std::string planLine(const std::string& path, const FileOutcome& o, int to) {
+  const std::string output = shownName(o.outputShown);
+  switch (o.kind) {
+    case OutcomeKind::wouldConvert: return shownName(path) + ": would convert to " + output;
+    case OutcomeKind::wouldCopy:
+      return shownName(path) + ": would copy (already in layout " + std::to_string(to) + ") to " + output;
+    case OutcomeKind::alreadyThere: return shownName(path) + ": already there as " + output;
+    default: return {};
+  }
+}
+
+RunPrinter::RunPrinter(RunText& text, ReportFile& report, std::size_t files, int to, bool quiet, bool progress,
+                       bool dryRun)
+    : text_(text), report_(report), to_(to), quiet_(quiet), drawProgress_(progress && !quiet), dryRun_(dryRun),
+      drawn_(start_ - progressInterval) {
   counts_.files = files;
 }
 
@@ -58,9 +75,11 @@ void RunPrinter::file(const std::string& path, const FileOutcome& o) {
     eraseProgress();
     text_.err(shownName(path) + ": " + o.reason + "\n");
   }
+  if (dryRun_ && !quiet_ && outWritten_)
+    if (const std::string plan = planLine(path, o, to_); !plan.empty()) outWritten_ = text_.out(plan + "\n");
   if (!o.deviceNameNote.empty()) {
     eraseProgress();
-    writeError(o.deviceNameNote + "\n");
+    text_.err(o.deviceNameNote + "\n");
   }
   report_.write(csvRow(shownName(path), o));
 }
@@ -83,8 +102,10 @@ bool RunPrinter::finish(std::size_t leftTemporaries) {
                " not started; make room, then run the same command again\n");
   const bool reported = report_.close();
   if (!reported) text_.err("kelbar-batch: " + shownName(report_.path()) + ": the report could not be written\n");
-  const bool summarised = quiet_ || text_.out(summaryLine(counts_, to_) + "\n");
-  if (!summarised) text_.err("kelbar-batch: could not write the summary\n");
+  const bool summarised = quiet_ || (outWritten_ && text_.out(summaryLine(counts_, to_, dryRun_) + "\n"));
+  if (!summarised)
+    text_.err(outWritten_ ? "kelbar-batch: could not write the summary\n"
+                           : "kelbar-batch: could not write what the run would do\n");
   return reported && summarised;
 }
 

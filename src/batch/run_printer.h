@@ -1,5 +1,6 @@
 // What a run says, made from the outcomes in the files' order: a line on standard error for each
-// problem, a row of the report for each file, the progress line on a terminal, and the summary.
+// problem, a row of the report for each file, the progress line on a terminal, and the summary. A
+// dry run says on standard output what it would do with each file it would not refuse.
 #pragma once
 
 #include <chrono>
@@ -13,7 +14,7 @@
 
 namespace kelbar::batch {
 
-struct RunCounts {
+struct RunCounts {  // a dry run's files that would be converted or copied counted as converted or copied
   std::size_t files = 0, converted = 0, copied = 0, alreadyThere = 0, notConverted = 0, notStarted = 0;
   std::size_t deviceNames = 0;      // outputs named as Windows devices
   std::size_t leftTemporaries = 0;  // removed: killed runs had left them
@@ -23,11 +24,16 @@ struct RunCounts {
 // "1,000 files: 980 converted, 15 copied (already in layout 3), 5 not converted", with the files
 // already there, those not started, the outputs named as Windows devices and the temporary files of
 // killed runs removed, when there are any.
-std::string summaryLine(const RunCounts& counts, int to);
+// A dry run's: "1,000 files: 980 would be converted, 15 would be copied (already in layout 3), ...".
+std::string summaryLine(const RunCounts& counts, int to, bool dryRun = false);
+// What a dry run says of a file it would not refuse: "PATH: would convert to OUTPUT", "PATH: would
+// copy (already in layout 3) to OUTPUT", "PATH: already there as OUTPUT"; empty for any other.
+std::string planLine(const std::string& path, const FileOutcome& outcome, int to);
 
 class RunPrinter {
  public:
-  RunPrinter(RunText& text, ReportFile& report, std::size_t files, int to, bool quiet, bool progress);
+  RunPrinter(RunText& text, ReportFile& report, std::size_t files, int to, bool quiet, bool progress,
+             bool dryRun = false);
   void problem(const InputProblem& problem);
   void file(const std::string& path, const FileOutcome& outcome);
   // Redrawn a few times a second at the most.
@@ -44,7 +50,8 @@ class RunPrinter {
   ReportFile& report_;
   RunCounts counts_;
   int to_;
-  bool quiet_, drawProgress_;
+  bool quiet_, drawProgress_, dryRun_;
+  bool outWritten_ = true;  // every line for standard output reached it
   Clock::time_point start_ = Clock::now(), drawn_;
   std::size_t lineLength_ = 0;
 };

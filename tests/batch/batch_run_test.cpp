@@ -2,6 +2,7 @@
 // jobs, the counts add up, a full disk stops new files; and the run's small decisions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,13 +38,19 @@ class KeptText final : public RunText {
   std::string out_, err_;
 };
 
-Said runOn(MemoryDisk& disk, const std::vector<std::string>& paths, unsigned jobs) {
+Said runOn(MemoryDisk& disk, const std::vector<std::string>& paths, unsigned jobs, bool dryRun = false,
+          bool quiet = false) {
   BatchOptions options;
   options.to = 3;
   options.into = "out";
   options.jobs = jobs;
-  const std::string reportPath =
-      (std::filesystem::temp_directory_path() / ("kelbar-run-test-" + std::to_string(jobs) + ".csv")).string();
+  options.dryRun = dryRun;
+  options.quiet = quiet;
+  // A name of the test's own: tests may run at once.
+  const std::string reportPath = (std::filesystem::temp_directory_path() /
+                                  ("kelbar-run-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                   "-" + std::to_string(jobs) + ".csv"))
+                                     .string();
   options.report = reportPath;
   const InputList inputs = collectInputs(disk, paths, options.into);
   ReportFile report(options.report);
@@ -55,7 +62,7 @@ Said runOn(MemoryDisk& disk, const std::vector<std::string>& paths, unsigned job
     std::stringstream text;
     text << file.rdbuf();
     said.report = text.str();
-  }
+  }  // closed before it is removed, as Windows wants
   std::filesystem::remove(reportPath);
   return said;
 }
@@ -93,6 +100,79 @@ TEST(RunBatch, TheFilesOrderWhateverTheJobs) {
       << first.err;
   EXPECT_TRUE(one.files == many.files) << "the same outputs";
   EXPECT_EQ(one.temporariesLeft(), std::vector<std::string>{});
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A dry run says what the run then does: the same problems in the same words and the same status,
+// the counts in the conditional, for each file the run writes a line with its output; and it writes
+// nothing but the report, whose rows are the run's but for the verdicts of the files it would write.
+// The runs in turn: a dry run, a quiet one, the run, a dry run again.
+TEST(RunBatch, ADryRunSaysWhatTheRunThenDoes) {
+  MemoryDisk disk;
+  fillLibrary(disk);
+  const std::vector<std::string> paths = {"lib", joinedPath(joinedPath("lib", "b"), "s101.wth")};
+  const auto files = disk.files;
+  const auto folders = disk.folders;
+  const Said dry = runOn(disk, paths, 4, true);
+  const bool untouched = disk.files == files && disk.folders == folders;
+  const Said quiet = runOn(disk, paths, 4, true, true);
+  const Said real = runOn(disk, paths, 4);
+  const Said again = runOn(disk, paths, 4, true);
+  EXPECT_TRUE(untouched) << "nothing written";
+  EXPECT_EQ(dry.status, real.status);
+  // The same problems, in the same words, from each of the four runs.
+  EXPECT_FALSE(dry.err.empty());
+  for (const Said* run : {&quiet, &real, &again}) EXPECT_EQ(run->err, dry.err);
+  EXPECT_EQ(quiet.out, "") << "--quiet: only the problems";
+
+  const std::vector<std::string> lines = linesOf(dry.out);
+  ASSERT_FALSE(lines.empty());
+  const std::vector<std::string> plan(lines.begin(), lines.end() - 1);
+  EXPECT_EQ(lines.back(), "42 files: 24 would be converted, 8 would be copied (already in layout 3), 10 would not be "
+                          "converted");
+  EXPECT_EQ(real.out, "42 files: 24 converted, 8 copied (already in layout 3), 10 not converted\n");
+  std::size_t written = 0;
+  for (const auto& [path, bytes] : disk.files) written += path.starts_with("out");
+  EXPECT_EQ(plan.size(), written) << "a line for each output the run wrote";
+  for (const std::string& line : plan) {
+    const std::size_t to = line.find(" to ");
+    const std::string input = line.substr(0, line.find(": would "));
+    ASSERT_NE(to, std::string::npos) << line;
+    const std::string output = line.substr(to + 4);
+    ASSERT_TRUE(disk.files.count(output)) << line;
+    if (line.find(": would copy (already in layout 3) to ") != std::string::npos)
+      EXPECT_TRUE(disk.files.at(output) == disk.files.at(input)) << line;
+    else
+      EXPECT_EQ(line, input + ": would convert to " + output);
+  }
+  const std::vector<std::string> dryRows = linesOf(dry.report), realRows = linesOf(real.report);
+  ASSERT_EQ(dryRows.size(), realRows.size());
+  for (std::size_t i = 0; i < dryRows.size(); ++i) {
+    if (dryRows[i] == realRows[i]) continue;
+    const std::size_t converted = realRows[i].find(",Converted,"), copied = realRows[i].find(",Already in layout 3,");
+    if (converted != std::string::npos)
+      EXPECT_EQ(dryRows[i].substr(0, converted + 7), realRows[i].substr(0, converted) + ",Ready,");
+    else
+      EXPECT_EQ(dryRows[i].substr(0, copied + 21), realRows[i].substr(0, copied + 21)) << realRows[i];
+    // From the output's cell on: the output and the header.
+    EXPECT_TRUE(dryRows[i].ends_with(realRows[i].substr(realRows[i].rfind(",out")))) << dryRows[i];
+  }
+  EXPECT_EQ(again.status, real.status);
+  const std::vector<std::string> second = linesOf(again.out);
+  EXPECT_EQ(second.size(), plan.size() + 1);
+  EXPECT_NE(std::find(second.begin(), second.end(),
+                      "lib" + std::string(1, platform::pathSeparators[0]) + "s109.wth: already there as " +
+                          joinedPath("out", "s109.wth")),
+            second.end())
+      << again.out;
+  EXPECT_EQ(second.back(), "42 files: 0 would be converted, 0 would be copied (already in layout 3), 32 already "
+                           "there, 10 would not be converted");
 }
 
 TEST(RunBatch, AFullDiskStopsNewFiles) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "batch/batch_paths.h"
 #include "batch/disk_errors.h"
@@ -37,15 +38,17 @@ struct Case {
   std::string reason;                     // on standard error after the file's name; "" when done
   std::optional<std::string> outputAfter;  // the output name's bytes afterwards, or nothing there
   std::string output = "x.wth";           // below the output folder
+  bool onlyAWriteShows = false;           // a dry run, which writes nothing, says the file would be converted
 };
 
 void none(MemoryDisk&) {}
 
-TEST(ConvertFile, EveryWayAFileEnds) {
-  const std::string three = framed(3);
-  const std::string stale = kelbar::testing::frameFile(3, otherStation);
-  const std::string reasonIo(errorMessage(openFailureCondition(testing::ioFailure())));
-  const Case cases[] = {
+const std::string three = framed(3);
+const std::string stale = kelbar::testing::frameFile(3, otherStation);
+
+const std::vector<Case>& everyEnd() {
+  static const std::string reasonIo(errorMessage(openFailureCondition(testing::ioFailure())));
+  static const std::vector<Case> cases = {
       {"converted", framed(1), none, OutcomeKind::converted, "", three},
       {"copied: already kelbar's bytes", three, none, OutcomeKind::copied, "", three},
       {"in the layout without its end marker: written again", framed(3, false), none, OutcomeKind::converted, "", three},
@@ -92,32 +95,36 @@ TEST(ConvertFile, EveryWayAFileEnds) {
       {"its folder cannot be made", framed(1), [](MemoryDisk& d) { d.folderErrors[sub] = testing::permissionDenied(); },
        OutcomeKind::notConverted,
        "not converted: its folder " + sub + " could not be made: " + systemReason(testing::permissionDenied()),
-       std::nullopt, joinedPath("sub", "x.wth")},
+       std::nullopt, joinedPath("sub", "x.wth"), true},
       {"a write that fails", framed(1), [](MemoryDisk& d) { d.writeErrors["out"] = testing::ioFailure(); },
        OutcomeKind::notConverted, "not converted: " + out + " could not be written: " + systemReason(testing::ioFailure()),
-       std::nullopt},
+       std::nullopt, "x.wth", true},
       {"a read-back that differs", framed(1), [](MemoryDisk& d) { d.readBackDiffers.insert("out"); },
        OutcomeKind::notConverted, "not converted: the output failed its check (the bytes read back differ from those written)",
-       std::nullopt},
+       std::nullopt, "x.wth", true},
       {"another run names it first, with these bytes", framed(1),
-       [&](MemoryDisk& d) {
-         d.beforeStep = [&, &d = d](const std::string& step, const std::string& path) {
+       [](MemoryDisk& d) {
+         d.beforeStep = [&d](const std::string& step, const std::string& path) {
            if (step == "rename" && path == out) d.files[out] = bytesOf(three);
          };
        },
-       OutcomeKind::alreadyThere, "", three},
+       OutcomeKind::alreadyThere, "", three, "x.wth", true},
       {"another program names it first, with other bytes", framed(1),
-       [&](MemoryDisk& d) {
-         d.beforeStep = [&, &d = d](const std::string& step, const std::string& path) {
+       [](MemoryDisk& d) {
+         d.beforeStep = [&d](const std::string& step, const std::string& path) {
            if (step == "rename" && path == out) d.files[out] = bytesOf(stale);
          };
        },
-       OutcomeKind::notConverted, "not converted: " + out + " appeared while it was converted", stale},
+       OutcomeKind::notConverted, "not converted: " + out + " appeared while it was converted", stale, "x.wth", true},
       {"a rename that fails", framed(1), [](MemoryDisk& d) { d.renameErrors[out] = testing::ioFailure(); },
        OutcomeKind::notConverted, "not converted: " + out + " could not be named: " + systemReason(testing::ioFailure()),
-       std::nullopt},
+       std::nullopt, "x.wth", true},
   };
-  for (const Case& c : cases) {
+  return cases;
+}
+
+TEST(ConvertFile, EveryWayAFileEnds) {
+  for (const Case& c : everyEnd()) {
     MemoryDisk disk;
     disk.folders = {"", "in", "out"};
     disk.files[in] = bytesOf(c.input);
@@ -153,6 +160,59 @@ TEST(ConvertFile, AConvertersFaultIsNeverNamed) {
   const FileOutcome o = convertFile(disk, in, "x.wth", target);
   EXPECT_EQ(o.reason, "not converted: the output failed its check (it holds other weather data than the input)");
   EXPECT_TRUE(disk.files.count(out) == 0 && disk.temporariesWritten == 0) << "nothing written";
+}
+
+// A dry run ends each file where the run would first write: as the run ends it for whatever reading
+// shows, "would convert" or "would copy" for the rest; the disk as it was.
+TEST(ConvertFile, ADryRunEndsBeforeTheFirstWrite) {
+  for (const Case& c : everyEnd()) {
+    MemoryDisk disk;
+    disk.folders = {"", "in", "out"};
+    disk.files[in] = bytesOf(c.input);
+    c.arrange(disk);
+    const auto files = disk.files;
+    const auto folders = disk.folders;
+    const FileOutcome o = convertFile(disk, in, c.output, OutputTarget{3, "out", true});
+    const OutcomeKind expected = c.onlyAWriteShows             ? OutcomeKind::wouldConvert
+                                 : c.kind == OutcomeKind::converted ? OutcomeKind::wouldConvert
+                                 : c.kind == OutcomeKind::copied    ? OutcomeKind::wouldCopy
+                                                                    : c.kind;
+    EXPECT_EQ(o.kind, expected) << c.what;
+    EXPECT_EQ(o.reason, expected == OutcomeKind::notConverted ? c.reason : "") << c.what;
+    EXPECT_TRUE(disk.files == files && disk.folders == folders) << c.what << ": nothing written";
+    EXPECT_EQ(disk.temporariesWritten, 0u) << c.what;
+  }
+  // No output folder yet, nor the folder below it: the run would make both.
+  MemoryDisk disk;
+  disk.folders = {"", "in"};
+  disk.files[in] = bytesOf(framed(1));
+  const FileOutcome o = convertFile(disk, in, joinedPath("sub", "x.wth"), OutputTarget{3, "out", true});
+  EXPECT_EQ(o.kind, OutcomeKind::wouldConvert);
+  EXPECT_EQ(o.outputShown, subOut);
+  EXPECT_EQ(disk.folders, (std::set<std::string>{"", "in"}));
+}
+
+TEST(ConvertFile, WhatADryRunsReportSays) {
+  MemoryDisk disk;
+  disk.folders = {"", "in", "out"};
+  const OutputTarget dry{3, "out", true};
+  disk.files[in] = bytesOf(framed(1));
+  const FileOutcome convert = convertFile(disk, in, "x.wth", dry);
+  EXPECT_EQ(convert.verdict.badge, "Ready");
+  EXPECT_EQ(convert.verdict.sentence, "Layout 1 (Liant/RM), 24 whole records: ready to convert.");
+  EXPECT_EQ(convert.inputLayout, 1);
+  disk.files[in] = bytesOf(three);
+  const FileOutcome copy = convertFile(disk, in, "x.wth", dry);
+  EXPECT_EQ(copy.kind, OutcomeKind::wouldCopy);
+  EXPECT_EQ(copy.verdict.badge, "Already in layout 3");
+  EXPECT_EQ(copy.verdict.sentence, "It is already in layout 3 (Microsoft): it would be copied unchanged.");
+  disk.files[in] = bytesOf(framed(3, false));
+  const FileOutcome again = convertFile(disk, in, "x.wth", dry);
+  EXPECT_EQ(again.kind, OutcomeKind::wouldConvert);
+  EXPECT_EQ(again.verdict.badge, "Ready");
+  EXPECT_EQ(again.verdict.sentence,
+            "It is in layout 3 but lacks the end marker 82 that ends a layout-3 file, which kelbar writes: ready to "
+            "convert.");
 }
 
 TEST(ConvertFile, WhatTheReportSaysOfEachEnd) {

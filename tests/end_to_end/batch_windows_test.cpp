@@ -124,6 +124,47 @@ TEST_F(WindowsBatch, FolderOfEveryLayoutIntoEveryLayoutThenAgain) {
   }
 }
 
+// --dry-run (-n): what the run would do on standard output and the problems on standard error,
+// each as the run that follows says them, in lines ended by CR LF; nothing made, not even the
+// output folder, and on a second look an output cut short in the way and one already there.
+TEST_F(WindowsBatch, ADryRunSaysWhatTheRunThenDoes) {
+  fsys::create_directories(at("data/sub"));
+  put("data/one.wth", frameFile(1, makeBodies(24, 51)));
+  put("data/sub/three.wth", frameFile(3, makeBodies(24, 52)));
+  put("data/aux.wth", frameFile(2, makeBodies(24, 53)));
+  put("data/cut.wth", frameFile(1, makeBodies(24, 54)).substr(0, 60000));
+  const RunResult dry = batch({"-n", "--to", "3", "--into", "out", "--report", "dry.csv", "data"});
+  EXPECT_FALSE(fsys::exists(at("out")));
+  EXPECT_EQ(dry.out,
+            "data\\aux.wth: would convert to out\\aux.wth\r\n"
+            "data\\one.wth: would convert to out\\one.wth\r\n"
+            "data\\sub\\three.wth: would copy (already in layout 3) to out\\sub\\three.wth\r\n"
+            "4 files: 2 would be converted, 1 would be copied (already in layout 3), 1 would not be converted\r\n");
+  EXPECT_TRUE(dry.err.starts_with("data\\cut.wth: not whole: ")) << dry.err;
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_TRUE(get("dry.csv").starts_with("\xEF\xBB\xBF" "File,"));
+  const RunResult real = batch({"--to", "3", "--into", "out", "data"});
+  EXPECT_EQ(real.err, dry.err);
+  EXPECT_EQ(real.status, dry.status);
+  EXPECT_EQ(filesBelow("out"), (std::vector<std::string>{"aux.wth", "one.wth", "sub/three.wth"}));
+
+  const std::string cut = get("out/one.wth").substr(0, 1000);
+  put("out/one.wth", cut);
+  fsys::remove(at("out/aux.wth"));
+  const RunResult again = batch({"--dry-run", "--to", "3", "--into", "out", "data"});
+  EXPECT_EQ(again.out,
+            "data\\aux.wth: would convert to out\\aux.wth\r\n"
+            "data\\sub\\three.wth: already there as out\\sub\\three.wth\r\n"
+            "4 files: 1 would be converted, 0 would be copied (already in layout 3), 1 already there, 2 would not be "
+            "converted\r\n");
+  EXPECT_EQ(filesBelow("out"), (std::vector<std::string>{"one.wth", "sub/three.wth"}));
+  EXPECT_EQ(get("out/one.wth"), cut);
+  const RunResult second = batch({"--to", "3", "--into", "out", "data"});
+  EXPECT_EQ(second.err, again.err);
+  EXPECT_EQ(second.status, again.status);
+  EXPECT_NE(again.err.find("data\\one.wth: not converted: out\\one.wth is in the way: "), std::string::npos) << again.err;
+}
+
 // Names given on the command line, devices' names among them, and a pattern expanded by the
 // program: each is the file of that name, and its output is named as one Windows programs take for
 // a device. Two names that differ only in letter case give one
