@@ -139,8 +139,11 @@ TEST_F(WindowsBatch, ADryRunSaysWhatTheRunThenDoes) {
             "data\\aux.wth: would convert to out\\aux.wth\r\n"
             "data\\one.wth: would convert to out\\one.wth\r\n"
             "data\\sub\\three.wth: would copy (already in layout 3) to out\\sub\\three.wth\r\n"
-            "4 files: 2 would be converted, 1 would be copied (already in layout 3), 1 would not be converted\r\n");
-  EXPECT_TRUE(dry.err.starts_with("data\\cut.wth: not whole: ")) << dry.err;
+            "4 files: 2 would be converted, 1 would be copied (already in layout 3), 1 would not be converted, 1 would "
+            "be named as a Windows device\r\n");
+  EXPECT_TRUE(dry.err.starts_with("out\\aux.wth: Windows takes this name for a device: rename it before use\r\n"
+                                  "data\\cut.wth: not whole: "))
+      << dry.err;
   EXPECT_EQ(dry.status, 1);
   EXPECT_TRUE(get("dry.csv").starts_with("\xEF\xBB\xBF" "File,"));
   const RunResult real = batch({"--to", "3", "--into", "out", "data"});
@@ -156,7 +159,7 @@ TEST_F(WindowsBatch, ADryRunSaysWhatTheRunThenDoes) {
             "data\\aux.wth: would convert to out\\aux.wth\r\n"
             "data\\sub\\three.wth: already there as out\\sub\\three.wth\r\n"
             "4 files: 1 would be converted, 0 would be copied (already in layout 3), 1 already there, 2 would not be "
-            "converted\r\n");
+            "converted, 1 would be named as a Windows device\r\n");
   EXPECT_EQ(filesBelow("out"), (std::vector<std::string>{"one.wth", "sub/three.wth"}));
   EXPECT_EQ(get("out/one.wth"), cut);
   const RunResult second = batch({"--to", "3", "--into", "out", "data"});
