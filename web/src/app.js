@@ -7,6 +7,7 @@ import { Selection, droppedFiles } from './selection.js';
 import { convertBlocked, pageBadges, summaryText, unreadableSentence, verdictOf } from './verdicts.js';
 import { RowView } from './view.js';
 import { WorkerPool } from './pool.js';
+import { keepFocusClear, spacePresses } from './keyboard.js';
 
 const $ = (id) => document.getElementById(id);
 const selection = new Selection();
@@ -271,10 +272,13 @@ function fillLayouts(usage) {
 }
 
 function setUp() {
-  $('files').addEventListener('change', (e) => {
-    addFiles(e.target.files);
-    e.target.value = '';  // so that choosing the same file again is seen, and found a duplicate
-  });
+  for (const id of ['files', 'folder']) {
+    $(id).addEventListener('change', (e) => {
+      if (e.target.files.length === 0 && pool) refresh('Nothing was added: the folder held no files.');
+      addFiles(e.target.files);
+      e.target.value = '';  // so that choosing the same file again is seen, and found a duplicate
+    });
+  }
   // The whole window takes drops; a drop never opens the file in place of the page.
   for (const type of ['dragenter', 'dragover']) {
     window.addEventListener(type, (e) => {
@@ -298,6 +302,8 @@ function setUp() {
   window.addEventListener('beforeunload', (e) => {
     if (adding || results?.running || (results?.url && !results.saved)) e.preventDefault();
   });
+  keepFocusClear(document.querySelector('.bar'));
+  spacePresses($('download'));
   $('download').addEventListener('click', () => {
     if (results) results.saved = true;
   });
@@ -314,6 +320,7 @@ function setUp() {
     Object.assign(pageBadges, texts.badges);
     fillLayouts(texts.usage);
     $('files').disabled = false;
+    $('folder').disabled = false;
     refresh('Ready: choose weather files.');
     document.body.dataset.ready = 'true';
   });

@@ -4,9 +4,8 @@
 // file:// and over HTTP, with no request leaving it. Every download is compared with the bytes the
 // command-line kelbar writes. KELBAR_BINARY is the command-line kelbar, KELBAR_SAMPLE the sample.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
@@ -15,64 +14,11 @@ import { unzipSync, zipSync } from 'fflate';
 
 import { launch, openPage, pagePath, servePage } from './browser.mjs';
 import { rawZip } from './zips.mjs';
+import { add, cli, convertButton, convertTo, cut13, download, downloadLink, file, kelbar, layoutChoice, marked, removeScratch, row, rows, sample, scratch,
+  settled, status, verdictTable } from './steps.mjs';
 
-const root = new URL('../..', import.meta.url).pathname;
-const kelbar = process.env.KELBAR_BINARY ?? join(root, 'build', 'kelbar');
-const sample = readFileSync(process.env.KELBAR_SAMPLE ?? join(root, 'examples', 'sample1.wth'));
-const scratch = mkdtempSync(join(tmpdir(), 'kelbar-page-'));
 const axeSource = readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
 const shots = dirname(pagePath);
-
-// What the command-line kelbar makes of the bytes.
-function cli(bytes, from, to) {
-  const input = join(scratch, 'cli-in.wth'), output = join(scratch, 'cli-out.wth');
-  rmSync(output, { force: true });
-  writeFileSync(input, bytes);
-  execFileSync(kelbar, [String(from), input, String(to), output], { stdio: 'ignore' });
-  return readFileSync(output);
-}
-
-// The sample with its own mark in record 24's body, so that no two outputs are alike.
-function marked(n) {
-  const bytes = Buffer.from(sample);
-  bytes.writeUInt16LE(n, 23 * 6208 + 4 + 6000);
-  return bytes;
-}
-
-const file = (name, bytes) => ({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
-const cut13 = sample.subarray(0, 12 * 6208 + 3000);
-
-// The page after the last change has been worked out and drawn.
-async function settled(page) {
-  await page.waitForFunction(() => document.body.dataset.busy === 'false' &&
-    document.querySelector('#files-table tbody').dataset.drawing !== 'true', null, { timeout: 60000 });
-}
-
-async function add(page, files) {
-  await page.getByLabel('Choose weather files').setInputFiles(files);
-  await settled(page);
-}
-
-const rows = (page) => page.locator('#files-table tbody').getByRole('row');
-const row = (page, name) => rows(page).filter({ has: page.getByRole('rowheader', { name, exact: false }) });
-// [name, badge, sentence] of each row, in the list's order.
-const verdictTable = (page) => rows(page).evaluateAll((trs) => trs.map((tr) => [
-  tr.querySelector('th .name').textContent, tr.querySelector('.badge').textContent, tr.querySelector('.verdict p').textContent]));
-const status = (page) => page.getByRole('status');
-const layoutChoice = (page) => page.getByLabel('Layout your QEB-2 build reads');
-const convertButton = (page) => page.getByRole('button', { name: 'Convert', exact: true });
-const downloadLink = (page) => page.getByRole('link', { name: /^Download / });
-
-async function convertTo(page, layout) {
-  await layoutChoice(page).selectOption(String(layout));
-  await convertButton(page).click();
-  await settled(page);
-}
-
-async function download(page) {
-  const [dl] = await Promise.all([page.waitForEvent('download'), downloadLink(page).click()]);
-  return { name: dl.suggestedFilename(), bytes: readFileSync(await dl.path()) };
-}
 
 // Only the page itself, and the blob URLs it makes of its own bytes.
 const strayRequests = (requests, pageUrl) => requests.filter((url) => url !== pageUrl && !url.startsWith('blob:'));
@@ -85,7 +31,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   server?.close();
-  rmSync(scratch, { recursive: true, force: true });
+  removeScratch();
 });
 
 describe('1. a batch you can edit', () => {
@@ -678,14 +624,14 @@ describe('7. looks and access', () => {
     await add(page, [file('sample1.wth', sample), file('two.wth', marked(2))]);
     await page.evaluate(() => document.activeElement.blur());
     const reached = [];
-    for (let n = 0; n < 9; ++n) {
+    for (let n = 0; n < 10; ++n) {
       await page.keyboard.press('Tab');
       reached.push(await page.evaluate(() => {
         const e = document.activeElement;
         return (e.matches('.remove') ? '' : e.id) || e.textContent.trim() || e.tagName;
       }));
     }
-    assert.deepEqual(reached.slice(0, 4), ['files', 'report', 'clear', 'layout'], reached.join(' | '));
+    assert.deepEqual(reached.slice(0, 5), ['files', 'folder', 'report', 'clear', 'layout'], reached.join(' | '));
     assert.ok(reached.includes('Remove sample1.wth'), reached.join(' | '));
     await page.focus('#layout');
     await page.keyboard.press('ArrowDown');  // layout 1
