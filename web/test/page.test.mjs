@@ -317,9 +317,9 @@ describe('4. zip archives in and out', () => {
     await page.getByLabel('Choose weather files').setInputFiles([path]);
     await settled(page);
     await add(page, [file('broken.zip', zipSync({ 'a.wth': sample }).subarray(0, 5000))]);
-    assert.equal(await page.locator('#tally').textContent(), '121 files: 120 ready · 1 not a weather file');
+    assert.equal(await page.locator('#tally').textContent(), '121 files: 120 ready · 1 damaged archive');
     assert.equal(await row(page, 'broken.zip').locator('.verdict p').textContent(),
-      'This zip archive could not be opened: it is damaged or cut short. Copy it again from its source.');
+      'This zip archive is damaged or cut short, and none of its files could be read. Copy it again from its source.');
     await context.close();
   });
 
@@ -329,18 +329,19 @@ describe('4. zip archives in and out', () => {
     const archive = zipSync({ '../evil.wth': sample, '/etc/abs.wth': sample, 'ok.wth': sample, 'inner.zip': inner, 'disguised.wth': inner });
     await add(page, [file('mixed.zip', archive)]);
     assert.deepEqual(await verdictTable(page), [
-      ['../evil.wth', '×Refused', '"../evil.wth" points outside the archive\'s folder; it is not opened.'],
-      ['/etc/abs.wth', '×Refused', '"/etc/abs.wth" is an absolute path, which could be written anywhere; it is not opened.'],
+      ['../evil.wth', '×Not unpacked', '"../evil.wth" points outside the archive\'s folder; it is not opened.'],
+      ['/etc/abs.wth', '×Not unpacked', '"/etc/abs.wth" is an absolute path, which could be written anywhere; it is not opened.'],
       ['ok.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
-      ['inner.zip', '×Refused', '"inner.zip" is an archive inside the archive; unpack it first and choose it on its own.'],
-      ['disguised.wth', '×Refused', '"disguised.wth" is an archive inside the archive; unpack it first and choose it on its own.'],
+      ['inner.zip', '×Not unpacked', '"inner.zip" is an archive inside the archive; unpack it first and choose it on its own.'],
+      ['disguised.wth', '×Not unpacked', '"disguised.wth" is an archive inside the archive; unpack it first and choose it on its own.'],
     ]);
     assert.equal(await row(page, '../evil.wth').locator('.meta').textContent(), 'in mixed.zip');
     await convertTo(page, 3);
     const got = await download(page);
-    assert.equal(got.name, 'ok.wth', 'the one file that could be converted, as itself');
-    assert.ok(got.bytes.equals(cli(sample, 1, 3)));
-    assert.equal(await status(page).textContent(), '1 converted · 4 refused');
+    assert.equal(got.name, 'kelbar-layout3.zip', 'the one file that could be converted, as the archive it came in');
+    assert.deepEqual(Object.keys(unzipSync(new Uint8Array(got.bytes))), ['ok.wth']);
+    assert.ok(Buffer.from(unzipSync(new Uint8Array(got.bytes))['ok.wth']).equals(cli(sample, 1, 3)));
+    assert.equal(await status(page).textContent(), '1 converted · 4 not unpacked');
     await context.close();
   });
 });
@@ -410,8 +411,8 @@ describe('6. the download is the whole hand-over', () => {
       ['Grüße/été.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
       ['Zürich/Oerlikon.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
       ['München/SÜD.WTH', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
-      ['bell\\x07.wth', '×Refused', '"bell\\x07.wth" has a control character in its name, which no output may carry; it is not opened.'],
-      ['tab\\x09here.wth', '×Refused', '"tab\\x09here.wth" has a control character in its name, which no output may carry; it is not opened.'],
+      ['bell\\x07.wth', '×Not unpacked', '"bell\\x07.wth" has a control character in its name, which no output may carry; it is not opened.'],
+      ['tab\\x09here.wth', '×Not opened', '"tab\\x09here.wth" has a control character in its name, which no output may carry; it is not opened.'],
     ]);
     await convertTo(page, 4);
     const got = await download(page);
