@@ -234,8 +234,16 @@ function clearAll() {
   $('files').focus();
 }
 
+// Each layout with the builds that read it, in kelbar's words, from the start: someone who knows
+// their build by name finds its layout without trying each one. The one chosen is marked.
 function showBuilds() {
-  $('builds').textContent = to && builds[to] ? `Layout ${to} is read by ${builds[to].join(', or ')}.` : '';
+  $('builds').replaceChildren(...Object.entries(builds).map(([number, own]) => {
+    const item = document.createElement('li');
+    item.classList.toggle('chosen', Number(number) === to);
+    item.append(Object.assign(document.createElement('span'), { className: 'which', textContent: layoutLabel(number) }),
+      `: ${own.join(', or ')}`, Number(number) === to ? Object.assign(document.createElement('span'), { className: 'visually-hidden', textContent: ' (chosen)' }) : '');
+    return item;
+  }));
 }
 
 function chooseLayout() {
@@ -305,9 +313,7 @@ function downloadReport() {
 function fillLayouts(usage) {
   const select = $('layout');
   builds = layoutBuilds(usage);
-  for (const [number, own] of Object.entries(builds)) {
-    select.append(Object.assign(document.createElement('option'), { value: number, textContent: layoutLabel(number, own) }));
-  }
+  for (const number of Object.keys(builds)) select.append(Object.assign(document.createElement('option'), { value: number, textContent: layoutLabel(number) }));
   let remembered = null;
   try {
     remembered = localStorage.getItem(storageKey);

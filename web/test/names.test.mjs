@@ -20,8 +20,7 @@ test('the builds of each layout come from the usage text, continuation lines inc
     '                    2 for B - Microway FTN\n                      or C, D QEB-2\n                    3 for E\n' +
     '                    4 for F  - lahey FTN\n         infile is existing QEB-2/micro-TELMOR weather file\n';
   assert.deepEqual(layoutBuilds(usage), { 1: ['A - liant/RM FTN'], 2: ['B - Microway FTN', 'C, D QEB-2'], 3: ['E'], 4: ['F  - lahey FTN'] });
-  assert.deepEqual(Object.entries(layoutBuilds(usage)).map(([n, builds]) => layoutLabel(n, builds)),
-    ['1 - liant/RM FTN', '2 - Microway FTN', '3 - E', '4 - lahey FTN']);
+  assert.deepEqual([1, 2, 3, 4].map(layoutLabel), ['Layout 1 (Liant/RM)', 'Layout 2 (Microway)', 'Layout 3 (Microsoft)', 'Layout 4 (Lahey)']);
 });
 
 test('file kinds from the first bytes', () => {

@@ -216,22 +216,28 @@ describe('2. one verdict per file, in plain words', () => {
 });
 
 describe('3. action and result together', () => {
-  test('layouts with short labels and their builds in full beside, none chosen at first, the last choice remembered, Convert disabled with its reason', async () => {
+  test('layouts named as the rows name them, each one\'s builds listed before any choice, none chosen at first, the last choice remembered, Convert disabled with its reason', async () => {
     const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
     assert.deepEqual(await layoutChoice(page).locator('option').allTextContents(),
-      ['Choose a layout…', '1 - liant/RM FTN', '2 - Microway FTN', '3 - Microsoft FTN', '4 - lahey FTN']);
+      ['Choose a layout…', 'Layout 1 (Liant/RM)', 'Layout 2 (Microway)', 'Layout 3 (Microsoft)', 'Layout 4 (Lahey)']);
     assert.equal(await layoutChoice(page).inputValue(), '', 'no layout chosen on a first visit');
-    assert.equal(await page.getByText('Not sure? Add a file that your colleague\'s QEB-2 already reads: its row names its layout.').isVisible(), true);
-    // The builds are kelbar's usage text, as kelbar prints it, shown for the layout chosen.
+    assert.equal(await page.getByText('Not sure? Add a file that your QEB-2 build already reads: its row names its layout.').isVisible(), true);
+    // The builds are kelbar's usage text, as kelbar prints it, listed for every layout before any
+    // choice; the one chosen is marked.
     const usage = spawnSync(kelbar, [], { encoding: 'latin1' }).stdout.replaceAll('\r\n', '\n');
-    for (const [n, builds] of [[1, ['Ostrevan QEB2 C&D - liant/RM FTN']], [2, ['Quorvane QEB2 386 - Microway FTN', 'm-TELMORv386, KRV/OLQ/ZEMRA/TYB QEB-2']],
-      [3, ['micro-TELMOR AT - Microsoft FTN']], [4, ['Ostrevan QEB2 DX  - lahey FTN']]]) {
-      for (const build of builds) assert.ok(usage.includes(build), build);
+    const list = page.getByRole('list', { name: 'The QEB-2 builds that read each layout' }).getByRole('listitem');
+    const all = [[1, 'Liant/RM', ['Ostrevan QEB2 C&D - liant/RM FTN']], [2, 'Microway', ['Quorvane QEB2 386 - Microway FTN', 'm-TELMORv386, KRV/OLQ/ZEMRA/TYB QEB-2']],
+      [3, 'Microsoft', ['micro-TELMOR AT - Microsoft FTN']], [4, 'Lahey', ['Ostrevan QEB2 DX  - lahey FTN']]];
+    for (const [, , builds] of all) for (const build of builds) assert.ok(usage.includes(build), build);
+    const lines = all.map(([n, name, builds]) => `Layout ${n} (${name}): ${builds.join(', or ')}`);
+    assert.deepEqual(await list.allTextContents(), lines);
+    assert.ok(await list.first().isVisible());
+    for (const [n] of all) {
       await layoutChoice(page).selectOption(String(n));
-      assert.equal(await page.locator('#builds').textContent(), `Layout ${n} is read by ${builds.join(', or ')}.`);
+      assert.deepEqual(await list.allTextContents(), lines.map((line, k) => (k === n - 1 ? `${line} (chosen)` : line)));
     }
     await layoutChoice(page).selectOption('');
-    assert.equal(await page.locator('#builds').textContent(), '');
+    assert.deepEqual(await list.allTextContents(), lines);
     assert.equal(await layoutChoice(page).getAttribute('aria-describedby'), 'layout-hint builds');
     assert.ok(await convertButton(page).isDisabled());
     const reason = () => page.locator('#reason').textContent();
@@ -604,6 +610,35 @@ describe('7. looks and access', () => {
         assert.ok(bar.height <= height / 3, `the sticky bar is ${bar.height} px of ${height}`);
         assert.match(await downloadLink(page).innerText(), /^Download \(\d+ KB\)$/, 'a short label');
       }
+      await context.close();
+    }
+  });
+
+  test('names in the File column break only after a folder\'s slash or between words, at 1280 and 360 px', async () => {
+    const long = ['Stations/Deutschland/München/SÜDLICHE STATION.WTH', 'Archiv/DAMAGED.WTH', 'EUGENE OREGON NORTH 1987 COPY.wth'];
+    for (const [width, height] of [[1280, 900], [360, 640]]) {
+      const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
+      const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, ...phone });
+      await add(page, [file('names.zip', zipSync(Object.fromEntries(long.map((name, n) => [name, marked(n)]))))]);
+      // Every place where a name goes on to a new line, as [the character before, the one after].
+      const breaks = await rows(page).locator('th .name').evaluateAll((names) => names.map((name) => {
+        const found = [];
+        let last = null;
+        const walker = document.createTreeWalker(name, NodeFilter.SHOW_TEXT);
+        for (let text; (text = walker.nextNode());) {
+          for (let at = 0; at < text.length; ++at) {
+            const range = document.createRange();
+            range.setStart(text, at);
+            range.setEnd(text, at + 1);
+            const top = range.getBoundingClientRect().top;
+            if (last && top > last.top + 4) found.push(`${last.char}|${text.data[at]}`);
+            last = { top, char: text.data[at] };
+          }
+        }
+        return [name.textContent, found];
+      }));
+      assert.ok(breaks.some(([, found]) => found.length > 0), `${width} px: some name wraps (${JSON.stringify(breaks)})`);
+      for (const [name, found] of breaks) for (const pair of found) assert.match(pair, /^(\/\|.|.\| | \|.)$/, `${width} px: ${name} breaks at ${pair}`);
       await context.close();
     }
   });
