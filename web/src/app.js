@@ -223,7 +223,18 @@ function removeFile(id) {
   (next ?? $('files')).focus();
 }
 
+// Whether what is converted would be lost unasked: a batch running, or one finished whose download
+// was not saved. Leaving the page asks then, and so do Clear all and another layout.
+const wouldLose = () => Boolean(results?.running || (results?.url && !results.saved));
+
+function mayDrop(action) {
+  if (!wouldLose()) return true;
+  const what = results.running ? 'The conversion is still running' : 'The converted files have not been downloaded yet';
+  return window.confirm(`${what}. ${action} drops them. Go on?`);
+}
+
 function clearAll() {
+  if (!mayDrop('Clearing the list')) return;
   clearResults();
   // Files still being read would fill the list again.
   for (const cancel of adding?.cancels ?? []) cancel();
@@ -247,7 +258,12 @@ function showBuilds() {
 }
 
 function chooseLayout() {
-  to = Number($('layout').value) || null;
+  const chosen = Number($('layout').value) || null;
+  if (!mayDrop(chosen ? `Choosing layout ${chosen}` : 'Choosing no layout')) {
+    $('layout').value = to ? String(to) : '';
+    return;
+  }
+  to = chosen;
   try {
     if (to) localStorage.setItem(storageKey, String(to));
   } catch {}  // storage refused (a private window): the choice lasts for this visit only
@@ -353,7 +369,7 @@ function setUp() {
   });
   // Leaving asks first while a batch runs, or while a finished download has not been taken.
   window.addEventListener('beforeunload', (e) => {
-    if (adding || results?.running || (results?.url && !results.saved)) e.preventDefault();
+    if (adding || wouldLose()) e.preventDefault();
   });
   keepFocusClear(document.querySelector('.bar'));
   spacePresses($('download'));

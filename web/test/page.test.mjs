@@ -59,6 +59,7 @@ describe('1. a batch you can edit', () => {
     await settled(page);
     assert.equal(await rows(page).count(), 3);
     assert.equal(await page.locator('#tally').textContent(), '3 files: 1 converted · 2 ready');
+    page.once('dialog', (dialog) => dialog.accept());  // the download was not saved: Clear all asks first
     await page.getByRole('button', { name: 'Clear all' }).click();
     await settled(page);
     assert.equal(await rows(page).count(), 0);
@@ -522,6 +523,46 @@ describe('9. leaving the page', () => {
     page.off('dialog', answer);
     return asked;
   }
+
+  test('another layout or Clear all asks first before dropping a finished batch not yet downloaded; declined, nothing changes', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const asked = [];
+    let answer = false;
+    page.on('dialog', (dialog) => {
+      asked.push([dialog.type(), dialog.message()]);
+      if (answer) dialog.accept();
+      else dialog.dismiss();
+    });
+    await add(page, [file('a.wth', sample), file('b.wth', marked(2))]);
+    await convertTo(page, 3);
+    await layoutChoice(page).selectOption('2');
+    await settled(page);
+    assert.deepEqual(asked, [['confirm', 'The converted files have not been downloaded yet. Choosing layout 2 drops them. Go on?']]);
+    assert.equal(await layoutChoice(page).inputValue(), '3', 'declined: the choice stays');
+    assert.match(await downloadLink(page).textContent(), /^Download kelbar-layout3\.zip/);
+    assert.equal(await page.getByRole('list', { name: 'The QEB-2 builds that read each layout' }).locator('.chosen .which').textContent(), 'Layout 3 (Microsoft)');
+    await page.getByRole('button', { name: 'Clear all' }).click();
+    await settled(page);
+    assert.equal(asked.at(-1)[1], 'The converted files have not been downloaded yet. Clearing the list drops them. Go on?');
+    assert.equal(await rows(page).count(), 2, 'declined: the list stays');
+    answer = true;
+    await layoutChoice(page).selectOption('4');
+    await settled(page);
+    assert.equal(asked.length, 3);
+    assert.equal(await downloadLink(page).count(), 0);
+    assert.equal(await status(page).textContent(), 'Layout 4 chosen: what was converted for the other layout is gone.');
+
+    // Once the download is saved, nothing is asked.
+    await convertButton(page).click();
+    await settled(page);
+    await download(page);
+    await layoutChoice(page).selectOption('3');
+    await page.getByRole('button', { name: 'Clear all' }).click();
+    await settled(page);
+    assert.equal(asked.length, 3);
+    assert.equal(await rows(page).count(), 0);
+    await context.close();
+  });
 
   test('asks only while a batch runs or before a finished download was saved', async () => {
     const { page, context } = await openPage(browser, server.url);
