@@ -18,13 +18,14 @@ function findChromium() {
   throw new Error('no chromium on PATH; set CHROMIUM');
 }
 
-export async function launch() {
+// extra: more of Chromium's switches (the benchmark's --js-flags=--expose-gc).
+export async function launch(extra = []) {
   return chromium.launch({
     executablePath: findChromium(),
     headless: true,
     // Without these Chromium reaches out to its own services at start-up.
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+      '--disable-component-update', '--disable-sync', ...extra],
   });
 }
 
