@@ -72,11 +72,15 @@ test('Space and Enter press Download and the choosers, as they press a button', 
     assert.ok(Buffer.from(unzipSync(new Uint8Array(readFileSync(await dl.path())))['a.wth']).equals(cli(sample, 1, 2)));
     assert.equal(await page.evaluate(() => window.scrollY), scrolled, `${key} does not scroll the page`);
   }
+  const empty = join(scratch, 'empty');
+  mkdirSync(empty, { recursive: true });
   for (const [name, id] of [['Choose weather files', 'files'], ['Choose a folder', 'folder']]) {
     for (const key of ['Space', 'Enter']) {
       await page.getByLabel(name).focus();
       const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5000 }), page.keyboard.press(key)]);
       assert.equal(await chooser.element().evaluate((e) => e.id), id, `${name}, ${key}`);
+      // The chooser answered, with nothing, so that the next one can open.
+      await chooser.setFiles(id === 'folder' ? empty : []);
     }
   }
   await context.close();

@@ -602,8 +602,8 @@ describe('7. looks and access', () => {
     });
   }
 
-  test('axe finds nothing in light and dark at 1280 and 320 px; screenshots for people to look at', async () => {
-    for (const [width, height, shot] of [[1280, 900, 'kelbar-page'], [320, 640, 'kelbar-page-phone']]) {
+  test('axe finds nothing in light and dark at 1280, 360 and 320 px; screenshots for people to look at', async () => {
+    for (const [width, height, shot] of [[1280, 900, 'kelbar-page'], [360, 740, 'kelbar-page-360'], [320, 640, 'kelbar-page-phone']]) {
       for (const colorScheme of ['light', 'dark']) {
         const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
         const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, colorScheme, ...phone });
