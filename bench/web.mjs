@@ -4,10 +4,11 @@
 // 1000 files (copies of the bundled sample, each with one byte of its own); the command-line
 // kelbar converting the same files in a shell loop; and a zip archive of 2000 such files (about
 // 300 MB), timed from choosing it to the download being ready, with the browser's memory over all
-// its processes before and at the peak. A benchmark, not a test: it prints figures and asserts
-// nothing.
-// Usage: node bench/web.mjs [--short]   (after the web preset's build and `npm ci` in web/;
-// KELBAR_BINARY names the command-line kelbar, build/kelbar by default)
+// its processes before, at the peak, once the download is saved and once the list is cleared. A
+// benchmark, not a test: it prints figures and asserts nothing.
+// Usage: node bench/web.mjs [--short] [--archive]   (after the web preset's build and `npm ci` in
+// web/; KELBAR_BINARY names the command-line kelbar, build/kelbar by default; --archive: the
+// archive's figures alone)
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
@@ -18,7 +19,7 @@ import { zipSync } from '../web/node_modules/fflate/esm/index.mjs';
 
 import { launch, openPage, pagePath } from '../web/test/browser.mjs';
 
-const short = process.argv.includes('--short');
+const short = process.argv.includes('--short'), archiveOnly = process.argv.includes('--archive');
 const rounds = short ? 1 : 5;
 const root = new URL('..', import.meta.url).pathname;
 const kelbar = process.env.KELBAR_BINARY ?? join(root, 'build', 'kelbar');
@@ -89,8 +90,16 @@ function archive(n) {
   return path;
 }
 
+// Every page and worker of the context collects its garbage, as it would in its own time, so that
+// what is still held is what the page still refers to.
+async function collectGarbage(page) {
+  for (const target of [page, ...page.workers()]) await target.evaluate(() => gc());  // eslint-disable-line no-undef
+  await page.waitForTimeout(1000);
+}
+
 // From choosing the archive to its rows, and from Convert to the download, with the browser's
-// memory before and at its peak (sampled every 100 ms).
+// memory before and at its peak (sampled every 100 ms), after the download is saved, and after
+// Clear all.
 async function archiveBatch(browser, path, n) {
   const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
   await page.selectOption('#layout', '3');
@@ -108,8 +117,15 @@ async function archiveBatch(browser, path, n) {
   clearInterval(sampler);
   peak = Math.max(peak, browserMemory());
   const download = await page.evaluate(() => document.getElementById('download').textContent);
+  const [saving] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  await saving.path();
+  await collectGarbage(page);
+  const saved = browserMemory();
+  await page.click('#clear');
+  await collectGarbage(page);
+  const cleared = browserMemory();
   await context.close();
-  return { list: listed - started, convert: ended - listed, before, peak, download };
+  return { list: listed - started, convert: ended - listed, before, peak, saved, cleared, download };
 }
 
 function commandLine(paths) {
@@ -121,10 +137,10 @@ function commandLine(paths) {
   return performance.now() - started;
 }
 
-const hundred = files(100), thousand = files(1000);
-const browser = await launch();
+const hundred = archiveOnly ? [] : files(100), thousand = archiveOnly ? [] : files(1000);
+const browser = await launch(['--js-flags=--expose-gc']);
 const ready = [], page100 = [], page1000 = [], cli100 = [];
-for (let round = 0; round < rounds; ++round) {
+for (let round = 0; round < (archiveOnly ? 0 : rounds); ++round) {
   const { context, readyMs } = await openPage(browser, pathToFileURL(pagePath).href);
   ready.push(readyMs);
   await context.close();
@@ -134,12 +150,13 @@ for (let round = 0; round < rounds; ++round) {
 }
 const archivePath = archive(2000), archiveSize = readFileSync(archivePath).length;
 const big = await archiveBatch(browser, archivePath, 2000);
-const cli1000 = commandLine(thousand);
+const cli1000 = archiveOnly ? 0 : commandLine(thousand);
 await browser.close();
 rmSync(scratch, { recursive: true, force: true });
 
 const ms = (value) => `${value.toFixed(0).padStart(6)} ms`;
 console.log(`kelbar.html: ${html.length} bytes, ${gzipSync(html, { level: 9 }).length} bytes gzipped`);
+if (!archiveOnly) {
 console.log(`medians, from file://, Chromium headless (${rounds} rounds; 1000 files ${page1000.length}):`);
 console.log(`  load to ready:                                   ${ms(median(ready))}`);
 console.log(`  page, Convert to download ready, 100 files:      ${ms(median(page100))}`);
@@ -148,6 +165,7 @@ console.log(`  command line, the same 100 files in a shell loop: ${ms(median(cli
 console.log(`  ratio page / command line, 100 files:            ${(median(page100) / median(cli100)).toFixed(2)}`);
 console.log(`  command line, the same 1000 files (one run):     ${ms(cli1000)}`);
 console.log(`  ratio page / command line, 1000 files:           ${(median(page1000) / cli1000).toFixed(2)}`);
+}
 const mib = (bytes) => `${(bytes / 2 ** 20).toFixed(0).padStart(6)} MiB`;
 console.log(`a zip archive of 2000 files, ${(archiveSize / 1e6).toFixed(0)} MB (one run):`);
 console.log(`  choosing it to its 2000 rows:                    ${ms(big.list)}`);
@@ -156,4 +174,6 @@ console.log(`  choosing it to download ready:                   ${ms(big.list + 
 console.log(`  browser memory, all processes, before:           ${mib(big.before)}`);
 console.log(`  browser memory, all processes, peak:             ${mib(big.peak)}`);
 console.log(`  growth at the peak / archive size:               ${((big.peak - big.before) / archiveSize).toFixed(2)}`);
+console.log(`  browser memory, the download saved:              ${mib(big.saved)}`);
+console.log(`  browser memory, the list cleared:                ${mib(big.cleared)}`);
 console.log(`  offered: ${big.download}`);

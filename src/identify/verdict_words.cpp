@@ -85,7 +85,7 @@ std::string badgeText(VerdictState state, int to) {
     case VerdictState::damaged: return "Damaged";
     case VerdictState::notWeather: return "Not a weather file";
     case VerdictState::tooLarge: return "Too large";
-    case VerdictState::refused: return "Refused";
+    case VerdictState::refused: return "Not unpacked";
     case VerdictState::alreadyThere: return "Already there";
     case VerdictState::unreadable: break;
   }

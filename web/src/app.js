@@ -4,16 +4,20 @@ import { Results } from './conversion.js';
 import { layoutBuilds, layoutLabel, layoutNames, plural, sizeText } from './names.js';
 import { csvReport, reportRow } from './report.js';
 import { Selection, droppedFiles } from './selection.js';
+import { isSystemFile } from './systemfiles.js';
 import { convertBlocked, pageBadges, summaryText, unreadableSentence, verdictOf } from './verdicts.js';
 import { RowView } from './view.js';
 import { WorkerPool } from './pool.js';
+import { keepFocusClear, spacePresses } from './keyboard.js';
 
 const $ = (id) => document.getElementById(id);
 const selection = new Selection();
 const storageKey = 'kelbar-layout';
 let pool = null, builds = {}, reportHeader = '';
 let to = null;
-let adding = null;   // { total, done, added, duplicates: [names], cancels } while files are being read
+// While files are being read: { total, done, added: [ids], duplicates: [names], leftOut, cancels,
+// weights: id -> bytes, read: id -> fraction read, archives }.
+let adding = null;
 let results = null;  // the Results for the layout chosen, once Convert has been pressed
 let refreshQueued = false;
 
@@ -45,7 +49,7 @@ function refresh(message) {
   const busy = adding !== null || (results?.running ?? false);
   $('convert').disabled = blocked !== '' || busy || !pool;
   document.body.dataset.busy = String(busy);
-  $('cancel').hidden = !results?.running;
+  $('cancel').hidden = !results?.running && !adding;
   const ready = pending.filter((r) => r.before.state === 'ready').length, same = pending.filter((r) => r.before.state === 'already').length;
   const work = [ready ? `${plural(ready, results?.done ? 'new file' : 'file')} will be converted to layout ${to}` : '',
     same ? `${plural(same, results?.done ? 'new file' : 'file')} already in it put in the download as ${same === 1 ? 'it is' : 'they are'}` : ''].filter(Boolean).join(', and ');
@@ -71,7 +75,7 @@ function scheduleRefresh() {
 // Progress of a batch, in numbers beside the bar and in the bar's value text, shown only when it
 // takes longer than a moment.
 let progressTimer = null;
-function progress(done, total, verb) {
+function progress(done, total, verb, text = `${verb} ${done.toLocaleString('en')} of ${plural(total, 'file')}`) {
   const line = $('progress-line'), bar = $('progress');
   if (done >= total) {
     clearTimeout(progressTimer);
@@ -79,7 +83,6 @@ function progress(done, total, verb) {
     line.hidden = true;
     return;
   }
-  const text = `${verb} ${done.toLocaleString('en')} of ${plural(total, 'file')}`;
   bar.setAttribute('aria-label', `${verb} files`);
   bar.setAttribute('aria-valuenow', String(Math.round((100 * done) / total)));
   bar.setAttribute('aria-valuetext', text);
@@ -126,42 +129,83 @@ function clearResults() {
 
 // files: Files, or { blob, name, unreadable } for the files of a dropped folder.
 function addFiles(list) {
-  const files = [...list].map((f) => (f instanceof Blob ? { blob: f, name: f.webkitRelativePath || f.name } : f));
-  if (files.length === 0 || !pool) return;
-  if (!adding) adding = { total: 0, done: 0, added: 0, duplicates: [], cancels: [] };
+  const all = [...list].map((f) => (f instanceof Blob ? { blob: f, name: f.webkitRelativePath || f.name } : f));
+  const files = all.filter((f) => !isSystemFile(f.name));
+  if (all.length === 0 || !pool) return;
+  adding ??= { total: 0, done: 0, added: [], duplicates: [], leftOut: 0, cancels: [], weights: new Map(), read: new Map(), archives: false };
+  adding.leftOut += all.length - files.length;
   // A zip archive may hold many weather files: every worker reads a share of it, a piece at a time,
-  // its shares one after another in the list; each counts as its share of one file.
+  // its shares one after another in the list; each counts as its share of one file. All the
+  // shares' files carry the archive's id, so that the download can tell one archive from another.
   const parts = pool.size;
   const items = files.flatMap(({ blob, name, unreadable }) => {
     const file = { id: selection.newId(), name, blob, unreadable };
     if (!/\.zip$/i.test(name) || unreadable) return [file];
-    return Array.from({ length: parts }, (_, part) => ({ ...file, id: part ? selection.newId() : file.id, asBlob: true, part, parts }));
+    return Array.from({ length: parts }, (_, part) => ({ ...file, id: part ? selection.newId() : file.id, asBlob: true, part, parts, archiveId: file.id }));
   });
+  for (const item of items) adding.weights.set(item.id, item.blob.size / (item.parts ?? 1));
   adding.total += files.length;
   const archives = items.length > files.length;
-  adding.cancels.push(pool.run('inspect', items, {}, inspected, () => {}, archives ? 1 : 6));
-  refresh(`Reading ${plural(adding.total, 'file')}…`);
+  adding.archives ||= archives;
+  adding.cancels.push(pool.run('inspect', items, {}, inspected, () => {}, archives ? 1 : 6, (item, fraction) => {
+    if (!adding?.weights.has(item.id)) return;
+    adding.read.set(item.id, fraction);
+    readingProgress();
+  }));
+  if (files.length === 0) inspected(null, { files: [] });
+  else refresh(`Reading ${plural(adding.total, 'file')}…`);
 }
 
-function inspected({ id, blob, parts = 1 }, { files }) {
-  for (const [n, found] of files.entries()) {
-    const file = { ...found, id: n === 0 ? id : selection.newId(), blob: found.blob ?? blob };
-    if (selection.add(file)) ++adding.added;
-    else adding.duplicates.push(file.name);
+// How far reading is: in files, or in bytes once an archive is among them, whose files are found
+// as it is read.
+function readingProgress() {
+  if (!adding.archives) {
+    progress(Math.floor(adding.done + 1e-9), adding.total, 'Reading');
+    return;
   }
-  adding.done += 1 / parts;
-  progress(Math.floor(adding.done + 1e-9), adding.total, 'Reading');
+  let done = 0, total = 0;
+  for (const [id, weight] of adding.weights) {
+    done += weight * (adding.read.get(id) ?? 0);
+    total += weight;
+  }
+  if (done < total) progress(done, total, 'Reading', `Reading ${sizeText(Math.round(done))} of ${sizeText(Math.round(total))}`);
+}
+
+function inspected(item, { files, leftOut = 0 }) {
+  if (item) {
+    for (const [n, found] of files.entries()) {
+      const file = { ...found, id: n === 0 ? item.id : selection.newId(), blob: found.blob ?? item.blob, archiveId: found.archive ? item.archiveId : undefined };
+      if (selection.add(file)) adding.added.push(file.id);
+      else adding.duplicates.push(file.name);
+    }
+    adding.leftOut += leftOut;
+    adding.done += 1 / (item.parts ?? 1);
+    adding.read.set(item.id, 1);
+    readingProgress();
+  }
   if (adding.done < adding.total - 1e-9) {
     scheduleRefresh();
     return;
   }
-  const { added, duplicates } = adding;
+  const { added, duplicates, leftOut: left } = adding;
   adding = null;
+  progress(1, 1);
   const again = duplicates.length
     ? ` ${duplicates.length === 1 ? `${duplicates[0]} is` : `${plural(duplicates.length, 'file')} are`} already in the list and ${duplicates.length === 1 ? 'was' : 'were'} not added again.`
     : '';
-  const stay = results?.done && added ? ' Convert does what is new; what is done stays in the download.' : '';
-  refresh(`${plural(added, 'file')} added.${again}${stay}`);
+  const system = left ? ` ${plural(left, 'file')} that macOS or Windows made for ${left === 1 ? 'its' : 'their'} own use (such as .DS_Store, ._ files, __MACOSX, Thumbs.db, desktop.ini) ${left === 1 ? 'was' : 'were'} left out.` : '';
+  const stay = results?.done && added.length ? ' Convert does what is new; what is done stays in the download.' : '';
+  refresh(`${plural(added.length, 'file')} added.${again}${system}${stay}`);
+}
+
+// Reading cancelled: nothing of it stays in the list.
+function cancelReading() {
+  for (const cancel of adding.cancels) cancel();
+  for (const id of adding.added) selection.remove(id);
+  adding = null;
+  progress(1, 1);
+  refresh('Reading cancelled: nothing was added.');
+  $('files').focus();
 }
 
 function removeFile(id) {
@@ -179,7 +223,18 @@ function removeFile(id) {
   (next ?? $('files')).focus();
 }
 
+// Whether what is converted would be lost unasked: a batch running, or one finished whose download
+// was not saved. Leaving the page asks then, and so do Clear all and another layout.
+const wouldLose = () => Boolean(results?.running || (results?.url && !results.saved));
+
+function mayDrop(action) {
+  if (!wouldLose()) return true;
+  const what = results.running ? 'The conversion is still running' : 'The converted files have not been downloaded yet';
+  return window.confirm(`${what}. ${action} drops them. Go on?`);
+}
+
 function clearAll() {
+  if (!mayDrop('Clearing the list')) return;
   clearResults();
   // Files still being read would fill the list again.
   for (const cancel of adding?.cancels ?? []) cancel();
@@ -190,12 +245,25 @@ function clearAll() {
   $('files').focus();
 }
 
+// Each layout with the builds that read it, in kelbar's words, from the start: someone who knows
+// their build by name finds its layout without trying each one. The one chosen is marked.
 function showBuilds() {
-  $('builds').textContent = to && builds[to] ? `Layout ${to} is read by ${builds[to].join(', or ')}.` : '';
+  $('builds').replaceChildren(...Object.entries(builds).map(([number, own]) => {
+    const item = document.createElement('li');
+    item.classList.toggle('chosen', Number(number) === to);
+    item.append(Object.assign(document.createElement('span'), { className: 'which', textContent: layoutLabel(number) }),
+      `: ${own.join(', or ')}`, Number(number) === to ? Object.assign(document.createElement('span'), { className: 'visually-hidden', textContent: ' (chosen)' }) : '');
+    return item;
+  }));
 }
 
 function chooseLayout() {
-  to = Number($('layout').value) || null;
+  const chosen = Number($('layout').value) || null;
+  if (!mayDrop(chosen ? `Choosing layout ${chosen}` : 'Choosing no layout')) {
+    $('layout').value = to ? String(to) : '';
+    return;
+  }
+  to = chosen;
   try {
     if (to) localStorage.setItem(storageKey, String(to));
   } catch {}  // storage refused (a private window): the choice lasts for this visit only
@@ -231,6 +299,10 @@ function done(mine) {
 }
 
 function cancel() {
+  if (adding) {
+    cancelReading();
+    return;
+  }
   if (!results?.running) return;
   results.cancelBatch();
   results.cancel();
@@ -260,9 +332,7 @@ function saveReport(csv) {
 function fillLayouts(usage) {
   const select = $('layout');
   builds = layoutBuilds(usage);
-  for (const [number, own] of Object.entries(builds)) {
-    select.append(Object.assign(document.createElement('option'), { value: number, textContent: layoutLabel(number, own) }));
-  }
+  for (const number of Object.keys(builds)) select.append(Object.assign(document.createElement('option'), { value: number, textContent: layoutLabel(number) }));
   let remembered = null;
   try {
     remembered = localStorage.getItem(storageKey);
@@ -274,10 +344,13 @@ function fillLayouts(usage) {
 }
 
 function setUp() {
-  $('files').addEventListener('change', (e) => {
-    addFiles(e.target.files);
-    e.target.value = '';  // so that choosing the same file again is seen, and found a duplicate
-  });
+  for (const id of ['files', 'folder']) {
+    $(id).addEventListener('change', (e) => {
+      if (e.target.files.length === 0 && pool) refresh('Nothing was added: the folder held no files.');
+      addFiles(e.target.files);
+      e.target.value = '';  // so that choosing the same file again is seen, and found a duplicate
+    });
+  }
   // The whole window takes drops; a drop never opens the file in place of the page.
   for (const type of ['dragenter', 'dragover']) {
     window.addEventListener(type, (e) => {
@@ -299,8 +372,10 @@ function setUp() {
   });
   // Leaving asks first while a batch runs, or while a finished download has not been taken.
   window.addEventListener('beforeunload', (e) => {
-    if (adding || results?.running || (results?.url && !results.saved)) e.preventDefault();
+    if (adding || wouldLose()) e.preventDefault();
   });
+  keepFocusClear(document.querySelector('.bar'));
+  spacePresses($('download'));
   $('download').addEventListener('click', () => {
     if (results) results.saved = true;
   });
@@ -318,6 +393,7 @@ function setUp() {
     reportHeader = texts.reportHeader;
     fillLayouts(texts.usage);
     $('files').disabled = false;
+    $('folder').disabled = false;
     refresh('Ready: choose weather files.');
     document.body.dataset.ready = 'true';
   });

@@ -13,6 +13,11 @@ export const shown = (path) => path.replace(/[\u0000-\u001f\u007f-\u009f]/g, (c)
 export const nameRefusal = (path) => (/[\u0000-\u001f\u007f-\u009f]/.test(path)
   ? `"${shown(path)}" has a control character in its name, which no output may carry; it is not opened.` : '');
 
+// The path an entry unpacks to: empty and "." folders dropped, as every unzip program drops them, so
+// that "x//a.wth" and "./b.wth" are seen to be the files "x/a.wth" and "b.wth". Taken only after
+// entryRefusal, which judges the path as stored.
+export const unpackedPath = (path) => path.split('/').filter((part) => part !== '' && part !== '.').join('/');
+
 // Why an entry is not taken, or '' when it is.
 export function entryRefusal(path, sizeLimit, size) {
   if (nameRefusal(path)) return nameRefusal(path);
@@ -45,7 +50,7 @@ const u64 = (v, at) => u32(v, at) + u32(v, at + 4) * 2 ** 32;
 const bytesOf = async (blob, from, to) => new Uint8Array(await blob.slice(from, to).arrayBuffer());
 
 // The central directory's entries: [{ name, flags, method, crc, size, packed, at }]. Throws when
-// the archive cannot be read.
+// it cannot be read: the archive is cut short (the directory is at its end) or damaged.
 async function centralDirectory(blob) {
   const tailAt = Math.max(0, blob.size - 65557);
   const tail = await bytesOf(blob, tailAt, blob.size);
@@ -79,41 +84,79 @@ async function centralDirectory(blob) {
   return entries;
 }
 
+// The entries of an archive without its central directory, from their local headers at its start,
+// up to the first one that cannot be read whole: what of a cut or damaged archive can be read. An
+// entry whose sizes follow its bytes (a streamed one) ends the walk too, since where its bytes end
+// is known only from the directory.
+async function localEntries(blob) {
+  const entries = [];
+  for (let at = 0; at + 30 <= blob.size;) {
+    const v = new DataView((await bytesOf(blob, at, at + 30)).buffer);
+    if (u32(v, 0) !== 0x04034b50 || u16(v, 6) & 8) break;
+    const nameLength = u16(v, 26), from = at + 30 + nameLength + u16(v, 28), packed = u32(v, 18);
+    if (packed === 0xffffffff || from + packed > blob.size) break;
+    entries.push({ flags: u16(v, 6), method: u16(v, 8), crc: u32(v, 14), packed, size: u32(v, 22), at,
+      name: entryName(await bytesOf(blob, at + 30, at + 30 + nameLength)) });
+    at = from + packed;
+  }
+  return entries;
+}
+
 // The archive's files in its order, folders left out, one at a time:
-// { path, size, crc, method, blob, stored } (blob: the entry's bytes as stored, a slice of the
-// archive; stored: those bytes, read; method 0 or 8) or { path, refusal }. part of parts: only that
+// { path, storedAs: the path as stored when it differs, size, crc, method, blob, bytes } (blob: the
+// entry's bytes as stored, a slice of the archive; bytes: those bytes, read; method 0 or 8), or
+// { path, refusal }; last, for a damaged archive, { damaged: files read }. part of parts: only that
 // share of the entries, one run of them, so that several workers can read one archive side by
-// side. Throws when the archive cannot be read.
-export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1) {
-  const all = await centralDirectory(blob);
+// side; a damaged archive is read by part 0 alone. progress(fraction of the share done) is called
+// before each read from the archive.
+export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1, progress = () => {}) {
+  let all, damaged = false;
+  try {
+    all = await centralDirectory(blob);
+  } catch {
+    if (part > 0) return;
+    all = await localEntries(blob);
+    damaged = true;
+  }
   const first = Math.floor((all.length * part) / parts), end = Math.floor((all.length * (part + 1)) / parts);
+  const share = damaged ? all : all.slice(first, end);
+  const start = share[0]?.at ?? 0, span = Math.max(1, (share.at(-1)?.at ?? 0) + (share.at(-1)?.packed ?? 0) - start);
   // The archive is read a few megabytes at a time: entries follow each other in it.
   let window = { from: 0, bytes: new Uint8Array() };
   const read = async (from, to) => {
     if (from < window.from || to > window.from + window.bytes.length) {
+      progress(Math.min(1, Math.max(0, (from - start) / span)));
       window = { from, bytes: await bytesOf(blob, from, Math.min(blob.size, Math.max(to, from + (4 << 20)))) };
     }
     return window.bytes.subarray(from - window.from, to - window.from);
   };
-  for (const e of all.slice(first, end)) {
-    const path = e.name.replaceAll('\\', '/');
-    if (path.endsWith('/')) continue;
-    let refusal = entryRefusal(path, sizeLimit, e.size);
+  let files = 0;
+  for (const e of share) {
+    const raw = e.name.replaceAll('\\', '/');
+    if (raw.endsWith('/')) continue;
+    ++files;
+    const path = unpackedPath(raw);
+    let refusal = entryRefusal(raw, sizeLimit, e.size);
     if (!refusal && e.flags & 1) refusal = `"${path}" is encrypted; unpack it with its password first.`;
     if (!refusal && e.method !== 0 && e.method !== 8) refusal = `"${path}" is compressed in a way this page cannot unpack; unpack the archive first.`;
     if (refusal) {
-      yield { path: shown(path), refusal };
+      yield { path: shown(raw), refusal };
       continue;
     }
     const head = await read(e.at, e.at + 30);
     const local = new DataView(head.buffer, head.byteOffset, head.length);
-    if (head.length < 30 || u32(local, 0) !== 0x04034b50) throw new Error('bad local header');
-    const from = e.at + 30 + u16(local, 26) + u16(local, 28);
-    const stored = await read(from, from + e.packed);
-    if (stored.length !== e.packed) throw new Error('cut short');
-    yield { path, size: e.size, crc: e.crc, method: e.method, blob: blob.slice(from, from + e.packed), stored };
+    const from = head.length < 30 || u32(local, 0) !== 0x04034b50 ? -1 : e.at + 30 + u16(local, 26) + u16(local, 28);
+    const bytes = from < 0 ? new Uint8Array() : await read(from, from + e.packed);
+    if (bytes.length !== e.packed) {
+      yield { path, refusal: damagedEntry(path) };
+      continue;
+    }
+    yield { path, ...(raw === path ? {} : { storedAs: raw }), size: e.size, crc: e.crc, method: e.method, blob: blob.slice(from, from + e.packed), bytes };
   }
+  if (damaged) yield { damaged: files };
 }
+
+export const damagedEntry = (path) => `"${path}" is damaged inside the archive: its bytes do not match the archive's check. Copy the archive again from its source.`;
 
 // An entry's own bytes from its stored ones (a Blob, or its bytes), `size` of them: more, or fewer,
 // and the entry is damaged (this throws), so that no entry can fill the memory with more than it

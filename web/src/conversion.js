@@ -9,6 +9,9 @@ const runs = new Set(['ready', 'already', 'damaged']);
 const key = (name) => name.toLowerCase();
 // The name of a file's output: its own, with its folders.
 export const outputName = (name) => name.replaceAll('\\', '/');
+// The folder an archive's files go under when they must be told from another's: the archive's name
+// without .zip, where it was ("Weather/two.zip" gives "Weather/two").
+export const archiveFolder = (archive) => outputName(archive).replace(/\.zip$/i, '');
 
 export class Results {
   constructor(to) {
@@ -17,6 +20,7 @@ export class Results {
     this.run = null;            // { ids, taken } while a batch runs
     this.url = null;            // of the download offered
     this.saved = true;          // the download offered was taken
+    this.folders = new Map();   // archive id -> why its files go under its folder, once decided
   }
 
   get running() {
@@ -28,23 +32,53 @@ export class Results {
     return runs.has(record.before.state) && !this.outcomes.has(record.file.id);
   }
 
+  // The name of a file's output in the download.
+  nameOf(file) {
+    const name = outputName(file.name);
+    return this.folders.has(file.archiveId) ? `${archiveFolder(file.archive)}/${name}` : name;
+  }
+
+  // An archive goes under its own folder when one of its files would have the output name of a file
+  // before it in the list from elsewhere (another archive, a folder, a file), or of one already
+  // done: the two archives' files then both reach the download, and nothing has to be renamed
+  // inside an archive. Decided once for an archive, when its files are first converted.
+  #placeArchives(records) {
+    const taken = new Map();  // output name -> { name, from: archive id or undefined }
+    const take = (r) => taken.set(key(this.nameOf(r.file)), { name: r.file.name, archive: r.file.archive, from: r.file.archiveId });
+    for (const r of records) if (this.outcomes.get(r.file.id)?.offered) take(r);
+    const seen = new Set();
+    for (const r of records) {
+      const id = r.file.archiveId;
+      if (id !== undefined && !seen.has(id) && this.pending(r)) {
+        seen.add(id);
+        const own = records.filter((o) => o.file.archiveId === id && this.pending(o) && o.before.state !== 'damaged');
+        const clash = own.map((o) => ({ o, other: taken.get(key(this.nameOf(o.file))) })).find(({ other }) => other && other.from !== id);
+        if (clash) {
+          const { o, other } = clash;
+          this.folders.set(id, `Its archive's files go under ${archiveFolder(o.file.archive)}/, since ${other.archive ?? 'the list'} holds ${other.name} too.`);
+        }
+      }
+      if (this.pending(r) && r.before.state !== 'damaged') taken.set(key(this.nameOf(r.file)), { name: r.file.name, archive: r.file.archive, from: id });
+    }
+  }
+
   // Starts a batch over the files still to be done, in the list's order; returns its items. A file
   // whose output name another file already has is not run: it says which.
   start(records) {
+    this.#placeArchives(records);
     const taken = new Map();
-    for (const r of records) if (this.outcomes.get(r.file.id)?.offered) taken.set(key(outputName(r.file.name)), r.file.name);
+    for (const r of records) if (this.outcomes.get(r.file.id)?.offered) taken.set(key(this.nameOf(r.file)), r.file);
     const items = [];
     for (const r of records) {
       if (!this.pending(r)) continue;
-      const name = outputName(r.file.name);
+      const name = this.nameOf(r.file);
       const other = r.before.state === 'damaged' ? undefined : taken.get(key(name));
       if (other !== undefined) {
-        const sentence = `${other === r.file.name ? 'Another file' : other} has the same name${other === r.file.name ? '' : ' but for letter case'}, and only one of them can go into the download: it holds the first. Rename this one and add it again.`;
-        this.outcomes.set(r.file.id, { verdict: { state: 'failed', badge: pageBadges.failed, sentence, from: null }, clash: true, offered: false, ran: false });
+        this.outcomes.set(r.file.id, { verdict: { state: 'failed', badge: pageBadges.failed, sentence: clashSentence(r.file, other, name), from: null }, clash: true, offered: false, ran: false });
         continue;
       }
-      if (r.before.state !== 'damaged') taken.set(key(name), r.file.name);
-      items.push({ id: r.file.id, blob: r.file.blob, name, method: r.file.method, size: r.file.size });
+      if (r.before.state !== 'damaged') taken.set(key(name), r.file);
+      items.push({ id: r.file.id, blob: r.file.blob, name, method: r.file.method, size: r.file.size, note: this.folders.get(r.file.archiveId) });
     }
     this.run = { ids: new Set(items.map((i) => i.id)), taken: 0 };
     return items;
@@ -53,7 +87,8 @@ export class Results {
   // One file's result, in the batch's order, with its output's zip entry as a Blob when offered.
   take(item, result) {
     const entry = result.entry ? { blob: result.entry, fields: result.zipped } : null;
-    this.outcomes.set(item.id, { ...result, entry });
+    const verdict = item.note && result.verdict ? { ...result.verdict, sentence: `${result.verdict.sentence} ${item.note}` } : result.verdict;
+    this.outcomes.set(item.id, { ...result, verdict, entry });
     ++this.run.taken;
   }
 
@@ -78,12 +113,24 @@ export class Results {
   }
 
   // { blob, name, count } of the outputs of the files in the list, in its order: the file itself when
-  // it is the only one and in no folder, else a zip archive; null when none passed its check.
+  // it is the only one and was chosen as a file, else (several, or one from a folder or an archive)
+  // a zip archive; null when none passed its check.
   download(records) {
-    const entries = records.map((r) => this.outcomes.get(r.file.id)).filter((o) => o?.entry).map((o) => o.entry);
+    const done = records.filter((r) => this.outcomes.get(r.file.id)?.entry);
+    const entries = done.map((r) => this.outcomes.get(r.file.id).entry);
     if (entries.length === 0) return null;
     const only = entries.length === 1 ? entries[0].fields.path : null;
-    if (only && !only.includes('/')) return { blob: entryFile(entries[0]), name: only, count: 1 };
+    if (only && !only.includes('/') && !done[0].file.archive) return { blob: entryFile(entries[0]), name: only, count: 1 };
     return { blob: zipArchive(entries), name: `kelbar-layout${this.to}.zip`, count: entries.length };
   }
+}
+
+// Why a file is not in the download when another one, other, has its output name there.
+function clashSentence(file, other, name) {
+  const same = other.name === file.name;
+  const who = same ? 'Another file' : other.name;
+  const where = other.archive ? ` in ${other.archive}` : '';
+  const caseNote = outputName(other.name).toLowerCase() === outputName(file.name).toLowerCase() && !same ? ' but for letter case' : '';
+  if (!file.archive) return `${who}${where} has the same name${caseNote}, and only one of them can go into the download: it holds the first. Rename this one and add it again.`;
+  return `${who}${where} would be unpacked to the same name, ${name}${caseNote}, and only one of them can go into the download: it holds the first. Unpack ${file.archive}, rename this file and add it on its own.`;
 }

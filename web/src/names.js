@@ -22,13 +22,9 @@ export function layoutBuilds(usage) {
   return builds;
 }
 
-// An option's short label: the layout's number and the compiler of its first build, as the usage
-// text names it ("3 - Microsoft FTN"); the builds in full are shown beside the choice.
-export function layoutLabel(number, builds) {
-  const first = builds[0] ?? '';
-  const dash = first.lastIndexOf(' - ');
-  return `${number} - ${(dash >= 0 ? first.slice(dash + 3) : first).trim()}`;
-}
+// A layout as the page writes it wherever it names one by itself (the choice, the list of builds),
+// as the rows do: "Layout 3 (Microsoft)".
+export const layoutLabel = (number) => (layoutNames[number] ? `Layout ${number} (${layoutNames[number]})` : `Layout ${number}`);
 
 export function sizeText(bytes) {
   if (bytes < 1000) return `${bytes} byte${bytes === 1 ? '' : 's'}`;

@@ -26,6 +26,9 @@ export class WorkerPool {
           this.workers.push(worker);
           this.readLimit = data.texts.sizeLimit;
           if (--waiting === 0) onReady(data.texts);
+        } else if (data.type === 'progress') {
+          const job = this.jobs.get(data.job);
+          job?.onProgress(job.items[data.index], data.fraction);
         } else {
           this.#result(worker, data);
         }
@@ -38,9 +41,10 @@ export class WorkerPool {
   }
 
   // Runs kind on every item; onResult(item, result, index) in the items' order, then onEnd(). chunk:
-  // the items a worker takes at a time. Returns a function that cancels the rest.
-  run(kind, items, extra, onResult, onEnd, chunk = 6) {
-    const job = { id: this.nextJob++, kind, items, extra, onResult, onEnd, results: new Map(), next: 0, sent: 0, chunk };
+  // the items a worker takes at a time; onProgress(item, fraction done), as a worker reports it on
+  // an item that takes long. Returns a function that cancels the rest.
+  run(kind, items, extra, onResult, onEnd, chunk = 6, onProgress = () => {}) {
+    const job = { id: this.nextJob++, kind, items, extra, onResult, onEnd, onProgress, results: new Map(), next: 0, sent: 0, chunk };
     this.jobs.set(job.id, job);
     if (items.length === 0) this.#finish(job);
     // Three messages ahead for each worker, so that none waits for the page between them.

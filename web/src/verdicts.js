@@ -7,11 +7,18 @@ import { plural } from './names.js';
 // Each state's icon, beside its badge's words and never instead of them; in the order the summary
 // counts them.
 export const icons = {
-  converted: '✓', ready: '✓', already: '=', failed: '!', damaged: '!', notWeather: '×', tooLarge: '×', refused: '×', unreadable: '!',
+  converted: '✓', ready: '✓', already: '=', failed: '!', damaged: '!', damagedArchive: '!', notWeather: '×', tooLarge: '×', refused: '×',
+  notOpened: '×', unreadable: '!',
 };
 
-// The badges of the states the page finds itself, from the core at start-up.
-export const pageBadges = {};
+// The badges of the states the page finds itself: from the core at start-up, but for those of
+// archives and names, which only the page has.
+export const pageBadges = { damagedArchive: 'Damaged archive', notOpened: 'Not opened' };
+
+// A damaged archive, and what of it could be read.
+export const damagedArchiveSentence = (read) => (read
+  ? `This zip archive is damaged or cut short. The ${read === 1 ? 'file' : plural(read, 'file')} before the damage could be read and ${read === 1 ? 'is' : 'are'} listed here; what came after is lost. Copy the archive again from its source to have the rest.`
+  : 'This zip archive is damaged or cut short, and none of its files could be read. Copy it again from its source.');
 
 export const unreadableSentence = 'The browser could not read it: it was moved, deleted or changed after it was chosen, is open in another program, or is a folder. Choose the file itself again.';
 
@@ -31,7 +38,9 @@ const own = (state, sentence) => ({ state, badge: pageBadges[state], sentence, f
 // { state, badge, sentence, leftOut, from }, from being the layout a conversion reads it as.
 export function verdictOf(file, to) {
   const i = file.inspection;
-  if (file.refusal) return own('refused', file.refusal);
+  if (file.archiveDamage) return own('damagedArchive', damagedArchiveSentence(file.archiveDamage.read));
+  // An archive's entry is not unpacked; a file chosen by a name the page will not carry is not opened.
+  if (file.refusal) return own(file.archive ? 'refused' : 'notOpened', file.refusal);
   if (i?.unreadable) return own('unreadable', unreadableSentence);
   const v = to && i.whole === to ? i.already : i.verdict;
   if (v.state === 'notWeather' && kinds[file.kind]) return { ...v, sentence: kinds[file.kind] };
@@ -51,7 +60,7 @@ export function summaryText(verdicts) {
   return Object.keys(icons).filter((state) => counts.has(state)).map((state) => {
     const { n, badge } = counts.get(state);
     const words = lower(badge);
-    return plural(n, words, state === 'notWeather' ? 'not weather files' : words);
+    return plural(n, words, { notWeather: 'not weather files', damagedArchive: 'damaged archives' }[state] ?? words);
   }).join(' · ');
 }
 

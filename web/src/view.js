@@ -16,6 +16,13 @@ function badge(verdict) {
     element('span', { className: 'icon', textContent: icons[verdict.state], ariaHidden: 'true' }), verdict.badge);
 }
 
+// A path that may break only after a folder's slash or between words, never inside a name: a
+// break opportunity after each slash, and none added elsewhere (the style breaks at blanks).
+function pathText(path) {
+  const parts = path.split('/');
+  return parts.flatMap((part, n) => (n < parts.length - 1 ? [`${part}/`, document.createElement('wbr')] : [part]));
+}
+
 function programText(summary, text) {
   return element('details', {}, element('summary', { textContent: summary }), element('pre', { textContent: text }));
 }
@@ -23,8 +30,10 @@ function programText(summary, text) {
 function cells(row, { file, verdict, run }, remove) {
   const h = file.inspection?.header ?? {};
   // A refused entry was never unpacked, so it has no size to show; its archive is still named.
-  const meta = [file.refusal ? null : sizeText(file.size), file.archive ? `in ${file.archive}` : null].filter(Boolean).join(' · ');
-  const name = element('th', { scope: 'row' }, element('span', { className: 'name', textContent: file.name }),
+  // An entry whose stored path names its folders otherwise ("x//a.wth") says so.
+  const meta = [file.refusal ? null : sizeText(file.size), file.archive ? `in ${file.archive}` : null,
+    file.storedAs ? `stored as ${file.storedAs}` : null].filter(Boolean).join(' · ');
+  const name = element('th', { scope: 'row' }, element('span', { className: 'name' }, ...pathText(file.name)),
     meta ? element('span', { className: 'meta', textContent: meta }) : null);
   const said = run?.ran
     ? programText('What kelbar printed', (run.console + run.report).replaceAll('\r\n', '\n'))

@@ -2,7 +2,8 @@
 // page only draws. Messages in: inspect, convert or report {job, items, ...}, cancel {job}. Messages out:
 // ready {texts}, then one {job, index, result, last} per item, last marking the end of a message's
 // items. Blobs and output bytes go both ways without copying.
-import { archiveEntries, isArchive, nameRefusal, nestedRefusal, shown, unpacked, zipEntry } from './archive.js';
+import { archiveEntries, damagedEntry, isArchive, nameRefusal, nestedRefusal, shown, unpacked, zipEntry } from './archive.js';
+import { isSystemFile } from './systemfiles.js';
 import { loadCore } from './core.js';
 import { fileKind } from './kinds.js';
 
@@ -28,49 +29,56 @@ function inspected(name, size, bytes) {
   return { name, size, inspection, kind, crc: core.crc32(bytes) };
 }
 
-const damagedEntry = (path) => `"${path}" is damaged inside the archive: its bytes do not match the archive's check. Copy the archive again from its source.`;
-
 // The files of an archive, each inspected as it is read and kept as a slice of the archive: its
-// bytes leave this worker's memory as soon as it is judged.
-async function archiveFiles(name, blob, part, parts) {
+// bytes leave this worker's memory as soon as it is judged. The files that macOS and Windows make
+// for their own use are left out and counted; a damaged archive comes first as a file of its own,
+// saying how many of its files could be read. Progress goes to the page as the archive is read; a
+// cancel takes effect at the next entry.
+async function archiveFiles(name, blob, part, parts, job, index) {
   const files = [];
-  for await (const entry of archiveEntries(blob, sizeLimit, part, parts)) {
-    const listed = { name: entry.path, archive: name };
-    if (entry.refusal) {
-      files.push({ ...listed, size: 0, refusal: entry.refusal });
-      continue;
-    }
-    let bytes;
-    try {
-      bytes = await unpacked(entry.stored, entry.method, entry.size);
-    } catch {
-      files.push({ ...listed, size: 0, refusal: damagedEntry(entry.path) });
-      continue;
-    }
-    const file = { ...inspected(entry.path, bytes.length, bytes), ...listed, blob: entry.blob, method: entry.method };
-    // An archive under another name is still an archive inside the archive.
-    if (isArchive(bytes)) files.push({ ...listed, size: 0, refusal: nestedRefusal(entry.path) });
-    else if (file.crc !== entry.crc) files.push({ ...listed, size: 0, refusal: damagedEntry(entry.path) });
-    else files.push(file);
+  let leftOut = 0;
+  const progress = (fraction) => postMessage({ type: 'progress', job, index, fraction });
+  for await (const entry of archiveEntries(blob, sizeLimit, part, parts, progress)) {
+    if (cancelled.has(job)) break;
+    const listed = { name: entry.path, archive: name, ...(entry.storedAs ? { storedAs: entry.storedAs } : {}) };
+    if (entry.damaged !== undefined) files.unshift({ name, size: blob.size, archiveDamage: { read: files.length } });
+    else if (isSystemFile(entry.path)) ++leftOut;
+    else if (entry.refusal) files.push({ ...listed, size: 0, refusal: entry.refusal });
+    else files.push(await archiveFile(entry, listed));
   }
-  return files;
+  return { files, leftOut };
+}
+
+async function archiveFile(entry, listed) {
+  let bytes;
+  try {
+    bytes = await unpacked(entry.bytes, entry.method, entry.size);
+  } catch {
+    return { ...listed, size: 0, refusal: damagedEntry(entry.path) };
+  }
+  const file = { ...inspected(entry.path, bytes.length, bytes), ...listed, blob: entry.blob, method: entry.method };
+  // An archive under another name is still an archive inside the archive.
+  if (isArchive(bytes)) return { ...listed, size: 0, refusal: nestedRefusal(entry.path) };
+  if (file.crc !== entry.crc) return { ...listed, size: 0, refusal: damagedEntry(entry.path) };
+  return file;
 }
 
 // [file]: one file, or the files of an archive. An archive by its name comes as its Blob (blob),
-// with the share of its entries to read here (part of parts); any other file as its bytes.
-async function inspect({ name, size, bytes: buffer, blob, unreadable, part = 0, parts = 1 }) {
+// with the share of its entries to read here (part of parts); any other file as its bytes. A file
+// named as an archive that is none is judged as the file it is, by its start.
+async function inspect({ name, size, bytes: buffer, blob, unreadable, part = 0, parts = 1, index }, { job }) {
   if (unreadable) return { files: [{ name, size, inspection: { unreadable: true } }] };
   if (nameRefusal(name)) return { files: [{ name: shown(name), size: 0, refusal: nameRefusal(name) }] };
   if (!buffer && !blob) return { files: [inspected(name, size, null)] };
   const bytes = buffer ? new Uint8Array(buffer) : null;
   if (bytes && fileKind(bytes) !== 'zip') return { files: [inspected(name, size, size > sizeLimit ? null : bytes)] };
   try {
-    return { files: await archiveFiles(name, blob ?? new Blob([bytes]), part, parts) };
-  } catch {
-    if (part > 0) return { files: [] };  // the first share names the archive as damaged
-    // A damaged archive is named as a zip archive.
     const start = bytes ?? new Uint8Array(await blob.slice(0, 4096).arrayBuffer());
-    return { files: [{ name, size, inspection: core.inspect(start.subarray(0, 4096)), kind: isArchive(start) ? 'zip' : fileKind(start), crc: core.crc32(start) }] };
+    if (fileKind(start) === 'zip') return await archiveFiles(name, blob ?? new Blob([bytes]), part, parts, job, index);
+    if (part > 0) return { files: [] };
+    return { files: [{ name, size, inspection: core.inspect(start), kind: fileKind(start), crc: core.crc32(start) }] };
+  } catch {
+    return { files: part > 0 ? [] : [{ name, size, inspection: { unreadable: true } }] };
   }
 }
 

@@ -18,13 +18,14 @@ function findChromium() {
   throw new Error('no chromium on PATH; set CHROMIUM');
 }
 
-export async function launch() {
+// extra: more of Chromium's switches (the benchmark's --js-flags=--expose-gc).
+export async function launch(extra = []) {
   return chromium.launch({
     executablePath: findChromium(),
     headless: true,
     // Without these Chromium reaches out to its own services at start-up.
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+      '--disable-component-update', '--disable-sync', ...extra],
   });
 }
 
@@ -46,8 +47,9 @@ export async function servePage() {
 
 // A page on the URL, ready when kelbar's core has loaded. requests lists every URL it asked for,
 // messages every console message and page error; the page keeps its long tasks in window.longTasks.
-// Options go to the browser context (viewport, colorScheme, hasTouch, isMobile, ...).
-export async function openPage(browser, url, options = {}) {
+// Options go to the browser context (viewport, colorScheme, hasTouch, isMobile, ...); init, when
+// given, runs in the page before its own scripts.
+export async function openPage(browser, url, options = {}, init = null) {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 }, ...options });
   const page = await context.newPage();
   const requests = [], messages = [];
@@ -60,6 +62,7 @@ export async function openPage(browser, url, options = {}) {
       for (const entry of list.getEntries()) window.longTasks.push({ start: entry.startTime, duration: entry.duration });
     }).observe({ type: 'longtask', buffered: true });
   });
+  if (init) await page.addInitScript(init);
   const started = performance.now();
   await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });

@@ -20,8 +20,7 @@ test('the builds of each layout come from the usage text, continuation lines inc
     '                    2 for B - Microway FTN\n                      or C, D QEB-2\n                    3 for E\n' +
     '                    4 for F  - lahey FTN\n         infile is existing QEB-2/micro-TELMOR weather file\n';
   assert.deepEqual(layoutBuilds(usage), { 1: ['A - liant/RM FTN'], 2: ['B - Microway FTN', 'C, D QEB-2'], 3: ['E'], 4: ['F  - lahey FTN'] });
-  assert.deepEqual(Object.entries(layoutBuilds(usage)).map(([n, builds]) => layoutLabel(n, builds)),
-    ['1 - liant/RM FTN', '2 - Microway FTN', '3 - E', '4 - lahey FTN']);
+  assert.deepEqual([1, 2, 3, 4].map(layoutLabel), ['Layout 1 (Liant/RM)', 'Layout 2 (Microway)', 'Layout 3 (Microsoft)', 'Layout 4 (Lahey)']);
 });
 
 test('file kinds from the first bytes', () => {
@@ -44,7 +43,12 @@ test('verdicts from the core\'s words for the layout chosen, the page\'s own for
   assert.equal(verdictOf(whole, 1), already);
   assert.equal(verdictOf(text, 3).sentence, 'This is a text file, not a weather file. Choose the binary .wth file that QEB-2 reads.');
   assert.equal(verdictOf(odd, 3).sentence, 'Its first bytes (68 65 6C 6C) ...');
-  assert.equal(verdictOf({ refusal: 'no', inspection: null }, 3).state, 'refused');
+  assert.equal(verdictOf({ refusal: 'no', archive: 'a.zip', inspection: null }, 3).state, 'refused', 'an archive\'s entry, not unpacked');
+  assert.equal(verdictOf({ refusal: 'no', inspection: null }, 3).state, 'notOpened', 'a file chosen on its own, not opened');
+  assert.deepEqual([0, 1, 3].map((read) => verdictOf({ archiveDamage: { read }, inspection: null }, 3).sentence), [
+    'This zip archive is damaged or cut short, and none of its files could be read. Copy it again from its source.',
+    'This zip archive is damaged or cut short. The file before the damage could be read and is listed here; what came after is lost. Copy the archive again from its source to have the rest.',
+    'This zip archive is damaged or cut short. The 3 files before the damage could be read and are listed here; what came after is lost. Copy the archive again from its source to have the rest.']);
 
   const all = [ready, verdictOf(damaged, 3), verdictOf(text, 3), already, verdictOf(odd, 3)];
   assert.equal(summaryText(all), '1 ready · 1 already in layout 1 · 1 damaged · 2 not weather files');
@@ -80,7 +84,9 @@ test("a report row: a whole file's layout, none for a damaged one, whose header 
 
 const listed = async (zip, limit = 1000) => {
   const found = [];
-  for await (const e of archiveEntries(new Blob([zip]), limit)) found.push(e.refusal ? [e.path, e.refusal] : [e.path, [...await unpacked(e.blob, e.method, e.size)]]);
+  for await (const e of archiveEntries(new Blob([zip]), limit)) {
+    found.push(e.damaged !== undefined ? ['damaged after', e.damaged] : e.refusal ? [e.path, e.refusal] : [e.path, [...await unpacked(e.blob, e.method, e.size)]]);
+  }
   return found;
 };
 
@@ -109,7 +115,7 @@ test('archives: entries read with their paths, escapes and nested archives refus
     ['a/b.wth', 2], ['../up.wth', 'points outside the'], ['C:/win.wth', 'is an absolute'],
     ['a/../../w.wth', 'points outside the'], ['in.zip', 'is an archive'], ['big.wth', 'is far larger'], ['packed.wth', 900]]);
   assert.equal(entryRefusal('big.wth', 10, 11), '"big.wth" is far larger than a weather file, so it was not unpacked.');
-  await assert.rejects(listed(Buffer.from('PK\x03\x04 cut short')));
+  assert.deepEqual(await listed(Buffer.from('PK\x03\x04 cut short')), [['damaged after', 0]], 'a damaged archive with nothing to read');
   // An entry that unpacks to more than it says is damaged, not a way to fill the memory.
   const bomb = zipSync({ 'x.wth': [new Uint8Array(5000), { level: 9 }] });
   for await (const e of archiveEntries(new Blob([bomb]), 1e6)) await assert.rejects(unpacked(e.blob, e.method, 100));

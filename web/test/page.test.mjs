@@ -4,9 +4,8 @@
 // file:// and over HTTP, with no request leaving it. Every download is compared with the bytes the
 // command-line kelbar writes. KELBAR_BINARY is the command-line kelbar, KELBAR_SAMPLE the sample.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
@@ -15,64 +14,11 @@ import { unzipSync, zipSync } from 'fflate';
 
 import { launch, openPage, pagePath, servePage } from './browser.mjs';
 import { rawZip } from './zips.mjs';
+import { add, cli, convertButton, convertTo, cut13, download, downloadLink, file, kelbar, layoutChoice, marked, removeScratch, row, rows, sample, scratch,
+  settled, status, verdictTable } from './steps.mjs';
 
-const root = new URL('../..', import.meta.url).pathname;
-const kelbar = process.env.KELBAR_BINARY ?? join(root, 'build', 'kelbar');
-const sample = readFileSync(process.env.KELBAR_SAMPLE ?? join(root, 'examples', 'sample1.wth'));
-const scratch = mkdtempSync(join(tmpdir(), 'kelbar-page-'));
 const axeSource = readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
 const shots = dirname(pagePath);
-
-// What the command-line kelbar makes of the bytes.
-function cli(bytes, from, to) {
-  const input = join(scratch, 'cli-in.wth'), output = join(scratch, 'cli-out.wth');
-  rmSync(output, { force: true });
-  writeFileSync(input, bytes);
-  execFileSync(kelbar, [String(from), input, String(to), output], { stdio: 'ignore' });
-  return readFileSync(output);
-}
-
-// The sample with its own mark in record 24's body, so that no two outputs are alike.
-function marked(n) {
-  const bytes = Buffer.from(sample);
-  bytes.writeUInt16LE(n, 23 * 6208 + 4 + 6000);
-  return bytes;
-}
-
-const file = (name, bytes) => ({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
-const cut13 = sample.subarray(0, 12 * 6208 + 3000);
-
-// The page after the last change has been worked out and drawn.
-async function settled(page) {
-  await page.waitForFunction(() => document.body.dataset.busy === 'false' &&
-    document.querySelector('#files-table tbody').dataset.drawing !== 'true', null, { timeout: 60000 });
-}
-
-async function add(page, files) {
-  await page.getByLabel('Choose weather files').setInputFiles(files);
-  await settled(page);
-}
-
-const rows = (page) => page.locator('#files-table tbody').getByRole('row');
-const row = (page, name) => rows(page).filter({ has: page.getByRole('rowheader', { name, exact: false }) });
-// [name, badge, sentence] of each row, in the list's order.
-const verdictTable = (page) => rows(page).evaluateAll((trs) => trs.map((tr) => [
-  tr.querySelector('th .name').textContent, tr.querySelector('.badge').textContent, tr.querySelector('.verdict p').textContent]));
-const status = (page) => page.getByRole('status');
-const layoutChoice = (page) => page.getByLabel('Layout your QEB-2 build reads');
-const convertButton = (page) => page.getByRole('button', { name: 'Convert', exact: true });
-const downloadLink = (page) => page.getByRole('link', { name: /^Download / });
-
-async function convertTo(page, layout) {
-  await layoutChoice(page).selectOption(String(layout));
-  await convertButton(page).click();
-  await settled(page);
-}
-
-async function download(page) {
-  const [dl] = await Promise.all([page.waitForEvent('download'), downloadLink(page).click()]);
-  return { name: dl.suggestedFilename(), bytes: readFileSync(await dl.path()) };
-}
 
 // Only the page itself, and the blob URLs it makes of its own bytes.
 const strayRequests = (requests, pageUrl) => requests.filter((url) => url !== pageUrl && !url.startsWith('blob:'));
@@ -85,7 +31,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   server?.close();
-  rmSync(scratch, { recursive: true, force: true });
+  removeScratch();
 });
 
 describe('1. a batch you can edit', () => {
@@ -113,6 +59,7 @@ describe('1. a batch you can edit', () => {
     await settled(page);
     assert.equal(await rows(page).count(), 3);
     assert.equal(await page.locator('#tally').textContent(), '3 files: 1 converted · 2 ready');
+    page.once('dialog', (dialog) => dialog.accept());  // the download was not saved: Clear all asks first
     await page.getByRole('button', { name: 'Clear all' }).click();
     await settled(page);
     assert.equal(await rows(page).count(), 0);
@@ -270,22 +217,28 @@ describe('2. one verdict per file, in plain words', () => {
 });
 
 describe('3. action and result together', () => {
-  test('layouts with short labels and their builds in full beside, none chosen at first, the last choice remembered, Convert disabled with its reason', async () => {
+  test('layouts named as the rows name them, each one\'s builds listed before any choice, none chosen at first, the last choice remembered, Convert disabled with its reason', async () => {
     const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
     assert.deepEqual(await layoutChoice(page).locator('option').allTextContents(),
-      ['Choose a layout…', '1 - liant/RM FTN', '2 - Microway FTN', '3 - Microsoft FTN', '4 - lahey FTN']);
+      ['Choose a layout…', 'Layout 1 (Liant/RM)', 'Layout 2 (Microway)', 'Layout 3 (Microsoft)', 'Layout 4 (Lahey)']);
     assert.equal(await layoutChoice(page).inputValue(), '', 'no layout chosen on a first visit');
-    assert.equal(await page.getByText('Not sure? Add a file that your colleague\'s QEB-2 already reads: its row names its layout.').isVisible(), true);
-    // The builds are kelbar's usage text, as kelbar prints it, shown for the layout chosen.
+    assert.equal(await page.getByText('Not sure? Add a file that your QEB-2 build already reads: its row names its layout.').isVisible(), true);
+    // The builds are kelbar's usage text, as kelbar prints it, listed for every layout before any
+    // choice; the one chosen is marked.
     const usage = spawnSync(kelbar, [], { encoding: 'latin1' }).stdout.replaceAll('\r\n', '\n');
-    for (const [n, builds] of [[1, ['Ostrevan QEB2 C&D - liant/RM FTN']], [2, ['Quorvane QEB2 386 - Microway FTN', 'm-TELMORv386, KRV/OLQ/ZEMRA/TYB QEB-2']],
-      [3, ['micro-TELMOR AT - Microsoft FTN']], [4, ['Ostrevan QEB2 DX  - lahey FTN']]]) {
-      for (const build of builds) assert.ok(usage.includes(build), build);
+    const list = page.getByRole('list', { name: 'The QEB-2 builds that read each layout' }).getByRole('listitem');
+    const all = [[1, 'Liant/RM', ['Ostrevan QEB2 C&D - liant/RM FTN']], [2, 'Microway', ['Quorvane QEB2 386 - Microway FTN', 'm-TELMORv386, KRV/OLQ/ZEMRA/TYB QEB-2']],
+      [3, 'Microsoft', ['micro-TELMOR AT - Microsoft FTN']], [4, 'Lahey', ['Ostrevan QEB2 DX  - lahey FTN']]];
+    for (const [, , builds] of all) for (const build of builds) assert.ok(usage.includes(build), build);
+    const lines = all.map(([n, name, builds]) => `Layout ${n} (${name}): ${builds.join(', or ')}`);
+    assert.deepEqual(await list.allTextContents(), lines);
+    assert.ok(await list.first().isVisible());
+    for (const [n] of all) {
       await layoutChoice(page).selectOption(String(n));
-      assert.equal(await page.locator('#builds').textContent(), `Layout ${n} is read by ${builds.join(', or ')}.`);
+      assert.deepEqual(await list.allTextContents(), lines.map((line, k) => (k === n - 1 ? `${line} (chosen)` : line)));
     }
     await layoutChoice(page).selectOption('');
-    assert.equal(await page.locator('#builds').textContent(), '');
+    assert.deepEqual(await list.allTextContents(), lines);
     assert.equal(await layoutChoice(page).getAttribute('aria-describedby'), 'layout-hint builds');
     assert.ok(await convertButton(page).isDisabled());
     const reason = () => page.locator('#reason').textContent();
@@ -371,9 +324,9 @@ describe('4. zip archives in and out', () => {
     await page.getByLabel('Choose weather files').setInputFiles([path]);
     await settled(page);
     await add(page, [file('broken.zip', zipSync({ 'a.wth': sample }).subarray(0, 5000))]);
-    assert.equal(await page.locator('#tally').textContent(), '121 files: 120 ready · 1 not a weather file');
+    assert.equal(await page.locator('#tally').textContent(), '121 files: 120 ready · 1 damaged archive');
     assert.equal(await row(page, 'broken.zip').locator('.verdict p').textContent(),
-      'This zip archive could not be opened: it is damaged or cut short. Copy it again from its source.');
+      'This zip archive is damaged or cut short, and none of its files could be read. Copy it again from its source.');
     await context.close();
   });
 
@@ -383,18 +336,19 @@ describe('4. zip archives in and out', () => {
     const archive = zipSync({ '../evil.wth': sample, '/etc/abs.wth': sample, 'ok.wth': sample, 'inner.zip': inner, 'disguised.wth': inner });
     await add(page, [file('mixed.zip', archive)]);
     assert.deepEqual(await verdictTable(page), [
-      ['../evil.wth', '×Refused', '"../evil.wth" points outside the archive\'s folder; it is not opened.'],
-      ['/etc/abs.wth', '×Refused', '"/etc/abs.wth" is an absolute path, which could be written anywhere; it is not opened.'],
+      ['../evil.wth', '×Not unpacked', '"../evil.wth" points outside the archive\'s folder; it is not opened.'],
+      ['/etc/abs.wth', '×Not unpacked', '"/etc/abs.wth" is an absolute path, which could be written anywhere; it is not opened.'],
       ['ok.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
-      ['inner.zip', '×Refused', '"inner.zip" is an archive inside the archive; unpack it first and choose it on its own.'],
-      ['disguised.wth', '×Refused', '"disguised.wth" is an archive inside the archive; unpack it first and choose it on its own.'],
+      ['inner.zip', '×Not unpacked', '"inner.zip" is an archive inside the archive; unpack it first and choose it on its own.'],
+      ['disguised.wth', '×Not unpacked', '"disguised.wth" is an archive inside the archive; unpack it first and choose it on its own.'],
     ]);
     assert.equal(await row(page, '../evil.wth').locator('.meta').textContent(), 'in mixed.zip');
     await convertTo(page, 3);
     const got = await download(page);
-    assert.equal(got.name, 'ok.wth', 'the one file that could be converted, as itself');
-    assert.ok(got.bytes.equals(cli(sample, 1, 3)));
-    assert.equal(await status(page).textContent(), '1 converted · 4 refused');
+    assert.equal(got.name, 'kelbar-layout3.zip', 'the one file that could be converted, as the archive it came in');
+    assert.deepEqual(Object.keys(unzipSync(new Uint8Array(got.bytes))), ['ok.wth']);
+    assert.ok(Buffer.from(unzipSync(new Uint8Array(got.bytes))['ok.wth']).equals(cli(sample, 1, 3)));
+    assert.equal(await status(page).textContent(), '1 converted · 4 not unpacked');
     await context.close();
   });
 });
@@ -464,8 +418,8 @@ describe('6. the download is the whole hand-over', () => {
       ['Grüße/été.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
       ['Zürich/Oerlikon.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
       ['München/SÜD.WTH', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
-      ['bell\\x07.wth', '×Refused', '"bell\\x07.wth" has a control character in its name, which no output may carry; it is not opened.'],
-      ['tab\\x09here.wth', '×Refused', '"tab\\x09here.wth" has a control character in its name, which no output may carry; it is not opened.'],
+      ['bell\\x07.wth', '×Not unpacked', '"bell\\x07.wth" has a control character in its name, which no output may carry; it is not opened.'],
+      ['tab\\x09here.wth', '×Not opened', '"tab\\x09here.wth" has a control character in its name, which no output may carry; it is not opened.'],
     ]);
     await convertTo(page, 4);
     const got = await download(page);
@@ -570,6 +524,46 @@ describe('9. leaving the page', () => {
     return asked;
   }
 
+  test('another layout or Clear all asks first before dropping a finished batch not yet downloaded; declined, nothing changes', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const asked = [];
+    let answer = false;
+    page.on('dialog', (dialog) => {
+      asked.push([dialog.type(), dialog.message()]);
+      if (answer) dialog.accept();
+      else dialog.dismiss();
+    });
+    await add(page, [file('a.wth', sample), file('b.wth', marked(2))]);
+    await convertTo(page, 3);
+    await layoutChoice(page).selectOption('2');
+    await settled(page);
+    assert.deepEqual(asked, [['confirm', 'The converted files have not been downloaded yet. Choosing layout 2 drops them. Go on?']]);
+    assert.equal(await layoutChoice(page).inputValue(), '3', 'declined: the choice stays');
+    assert.match(await downloadLink(page).textContent(), /^Download kelbar-layout3\.zip/);
+    assert.equal(await page.getByRole('list', { name: 'The QEB-2 builds that read each layout' }).locator('.chosen .which').textContent(), 'Layout 3 (Microsoft)');
+    await page.getByRole('button', { name: 'Clear all' }).click();
+    await settled(page);
+    assert.equal(asked.at(-1)[1], 'The converted files have not been downloaded yet. Clearing the list drops them. Go on?');
+    assert.equal(await rows(page).count(), 2, 'declined: the list stays');
+    answer = true;
+    await layoutChoice(page).selectOption('4');
+    await settled(page);
+    assert.equal(asked.length, 3);
+    assert.equal(await downloadLink(page).count(), 0);
+    assert.equal(await status(page).textContent(), 'Layout 4 chosen: what was converted for the other layout is gone.');
+
+    // Once the download is saved, nothing is asked.
+    await convertButton(page).click();
+    await settled(page);
+    await download(page);
+    await layoutChoice(page).selectOption('3');
+    await page.getByRole('button', { name: 'Clear all' }).click();
+    await settled(page);
+    assert.equal(asked.length, 3);
+    assert.equal(await rows(page).count(), 0);
+    await context.close();
+  });
+
   test('asks only while a batch runs or before a finished download was saved', async () => {
     const { page, context } = await openPage(browser, server.url);
     await page.getByRole('heading', { name: 'KELBAR' }).click();  // the browser asks only after the page has been used
@@ -608,8 +602,8 @@ describe('7. looks and access', () => {
     });
   }
 
-  test('axe finds nothing in light and dark at 1280 and 320 px; screenshots for people to look at', async () => {
-    for (const [width, height, shot] of [[1280, 900, 'kelbar-page'], [320, 640, 'kelbar-page-phone']]) {
+  test('axe finds nothing in light and dark at 1280, 360 and 320 px; screenshots for people to look at', async () => {
+    for (const [width, height, shot] of [[1280, 900, 'kelbar-page'], [360, 740, 'kelbar-page-360'], [320, 640, 'kelbar-page-phone']]) {
       for (const colorScheme of ['light', 'dark']) {
         const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
         const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, colorScheme, ...phone });
@@ -661,6 +655,35 @@ describe('7. looks and access', () => {
     }
   });
 
+  test('names in the File column break only after a folder\'s slash or between words, at 1280 and 360 px', async () => {
+    const long = ['Stations/Deutschland/München/SÜDLICHE STATION.WTH', 'Archiv/DAMAGED.WTH', 'EUGENE OREGON NORTH 1987 COPY.wth'];
+    for (const [width, height] of [[1280, 900], [360, 640]]) {
+      const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
+      const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, ...phone });
+      await add(page, [file('names.zip', zipSync(Object.fromEntries(long.map((name, n) => [name, marked(n)]))))]);
+      // Every place where a name goes on to a new line, as [the character before, the one after].
+      const breaks = await rows(page).locator('th .name').evaluateAll((names) => names.map((name) => {
+        const found = [];
+        let last = null;
+        const walker = document.createTreeWalker(name, NodeFilter.SHOW_TEXT);
+        for (let text; (text = walker.nextNode());) {
+          for (let at = 0; at < text.length; ++at) {
+            const range = document.createRange();
+            range.setStart(text, at);
+            range.setEnd(text, at + 1);
+            const top = range.getBoundingClientRect().top;
+            if (last && top > last.top + 4) found.push(`${last.char}|${text.data[at]}`);
+            last = { top, char: text.data[at] };
+          }
+        }
+        return [name.textContent, found];
+      }));
+      assert.ok(breaks.some(([, found]) => found.length > 0), `${width} px: some name wraps (${JSON.stringify(breaks)})`);
+      for (const [name, found] of breaks) for (const pair of found) assert.match(pair, /^(\/\|.|.\| | \|.)$/, `${width} px: ${name} breaks at ${pair}`);
+      await context.close();
+    }
+  });
+
   test('no horizontal overflow at 320 px, and no drop wording on a touch screen', async () => {
     const { page, context } = await openPage(browser, server.url, { viewport: { width: 320, height: 640 }, hasTouch: true, isMobile: true });
     await add(page, [file('a rather long weather file name for a phone.wth', sample), file('cut.wth', cut13)]);
@@ -678,14 +701,14 @@ describe('7. looks and access', () => {
     await add(page, [file('sample1.wth', sample), file('two.wth', marked(2))]);
     await page.evaluate(() => document.activeElement.blur());
     const reached = [];
-    for (let n = 0; n < 9; ++n) {
+    for (let n = 0; n < 10; ++n) {
       await page.keyboard.press('Tab');
       reached.push(await page.evaluate(() => {
         const e = document.activeElement;
         return (e.matches('.remove') ? '' : e.id) || e.textContent.trim() || e.tagName;
       }));
     }
-    assert.deepEqual(reached.slice(0, 4), ['files', 'report', 'clear', 'layout'], reached.join(' | '));
+    assert.deepEqual(reached.slice(0, 5), ['files', 'folder', 'report', 'clear', 'layout'], reached.join(' | '));
     assert.ok(reached.includes('Remove sample1.wth'), reached.join(' | '));
     await page.focus('#layout');
     await page.keyboard.press('ArrowDown');  // layout 1

@@ -1,0 +1,139 @@
+// kelbar.html and zip archives as people make them, each written byte by byte here: paths that
+// unpack to one file, the files macOS and Windows add, one path in two archives, a single file
+// from an archive, a cut archive, and a large one read with its progress and a Cancel.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { unzipSync } from 'fflate';
+
+import { launch, openPage, servePage } from './browser.mjs';
+import { rawZip } from './zips.mjs';
+import { add, cli, convertButton, convertTo, download, file, marked, removeScratch, row, rows, scratch, settled, status, verdictTable } from './steps.mjs';
+
+let browser, server;
+before(async () => {
+  browser = await launch();
+  server = await servePage();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+  removeScratch();
+});
+
+const zip = (entries) => rawZip(entries.map(([name, data]) => ({ name: Buffer.from(name), data })));
+const unzipped = (got) => unzipSync(new Uint8Array(got.bytes));
+const names = (page) => rows(page).getByRole('rowheader').locator('.name').allTextContents();
+
+test('"x//a.wth" and "./b.wth" are the files "x/a.wth" and "b.wth": the second of each pair is named, not put in the download over the first', async () => {
+  const { page, context } = await openPage(browser, server.url);
+  await add(page, [file('paths.zip', zip([['x/a.wth', marked(1)], ['x//a.wth', marked(2)], ['b.wth', marked(3)], ['./b.wth', marked(4)]]))]);
+  assert.deepEqual(await names(page), ['x/a.wth', 'x/a.wth', 'b.wth', 'b.wth']);
+  assert.equal(await rows(page).nth(1).locator('.meta').textContent(), '149 KB · in paths.zip · stored as x//a.wth');
+  await convertTo(page, 3);
+  const table = await verdictTable(page);
+  assert.deepEqual(table.map(([, badge]) => badge), ['✓Converted', '!Not converted', '✓Converted', '!Not converted']);
+  assert.equal(table[1][2], 'Another file in paths.zip would be unpacked to the same name, x/a.wth, and only one of them can go into the download: it holds the first. Unpack paths.zip, rename this file and add it on its own.');
+  assert.match(table[3][2], /^Another file in paths\.zip would be unpacked to the same name, b\.wth,/);
+  const entries = unzipped(await download(page));
+  assert.deepEqual(Object.keys(entries), ['x/a.wth', 'b.wth']);
+  assert.ok(Buffer.from(entries['x/a.wth']).equals(cli(marked(1), 1, 3)));
+  assert.ok(Buffer.from(entries['b.wth']).equals(cli(marked(3), 1, 3)));
+  await context.close();
+});
+
+test('the files macOS and Windows add to archives and folders are left out, and the status says how many', async () => {
+  const { page, context } = await openPage(browser, server.url);
+  await add(page, [file('mac.zip', zip([['Station/a.wth', marked(1)], ['__MACOSX/Station/._a.wth', Buffer.from([0, 5, 22, 7])],
+    ['Station/._b.wth', Buffer.from([0, 5, 22, 7])], ['Station/.DS_Store', Buffer.from('Bud1')], ['Thumbs.db', Buffer.alloc(9, 0xd0)],
+    ['Station/desktop.ini', Buffer.from('[.ShellClassInfo]\r\n')]]))]);
+  assert.deepEqual(await names(page), ['Station/a.wth']);
+  assert.equal(await status(page).textContent(),
+    '1 file added. 5 files that macOS or Windows made for their own use (such as .DS_Store, ._ files, __MACOSX, Thumbs.db, desktop.ini) were left out.');
+
+  const folder = join(scratch, 'Copied');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'c.wth'), marked(2));
+  writeFileSync(join(folder, '.DS_Store'), 'Bud1');
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByText('Choose a folder', { exact: true }).click()]);
+  await chooser.setFiles(folder);
+  await page.waitForFunction(() => document.querySelectorAll('#files-table tbody tr').length === 2);
+  await settled(page);
+  assert.deepEqual(await names(page), ['Station/a.wth', 'Copied/c.wth']);
+  assert.match(await status(page).textContent(), /^1 file added\. 1 file that macOS or Windows made for its own use .* was left out\.$/);
+  await context.close();
+});
+
+test('one path in two archives: the second archive\'s files go under its name as a folder, and its rows say so', async () => {
+  const { page, context } = await openPage(browser, server.url);
+  await add(page, [file('one.zip', zip([['Station/x.wth', marked(1)]])), file('two.zip', zip([['Station/x.wth', marked(2)], ['Station/y.wth', marked(3)]]))]);
+  await convertTo(page, 3);
+  const table = await verdictTable(page);
+  assert.deepEqual(table.map(([, badge]) => badge), ['✓Converted', '✓Converted', '✓Converted']);
+  assert.equal(table[0][2], 'Converted as Station/x.wth · checked: layout 3, 24 whole records.');
+  for (const [n, name] of [[1, 'x'], [2, 'y']]) {
+    assert.equal(table[n][2], `Converted as two/Station/${name}.wth · checked: layout 3, 24 whole records. Its archive's files go under two/, since one.zip holds Station/x.wth too.`);
+  }
+  const entries = unzipped(await download(page));
+  assert.deepEqual(Object.keys(entries), ['Station/x.wth', 'two/Station/x.wth', 'two/Station/y.wth']);
+  [1, 2, 3].forEach((n, k) => assert.ok(Buffer.from(Object.values(entries)[k]).equals(cli(marked(n), 1, 3)), `entry ${k}`));
+
+  // A third archive added later with the same path: it goes under its own name, what is done stays.
+  await add(page, [file('three.zip', zip([['Station/x.wth', marked(4)]]))]);
+  await convertButton(page).click();
+  await settled(page);
+  assert.deepEqual(Object.keys(unzipped(await download(page))), ['Station/x.wth', 'two/Station/x.wth', 'two/Station/y.wth', 'three/Station/x.wth']);
+  await context.close();
+});
+
+test('a cut archive is named damaged, with the files before the cut listed and converted', async () => {
+  const { page, context } = await openPage(browser, server.url);
+  const whole = zip([['a.wth', marked(1)], ['b.wth', marked(2)], ['c.wth', marked(3)]]);
+  await add(page, [file('cut.zip', whole.subarray(0, 2 * (30 + 5 + marked(1).length) + 50000))]);
+  assert.deepEqual(await verdictTable(page), [
+    ['cut.zip', '!Damaged archive', 'This zip archive is damaged or cut short. The 2 files before the damage could be read and are listed here; what came after is lost. Copy the archive again from its source to have the rest.'],
+    ['a.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+    ['b.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+  ]);
+  assert.equal(await page.locator('#tally').textContent(), '3 files: 2 ready · 1 damaged archive');
+  await convertTo(page, 2);
+  const entries = unzipped(await download(page));
+  assert.deepEqual(Object.keys(entries), ['a.wth', 'b.wth']);
+  assert.ok(Buffer.from(entries['b.wth']).equals(cli(marked(2), 1, 2)));
+  await context.close();
+});
+
+test('reading a large archive shows how far it is, in megabytes, and Cancel leaves nothing of it', async () => {
+  const { page, context } = await openPage(browser, server.url, {}, () => {
+    // Each worker reads its first few megabytes of an archive, then waits for the word "release".
+    const Real = window.Worker;
+    window.heldWorkers = [];
+    window.Worker = class extends Real {
+      constructor(url, options) {
+        const hold = `{ const read = Blob.prototype.arrayBuffer; let calls = 0, release; const held = new Promise((r) => (release = r));
+          Blob.prototype.arrayBuffer = function () { return this.size > 1e6 && ++calls > 1 ? held.then(() => read.call(this)) : read.call(this); };
+          addEventListener('message', (e) => { if (e.data === 'release') { release(); e.stopImmediatePropagation(); } }); }\n`;
+        super(URL.createObjectURL(new Blob([hold, document.getElementById('worker-source').textContent], { type: 'text/javascript' })), options);
+        window.heldWorkers.push(this);
+      }
+    };
+  });
+  const path = join(scratch, 'large.zip');
+  writeFileSync(path, zip(Array.from({ length: 240 }, (_, n) => [`s${n}.wth`, marked(n)])));
+  await page.getByLabel('Choose weather files').setInputFiles(path);
+  const bar = page.getByRole('progressbar', { name: 'Reading files' });
+  await bar.waitFor();
+  const said = await bar.getAttribute('aria-valuetext');
+  assert.match(said, /^Reading \d+(\.\d)? MB of 36 MB$/);
+  assert.ok(Number(said.split(' ')[1]) > 0, said);
+  assert.equal(await page.locator('#progress-text').textContent(), said);
+  await page.getByRole('button', { name: 'Cancel' }).click();
+  assert.equal(await status(page).textContent(), 'Reading cancelled: nothing was added.');
+  assert.equal(await bar.isVisible(), false);
+  await page.evaluate(() => window.heldWorkers.forEach((worker) => worker.postMessage('release')));
+  // The cancelled reading's results, held until now, come before this file's and are dropped.
+  await add(page, [file('after.wth', marked(1))]);
+  assert.deepEqual(await names(page), ['after.wth']);
+  await context.close();
+});
