@@ -3,6 +3,7 @@
 #include "batch/temporary_files.h"
 
 #include <array>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -15,6 +16,7 @@ namespace {
 struct JobTemporaries {
   std::mutex lock;
   std::set<std::string> paths;
+  bool ended = false;  // an interrupt removed them: no step may run again
 };
 
 std::array<JobTemporaries, 64>& allRecords() {
@@ -28,7 +30,13 @@ JobTemporaries& callersTemporaries() { return allRecords()[std::hash<std::thread
 }  // namespace
 
 void withTemporariesHeld(const std::function<void()>& step) {
-  const std::lock_guard<std::mutex> held(callersTemporaries().lock);
+  JobTemporaries& mine = callersTemporaries();
+  std::unique_lock<std::mutex> held(mine.lock);
+  if (mine.ended) {
+    // The process is ending by its interrupt: this job waits for that, and makes nothing more.
+    held.unlock();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
   step();
 }
 
@@ -37,10 +45,13 @@ void recordTemporary(const std::string& path) { callersTemporaries().paths.inser
 void forgetTemporary(const std::string& path) { callersTemporaries().paths.erase(path); }
 
 void removeTemporariesForGood(const std::function<void(const std::string&)>& remove) {
+  // Each record in turn, released again at once: a lock held for good by one thread for each of
+  // them would be many locks held at the same time.
   for (JobTemporaries& share : allRecords()) {
-    share.lock.lock();  // never unlocked: the process ends next
+    const std::lock_guard<std::mutex> held(share.lock);
     for (const std::string& path : share.paths) remove(path);
     share.paths.clear();
+    share.ended = true;
   }
 }
 

@@ -16,7 +16,7 @@ void recordTemporary(const std::string& path);   // inside a held step
 void forgetTemporary(const std::string& path);   // inside a held step
 
 // At an interrupt: waits for a step in progress, removes every recorded file with remove, and
-// keeps every later step waiting until the process has ended.
+// keeps every later step waiting until the process has ended; no lock stays held.
 void removeTemporariesForGood(const std::function<void(const std::string&)>& remove);
 
 // ".kelbar-HOST-PID-N.tmp": short enough for any folder that can hold an output, and naming the
