@@ -12,7 +12,7 @@ namespace {
 void writeTo(const char* device) {
   const int fd = ::open(device, O_WRONLY);
   ::dup2(fd, STDOUT_FILENO);
-  kelbar::Run run({"kelbar"});
+  Run run({"kelbar"});
   RunGuard installed(run);
   RunConsole console(run);
   const FormatItem format[] = {literal(" Processing completed")};

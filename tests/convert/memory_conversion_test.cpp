@@ -87,8 +87,8 @@ class OntoStandardError final : public RunStreams {
 };
 
 // Nothing of a run outlives it on its thread: after an in-memory run that ended by throwing, with a
-// line end pending, no run is installed, and the next run ends the process through its own end, runs only its own actions
-// and starts its console with no line end pending.
+// line end pending, no run is installed, and the next run ends the process through its own end,
+// runs only its own actions and starts its console with no line end pending.
 TEST(MemoryConversionDeathTest, NothingOfARunOutlivesItOnItsThread) {
   const auto plainRunAfterOneInMemory = [] {
     if (convertInMemory(bytesOf("abc"), LayoutType::liantRm, LayoutType::microsoft).status != 1) std::abort();
