@@ -12,11 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/console.h"
+#include "convert/conversion_run.h"
 #include "convert/run_conversion.h"
-#include "frame/arguments.h"
-#include "frame/program_exit.h"
-#include "units/unit_statements.h"
 
 namespace {
 
@@ -89,7 +86,6 @@ void setUpOnce() {
   const int null = ::open("/dev/null", O_RDWR);
   ::dup2(null, STDIN_FILENO);
   ::dup2(null, STDOUT_FILENO);  // the console; reports on standard error are left to -close_fd_mask
-  kelbar::setProcessEnd(&endByThrowing);
 }
 
 std::string contents(const char* path) {
@@ -114,18 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(fd >= 0 && ::write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size()));
   ::close(fd);
 
-  const char* argv[] = {"kelbar", from.c_str(), inputPath.c_str(), to.c_str(), outputPath.c_str()};
-  kelbar::resetProgramExit();
-  kelbar::resetConsole();
-  kelbar::resetUnitTable();
-  kelbar::setArgumentVector(5, argv);
-  kelbar::createConsole();
-  kelbar::createUnitTable();
   int status = -1;
-  try {
-    kelbar::runConversion();
-  } catch (const ProgramEnded& end) {
-    status = end.status;
+  {
+    kelbar::ConversionRun run({"kelbar", from, inputPath, to, outputPath}, {.end = &endByThrowing});
+    kelbar::RunGuard installed(run);
+    try {
+      kelbar::runConversion();
+    } catch (const ProgramEnded& end) {
+      status = end.status;
+    }
   }
   // A run-time error can only come from an input too short for its lead bytes; a completed run
   // leaves a whole output file; the input is never changed.

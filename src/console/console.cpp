@@ -1,33 +1,30 @@
 // The program's console on standard output.
 #include "console/console.h"
 
-#include "frame/platform.h"
+#include <cstdlib>
 
-#include "console/console_output.h"
-#include "console/fd_sink.h"
 #include "console/format_walk.h"
-#include "frame/program_exit.h"
+#include "frame/run.h"
 #include "frame/run_time_error.h"
 
 namespace kelbar {
 namespace {
 
-// Each thread's runs have their own console.
 ConsoleOutput& theConsole() {
-  thread_local FdSink standardOutput{platform::standardOutput};
-  thread_local ConsoleOutput console{standardOutput};
-  return console;
+  Run* run = currentRun();
+  if (run == nullptr || run->console == nullptr) std::abort();  // a console statement outside a run with a console
+  return run->console->output;
 }
 
 }  // namespace
 
-void resetConsole() { theConsole().reset(); }
-
-void createConsole() {
-  theConsole();
-  setPreStopAction(&writePendingLineEnd);
-  registerEndOfRunAction(&closeConsole);
+RunConsole::RunConsole(Run& run) : run(run) {
+  run.console = this;
+  run.setPreStopAction(&writePendingLineEnd);
+  run.registerEndOfRunAction(&closeConsole);
 }
+
+RunConsole::~RunConsole() { run.console = nullptr; }
 
 void writeFormatted(std::span<const FormatItem> format, std::span<const OutputItem> items) {
   const ErrorCondition failure = walkFormat(theConsole(), format, items);

@@ -3,14 +3,30 @@
 
 #include <span>
 
+#include "console/console_output.h"
+#include "console/fd_sink.h"
 #include "console/format_item.h"
+#include "frame/platform.h"
 
 namespace kelbar {
 
-// Creates the console on standard output; hands its pending-line-end action to the stop path and
-// registers closeConsole as an end-of-run action.
-void createConsole();
+class Run;
 
+// The console's part of a run, on the run's standard output. Creating it fills the run's console
+// slot, hands the pending-line-end action to the stop path and registers closeConsole as an
+// end-of-run action; it lives as long as the run.
+struct RunConsole {
+  explicit RunConsole(Run& run);
+  ~RunConsole();
+  RunConsole(const RunConsole&) = delete;
+  RunConsole& operator=(const RunConsole&) = delete;
+
+  Run& run;
+  FdSink standardOutput{platform::standardOutput};
+  ConsoleOutput output{standardOutput};
+};
+
+// The statements below act on the current run's console.
 // One formatted WRITE to the console; a failed write to standard output ends the run with a report.
 void writeFormatted(std::span<const FormatItem> format, std::span<const OutputItem> items = {});
 
@@ -19,8 +35,5 @@ void writePendingLineEnd();
 
 // The last line end, at the end of the run.
 void closeConsole();
-
-// Back to the console of a new run, for tests and fuzzers that run the program more than once.
-void resetConsole();
 
 }  // namespace kelbar

@@ -20,11 +20,6 @@ class ConsoleOutput {
   ErrorCondition writePendingLineEnd();
 
   bool pendingLineEnd() const { return pendingLineEnd_; }
-  // Back to the state of a new run: no record, no line end pending.
-  void reset() {
-    record_.clear();
-    pendingLineEnd_ = false;
-  }
 
  private:
   ByteSink& sink_;

@@ -2,13 +2,12 @@
 // end comes back here as an exception instead of ending the process.
 #include "convert/memory_conversion.h"
 
-#include "convert/fresh_run.h"
+#include "convert/conversion_run.h"
 #include "convert/run_conversion.h"
 #include "frame/platform.h"
 #include "frame/run_streams.h"
 #include "units/file_name_prompt.h"
 #include "units/memory_file_system.h"
-#include "units/unit_statements.h"
 
 namespace kelbar {
 namespace {
@@ -32,27 +31,6 @@ class KeptStreams final : public RunStreams {
   MemoryConversion& into_;
 };
 
-// The thread's runs on the memory files and kept streams for as long as it lives; afterwards the
-// table holds nothing of them, and the thread's runs are on the system's files again.
-class RunInMemory {
- public:
-  RunInMemory(MemoryFileSystem& files, MemoryConversion& into) : streams_(into) {
-    useFilesForRuns(files, prompt_);
-    setRunStreams(&streams_);
-  }
-  ~RunInMemory() {
-    resetUnitTable();
-    setRunStreams(nullptr);
-    useSystemFilesForRuns();
-  }
-  RunInMemory(const RunInMemory&) = delete;
-  RunInMemory& operator=(const RunInMemory&) = delete;
-
- private:
-  NoFileNamePrompt prompt_;
-  KeptStreams streams_;
-};
-
 }  // namespace
 
 MemoryConversion convertInMemory(std::vector<std::byte> input, LayoutType from, LayoutType to) {
@@ -60,16 +38,18 @@ MemoryConversion convertInMemory(std::vector<std::byte> input, LayoutType from, 
   MemoryFileSystem files;
   files.files["IN.WTH"] = std::move(input);
   {
-    RunInMemory run(files, result);
-    startFreshRun({"kelbar", std::to_string(static_cast<int>(from)), "IN.WTH", std::to_string(static_cast<int>(to)),
-                   "OUT.WTH"},
-                  &endByThrowing);
+    KeptStreams streams(result);
+    NoFileNamePrompt prompt;
+    ConversionRun run({"kelbar", std::to_string(static_cast<int>(from)), "IN.WTH", std::to_string(static_cast<int>(to)),
+                       "OUT.WTH"},
+                      {.streams = &streams, .end = &endByThrowing}, {.fileSystem = &files, .prompt = &prompt});
+    RunGuard installed(run);
     try {
       runConversion();
     } catch (const RunEnded& end) {
       result.status = end.status;
     }
-  }
+  }  // the run goes here, and with it everything it set up on this thread
   const auto out = files.files.find("OUT.WTH");
   result.outputCreated = out != files.files.end();
   if (result.outputCreated) result.output = std::move(out->second);

@@ -3,6 +3,10 @@
 
 namespace kelbar {
 
-void loadArgumentVector(int argc, const char* const* argv) { setArgumentVector(argc, argv); }
+std::vector<std::string> systemArgumentVector(int argc, const char* const* argv) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < argc; ++i) entries.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  return entries;
+}
 
 }  // namespace kelbar

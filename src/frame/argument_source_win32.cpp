@@ -24,11 +24,11 @@ std::string programPath() {
 
 }  // namespace
 
-void loadArgumentVector(int, const char* const*) {
+std::vector<std::string> systemArgumentVector(int, const char* const*) {
   const std::string line = toUtf8(GetCommandLineW()).value_or("");
   std::vector<std::string> entries{programPath()};
   for (std::string& argument : parseCommandTail(commandTailOf(line))) entries.push_back(std::move(argument));
-  setArgumentVector(std::move(entries));
+  return entries;
 }
 
 }  // namespace kelbar

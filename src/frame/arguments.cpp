@@ -1,17 +1,20 @@
-// The argument vector: its own copy of the entries, however they were obtained.
+// Fetches from the current run's argument vector.
 #include "frame/arguments.h"
 
 #include <algorithm>
 #include <limits>
 #include <vector>
 
+#include "frame/run.h"
+
 namespace kelbar {
 namespace {
 
-// Each thread's runs have their own.
-std::vector<std::string>& vector() {
-  thread_local std::vector<std::string> entries{std::string{}};
-  return entries;
+// Outside any run, entry 0 alone, empty.
+std::span<const std::string> vector() {
+  static const std::string noProgramName;
+  const Run* run = currentRun();
+  return run != nullptr ? std::span<const std::string>(run->arguments) : std::span<const std::string>(&noProgramName, 1);
 }
 
 std::int16_t statusFor(std::size_t length) {
@@ -21,22 +24,10 @@ std::int16_t statusFor(std::size_t length) {
 
 }  // namespace
 
-void setArgumentVector(std::vector<std::string> entries) {
-  // A system that reports no program name still leaves entry 0 in place, empty.
-  if (entries.empty()) entries.emplace_back();
-  vector() = std::move(entries);
-}
-
-void setArgumentVector(int argc, const char* const* argv) {
-  std::vector<std::string> entries;
-  for (int i = 0; i < argc; ++i) entries.emplace_back(argv[i] != nullptr ? argv[i] : "");
-  setArgumentVector(std::move(entries));
-}
-
 std::int32_t argumentCount() { return static_cast<std::int32_t>(vector().size()); }
 
 std::optional<std::string_view> argumentEntry(std::int32_t n) {
-  const auto& entries = vector();
+  const auto entries = vector();
   if (n < 0 || static_cast<std::size_t>(n) >= entries.size()) return std::nullopt;
   return entries[static_cast<std::size_t>(n)];
 }

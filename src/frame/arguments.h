@@ -1,4 +1,4 @@
-// The program's argument vector, fixed at start-up, and blank-padded fetches of its entries.
+// The program's argument vector, fixed when its run is made, and blank-padded fetches of its entries.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +10,11 @@
 
 namespace kelbar {
 
-// Builds the vector at start-up the way the system hands it over (main's own vector, or the
-// command line); argc and argv are main's.
-void loadArgumentVector(int argc, const char* const* argv);
+// The vector the way the system hands it over (main's own vector, or the command line), for the
+// run that main makes; argc and argv are main's.
+std::vector<std::string> systemArgumentVector(int argc, const char* const* argv);
 
-// Takes a vector as it stands; entry 0 is the program's name.
-void setArgumentVector(int argc, const char* const* argv);
-void setArgumentVector(std::vector<std::string> entries);
-
+// The fetches read the current run's vector (frame/run.h).
 // Number of entries, entry 0 included; at least 1.
 std::int32_t argumentCount();
 

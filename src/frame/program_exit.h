@@ -1,7 +1,8 @@
-// The one way a run ends: end-of-run actions, then the process exit.
+// The one way a run ends: end-of-run actions, then the process exit. Each acts on the current run
+// (frame/run.h), which registers its actions as its parts are created.
 #pragma once
 
-#include <functional>
+#include "frame/run.h"
 
 namespace kelbar {
 
@@ -9,11 +10,6 @@ namespace kelbar {
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitRunTimeError = 1;
 inline constexpr int exitStopped = 2;
-
-using EndOfRunAction = std::function<void()>;
-
-void registerEndOfRunAction(EndOfRunAction action);
-void setPreStopAction(EndOfRunAction action);
 
 // Runs the end-of-run actions in reverse order of registration, at most once, then ends the
 // process with the status (turned to 1 when an action met a run-time error).
@@ -26,12 +22,5 @@ void setPreStopAction(EndOfRunAction action);
 bool exitInProgress();
 // Called by the error path when an end-of-run action fails: the exit status becomes 1.
 void markExitFailed();
-
-// What finally ends the process; tests and fuzzers may put a hook here that must not return.
-using ProcessEnd = void (*)(int status);
-void setProcessEnd(ProcessEnd end);
-
-// Forgets every registration and the exit state, so that a test can start a fresh run.
-void resetProgramExit();
 
 }  // namespace kelbar

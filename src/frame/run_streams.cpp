@@ -1,19 +1,22 @@
-// The run's standard streams: the process's own unless this thread's runs keep theirs.
+// The run's standard streams: the process's own unless the current run keeps its own.
 #include "frame/run_streams.h"
+
+#include "frame/run.h"
 
 namespace kelbar {
 namespace {
 
-thread_local RunStreams* runStreams = nullptr;
+RunStreams* keptStreams() {
+  const Run* run = currentRun();
+  return run != nullptr ? run->edges.streams : nullptr;
+}
 
 }  // namespace
 
-void setRunStreams(RunStreams* streams) { runStreams = streams; }
-
-bool runStreamsKept() { return runStreams != nullptr; }
+bool runStreamsKept() { return keptStreams() != nullptr; }
 
 WriteOutcome writeRunStream(int stream, const void* bytes, std::size_t size) {
-  if (runStreams != nullptr) return runStreams->write(stream, bytes, size);
+  if (RunStreams* streams = keptStreams()) return streams->write(stream, bytes, size);
   return writeWhole(stream, bytes, size);
 }
 

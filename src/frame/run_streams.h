@@ -1,6 +1,6 @@
 // A run's own writes to its standard output and standard error (the stop message, run-time error
-// reports, the console, the file-name prompt). They reach the process's streams, unless the thread
-// that runs kelbar keeps its runs' output for itself: a program that converts many files at once
+// reports, the console, the file-name prompt). They reach the process's streams, unless the run
+// keeps its output for its maker (RunEdges::streams): a program that converts many files at once
 // runs each conversion in memory on a thread of its own, and no run may write to the streams of
 // the process.
 #pragma once
@@ -19,10 +19,7 @@ class RunStreams {
   virtual WriteOutcome write(int stream, const void* bytes, std::size_t size) = 0;
 };
 
-// The streams of the runs on the calling thread from now on; nullptr gives them the process's.
-void setRunStreams(RunStreams* streams);
-
-// Whether this thread's runs keep their streams.
+// Whether the current run keeps its streams.
 bool runStreamsKept();
 
 // Writes to the run's standard stream (platform::standardOutput or platform::standardError).

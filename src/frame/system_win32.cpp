@@ -1,22 +1,7 @@
 // Standard handles and text conversion on Windows.
 #include "frame/system_win32.h"
 
-extern "C" int __cxa_thread_atexit(void (*destructor)(void*), void* object, void* module);
-
 namespace kelbar {
-namespace {
-
-// A run on a thread of its own (kelbar-batch's jobs, the tests) ends with thread_local objects (its
-// console, units, arguments) whose destructors are still to run. With mingw-w64's POSIX threads
-// both the storage of thread_local objects (emulated TLS) and the list of their destructors
-// (libstdc++) are thread keys, cleaned up at a thread's end in the order of the keys: when the
-// storage's key came first, its cleanup freed the objects before their destructors ran on them, and
-// the thread's end could crash. A destructor registered before any thread_local object is touched
-// makes the destructors' key the first.
-void noCleanup(void*) {}
-[[gnu::constructor(101)]] void destructorsBeforeStorage() { __cxa_thread_atexit(&noCleanup, nullptr, nullptr); }
-
-}  // namespace
 
 HANDLE standardHandle(int stream) {
   const DWORD which = stream == 0 ? STD_INPUT_HANDLE : stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;

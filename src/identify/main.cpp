@@ -8,6 +8,7 @@
 #include "frame/error_condition.h"
 #include "frame/platform.h"
 #include "frame/process_start.h"
+#include "frame/run.h"
 #include "identify/device_note.h"
 #include "identify/file_arguments.h"
 #include "identify/identification_json.h"
@@ -102,8 +103,10 @@ bool inspectOne(kelbar::FileSystem& system, const std::string& given, const std:
 
 int main(int argc, char** argv) {
   kelbar::prepareInspectionProcess();
-  // The same vector as kelbar's: on Windows, names in any script arrive whole, in UTF-8.
-  kelbar::loadArgumentVector(argc, argv);
+  // A run of its own, on the same vector as kelbar's (on Windows, names in any script arrive whole,
+  // in UTF-8), from which the OPEN of a blank name takes the next entry as kelbar's does.
+  kelbar::Run run(kelbar::systemArgumentVector(argc, argv));
+  kelbar::RunGuard installed(run);
   struct File {
     std::string name;
     bool unmatchedPattern = false;  // a pattern that matches no file, reported in its place

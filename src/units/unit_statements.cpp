@@ -1,10 +1,9 @@
-// The program's unit table.
+// The current run's unit table.
 #include "units/unit_statements.h"
 
-#include <optional>
+#include <cstdlib>
 
-#include "frame/program_exit.h"
-#include "units/unit_table.h"
+#include "frame/run.h"
 
 namespace kelbar {
 namespace {
@@ -14,47 +13,22 @@ ConsolePrompt& consolePrompt() {
   return prompt;
 }
 
-// Each thread's runs have their own table: on the system's files and the console by default, or
-// on what the thread's runs were given.
-struct RunUnits {
-  FileSystem* fileSystem = nullptr;
-  FileNamePrompt* prompt = nullptr;
-  std::optional<UnitTable> table;
-};
-
-RunUnits& runUnits() {
-  thread_local RunUnits units;
-  return units;
-}
-
 }  // namespace
 
+RunUnits::RunUnits(Run& run, RunFiles files)
+    : run(run),
+      table(files.fileSystem != nullptr ? *files.fileSystem : systemFileSystem(),
+            files.prompt != nullptr ? *files.prompt : consolePrompt()) {
+  run.units = this;
+  run.registerEndOfRunAction(&closeAllUnits);
+}
+
+RunUnits::~RunUnits() { run.units = nullptr; }
+
 UnitTable& theUnitTable() {
-  RunUnits& u = runUnits();
-  if (!u.table)
-    u.table.emplace(u.fileSystem ? *u.fileSystem : systemFileSystem(), u.prompt ? *u.prompt : consolePrompt());
-  return *u.table;
-}
-
-void resetUnitTable() { theUnitTable().reset(); }
-
-void createUnitTable() {
-  theUnitTable();
-  registerEndOfRunAction(&closeAllUnits);
-}
-
-void useFilesForRuns(FileSystem& fileSystem, FileNamePrompt& prompt) {
-  RunUnits& u = runUnits();
-  u.table.reset();
-  u.fileSystem = &fileSystem;
-  u.prompt = &prompt;
-}
-
-void useSystemFilesForRuns() {
-  RunUnits& u = runUnits();
-  u.table.reset();
-  u.fileSystem = nullptr;
-  u.prompt = nullptr;
+  Run* run = currentRun();
+  if (run == nullptr || run->units == nullptr) std::abort();  // a unit statement outside a run with a unit table
+  return run->units->table;
 }
 
 void openUnit(std::int16_t unit, std::string_view fileName, UnitForm form, UnitStatus status) {

@@ -1,4 +1,4 @@
-// The program's file units: one unit table on the real file system and the console prompt.
+// The program's file units: the unit table of the current run and the statements on it.
 #pragma once
 
 #include <cstdint>
@@ -6,23 +6,34 @@
 #include <string_view>
 
 #include "units/unit.h"
+#include "units/unit_table.h"
 
 namespace kelbar {
 
-class FileNamePrompt;
-class FileSystem;
-class UnitTable;
+class Run;
 
-// Creates the empty unit table and registers closeAllUnits as an end-of-run action.
-void createUnitTable();
+// Where a run's files are and who answers its file-name prompt: the system's files and the console
+// for those not given. What is given must outlive the run.
+struct RunFiles {
+  FileSystem* fileSystem = nullptr;
+  FileNamePrompt* prompt = nullptr;
+};
+
+// The unit table's part of a run: an empty table on the run's files. Creating it fills the run's
+// units slot and registers closeAllUnits as an end-of-run action; it lives as long as the run, and
+// what is still connected when it goes is closed without a byte more written.
+struct RunUnits {
+  explicit RunUnits(Run& run, RunFiles files = {});
+  ~RunUnits();
+  RunUnits(const RunUnits&) = delete;
+  RunUnits& operator=(const RunUnits&) = delete;
+
+  Run& run;
+  UnitTable table;
+};
+
+// The current run's table.
 UnitTable& theUnitTable();
-// An empty table again, for tests and fuzzers that run the program more than once.
-void resetUnitTable();
-// The calling thread's runs open their units on these from now on (a new, empty table), instead of
-// the system's files and the console prompt. Both must outlive the thread's runs.
-void useFilesForRuns(FileSystem& fileSystem, FileNamePrompt& prompt);
-// Back to the system's files and the console prompt, with a new, empty table.
-void useSystemFilesForRuns();
 
 // No status is asked of these: every failure ends the run with a report.
 void openUnit(std::int16_t unit, std::string_view fileName, UnitForm form, UnitStatus status);

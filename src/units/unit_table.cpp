@@ -34,14 +34,13 @@ void stopWriting(Unit& unit) {
 
 }  // namespace
 
-UnitTable::~UnitTable() { reset(); }
+UnitTable::~UnitTable() { abandonAll(); }
 
-void UnitTable::reset() {
+void UnitTable::abandonAll() {
   for (auto& slot : slots_) {
     if (slot && slot->ownsFd) fs_.close(slot->fd);
     slot.reset();
   }
-  fileNameCursor_ = 1;
 }
 
 std::optional<FileState> UnitTable::fileState(std::int16_t number) {

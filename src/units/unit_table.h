@@ -45,8 +45,8 @@ class UnitTable {
     ErrorCondition failure = ErrorCondition::none;  // a read that failed while counting
   };
   FollowingBytes bytesFollowing(std::int16_t number);
-  // Disconnects everything without writing and starts the blank-name rule again at argument 1.
-  void reset();
+  // Disconnects everything without writing a byte more, closing the files.
+  void abandonAll();
 
   // The state of the unit's file (nothing for a unit not connected, a standard stream or a file
   // system that cannot tell), and whether it is a stream that cannot go back to its start.

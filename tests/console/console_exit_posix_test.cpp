@@ -12,8 +12,9 @@ namespace {
 void writeTo(const char* device) {
   const int fd = ::open(device, O_WRONLY);
   ::dup2(fd, STDOUT_FILENO);
-  resetProgramExit();
-  createConsole();
+  Run run({"kelbar"});
+  RunGuard installed(run);
+  RunConsole console(run);
   const FormatItem format[] = {literal(" Processing completed")};
   writeFormatted(format);
   exitProgram(0);

@@ -5,8 +5,12 @@
 #include <thread>
 #include <vector>
 
+#include "convert/conversion_run.h"
 #include "convert/memory_conversion.h"
 #include "end_to_end/weather_files.h"
+#include "frame/program_exit.h"
+#include "frame/raw_output.h"
+#include "frame/run_streams.h"
 
 namespace kelbar {
 namespace {
@@ -74,6 +78,29 @@ TEST(MemoryConversion, RunsOnThreadsAtOnceAreRunsOfTheirOwn) {
         ASSERT_EQ(c.console, alone[k].console);
       }
   }
+}
+
+// A run's streams on standard error, where a death test reads them.
+class OntoStandardError final : public RunStreams {
+ public:
+  WriteOutcome write(int, const void* bytes, std::size_t size) override { return writeWhole(2, bytes, size); }
+};
+
+// Nothing of a run outlives it on its thread: after an in-memory run that ended by throwing, with a
+// line end pending, no run is installed, and the next run ends the process through its own end,
+// runs only its own actions and starts its console with no line end pending.
+TEST(MemoryConversionDeathTest, NothingOfARunOutlivesItOnItsThread) {
+  const auto plainRunAfterOneInMemory = [] {
+    if (convertInMemory(bytesOf("abc"), LayoutType::liantRm, LayoutType::microsoft).status != 1) std::abort();
+    if (currentRun() != nullptr) std::abort();  // the thread is again one that never ran kelbar
+    OntoStandardError streams;
+    ConversionRun run({"kelbar"}, {.streams = &streams});
+    RunGuard installed(run);
+    const FormatItem format[] = {literal(" plain")};
+    writeFormatted(format);
+    exitProgram(0);
+  };
+  EXPECT_EXIT(plainRunAfterOneInMemory(), ::testing::ExitedWithCode(0), "^plain\r?\n$");
 }
 
 }  // namespace

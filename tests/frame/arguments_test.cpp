@@ -3,18 +3,24 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+
+#include "frame/run.h"
 
 namespace kelbar {
 namespace {
 
 class ArgumentsTest : public ::testing::Test {
  protected:
+  // A run of its own on these entries, installed until the next.
   void use(std::initializer_list<const char*> entries) {
-    argv_.assign(entries);
-    setArgumentVector(static_cast<int>(argv_.size()), argv_.data());
+    installed_.reset();
+    run_.emplace(std::vector<std::string>(entries.begin(), entries.end()));
+    installed_.emplace(*run_);
   }
-  std::vector<const char*> argv_;
+  std::optional<kelbar::Run> run_;
+  std::optional<RunGuard> installed_;
 };
 
 TEST_F(ArgumentsTest, CountIncludesProgramName) {

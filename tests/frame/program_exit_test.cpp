@@ -14,19 +14,20 @@ void say(std::string_view text) { writeIgnoringResult(platform::standardError, t
 
 class ProgramExitDeathTest : public ::testing::Test {
  protected:
-  void SetUp() override { resetProgramExit(); }
+  kelbar::Run run{{"kelbar"}};
+  RunGuard installed{run};
 };
 
 TEST_F(ProgramExitDeathTest, ActionsRunInReverseOrderThenStatus) {
-  registerEndOfRunAction([] { say("first;"); });
-  registerEndOfRunAction([] { say("second;"); });
+  run.registerEndOfRunAction([] { say("first;"); });
+  run.registerEndOfRunAction([] { say("second;"); });
   EXPECT_EXIT(exitProgram(0), testing::ExitedWithCode(0), "^second;first;$");
   EXPECT_EXIT(exitProgram(1), testing::ExitedWithCode(1), "^second;first;$");
 }
 
 TEST_F(ProgramExitDeathTest, AnActionAskingForAnotherExitDoesNotRunActionsTwice) {
-  registerEndOfRunAction([] { say("console;"); });
-  registerEndOfRunAction([] {
+  run.registerEndOfRunAction([] { say("console;"); });
+  run.registerEndOfRunAction([] {
     say("units;");
     exitProgram(0);
   });
@@ -34,8 +35,8 @@ TEST_F(ProgramExitDeathTest, AnActionAskingForAnotherExitDoesNotRunActionsTwice)
 }
 
 TEST_F(ProgramExitDeathTest, FailingActionReportsOnceTurnsStatusToOneAndExitGoesOn) {
-  registerEndOfRunAction([] { say("console;"); });
-  registerEndOfRunAction([] {
+  run.registerEndOfRunAction([] { say("console;"); });
+  run.registerEndOfRunAction([] {
     raiseRunTimeError(ErrorCondition::deviceFull, {StatementKind::close, 11, "OUT.WTH", false});
     say("unit closed;");
   });
@@ -46,8 +47,8 @@ TEST_F(ProgramExitDeathTest, FailingActionReportsOnceTurnsStatusToOneAndExitGoes
 }
 
 TEST_F(ProgramExitDeathTest, StopRunsPreStopActionThenExitsWithTwo) {
-  setPreStopAction([] { say("line end;"); });
-  registerEndOfRunAction([] { say("console;"); });
+  run.setPreStopAction([] { say("line end;"); });
+  run.registerEndOfRunAction([] { say("console;"); });
   EXPECT_EXIT(stopProgram(), testing::ExitedWithCode(2), "^line end;console;$");
 }
 

@@ -61,7 +61,8 @@ TEST(RunTimeError, IostatWantedReturnsValueAndWritesNothing) {
 }
 
 TEST(RunTimeErrorDeathTest, WithoutIostatReportsAndExitsWithOne) {
-  resetProgramExit();
+  kelbar::Run run({"kelbar"});
+  RunGuard installed(run);
   EXPECT_EXIT(raiseRunTimeError(ErrorCondition::endOfFile, {StatementKind::read, 10, "IN.WTH", false}),
               testing::ExitedWithCode(1), "\r?\nrun-time error F6501: READ\\(IN.WTH\\)\r?\n- end of file\r?\n");
 }

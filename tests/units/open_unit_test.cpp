@@ -1,11 +1,12 @@
 // OPEN, CLOSE and REWIND on the unit table, through the in-memory file system.
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "frame/platform.h"
 #include "frame/system_errors.h"
 #include "units/fake_file_system.h"
 #include "units/system_causes.h"
-#include "frame/arguments.h"
+#include "frame/run.h"
 #include "units/unit_table.h"
 
 namespace kelbar {
@@ -27,9 +28,11 @@ class OpenUnitTest : public ::testing::Test {
     fs.files[platform::nullDevice] = {};
     useArguments({"kelbar"});
   }
+  // The statements take blank names' replacements from a run of their own on these entries.
   void useArguments(std::vector<const char*> entries) {
-    argv = std::move(entries);
-    setArgumentVector(static_cast<int>(argv.size()), argv.data());
+    installed.reset();
+    run.emplace(std::vector<std::string>(entries.begin(), entries.end()));
+    installed.emplace(*run);
   }
   int open(std::int16_t unit, std::string_view name, UnitForm form, UnitStatus status) {
     return table.open(unit, name, form, status, true);
@@ -38,7 +41,8 @@ class OpenUnitTest : public ::testing::Test {
   FakeFileSystem fs;
   ScriptedPrompt prompt;
   UnitTable table{fs, prompt};
-  std::vector<const char*> argv;
+  std::optional<kelbar::Run> run;
+  std::optional<RunGuard> installed;
 };
 
 TEST_F(OpenUnitTest, TrimmedNameAndStates) {

@@ -34,7 +34,7 @@ class RealFilesTest : public ::testing::Test {
     std::ofstream("IN.WTH", std::ios::binary) << "abcd";
   }
   void TearDown() override {
-    table.reset();
+    table.abandonAll();
     fsys::current_path(previous);
     std::error_code ec;
     fsys::permissions(dir / "RO.WTH", fsys::perms::all, ec);
@@ -122,7 +122,7 @@ TEST_F(RealFilesTest, AnInterruptRemovesOnlyTheOpenFileThisRunCreated) {
   ASSERT_EQ(open(12, "HALF.WTH", NEW), 0);
   ASSERT_EQ(write(12, "half"), 0);
   removeCreatedFiles();
-  table.reset();
+  table.abandonAll();
   EXPECT_FALSE(fsys::exists("HALF.WTH"));
   EXPECT_TRUE(fsys::exists("DONE.WTH")) << "closed, it was kept";
   EXPECT_EQ(contents("IN.WTH"), "abcd");

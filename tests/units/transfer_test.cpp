@@ -232,8 +232,9 @@ TEST(UnitExitDeathTest, FullDiskGivesOneReportForTheUnitThatFailed) {
   const TransferItem items[] = {{const_cast<std::byte*>(record.data()), record.size()}};
   EXPECT_EXIT(
       {
-        resetProgramExit();
-        registerEndOfRunAction([&] { table.closeAll(); });
+        kelbar::Run run({"kelbar"});
+        RunGuard installed(run);
+        run.registerEndOfRunAction([&] { table.closeAll(); });
         for (int r = 0; r < 24; ++r) table.write(11, items, record.size());
       },
       ::testing::ExitedWithCode(1),
