@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -353,33 +354,61 @@ void keepMemoryForReuse() {
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
+namespace {
+
+sigset_t watched;  // the interrupting signals this run takes (those not ignored at its start)
+
+// Removes every temporary file not yet renamed, then ends the process by the signal, with its
+// default action: the caller sees how the run ended. Called with `ending` held.
+[[noreturn]] void endByInterrupt(int signal) {
+  interrupted = true;
+  removeTemporariesForGood([](const std::string& path) { removeFile(path); });
+  std::signal(signal, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
+}  // namespace
+
 void watchInterrupts() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   // Every thread keeps the signals blocked; one thread waits for them. A signal ignored at the
   // start stays ignored.
-  sigset_t set;
-  sigemptyset(&set);
+  sigemptyset(&watched);
   for (const int s : interruptSignals) {
     struct sigaction current {};
-    if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&set, s);
+    if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&watched, s);
   }
-  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set] {
-    int signal = 0;
-    while (::sigwait(&set, &signal) != 0) {
+  ::pthread_sigmask(SIG_BLOCK, &watched, nullptr);
+  // The thread sees a signal come without taking it, takes the end, and only then the signal: so a
+  // signal is taken by whichever of it and the process's end comes first, and ends the run then.
+  const int fd = ::signalfd(-1, &watched, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd < 0) {
+    // Without a descriptor for signals: taken as they come, the end then taken after them.
+    std::thread([] {
+      int signal = 0;
+      while (::sigwait(&watched, &signal) != 0) {
+      }
+      ending.lock();
+      endByInterrupt(signal);
+    }).detach();
+    return;
+  }
+  std::thread([fd] {
+    for (;;) {
+      pollfd watch{fd, POLLIN, 0};
+      if (retrying([&] { return ::poll(&watch, 1, -1); }) <= 0) continue;
+      ending.lock();  // kept from here on: a run that is ending now ends with its status, any other by this signal
+      signalfd_siginfo info{};
+      if (retrying([&] { return ::read(fd, &info, sizeof info); }) == static_cast<long>(sizeof info))
+        endByInterrupt(static_cast<int>(info.ssi_signo));
+      ending.unlock();
     }
-    ending.lock();  // never unlocked: a run that is ending now ends with its status, any other by this signal
-    interrupted = true;
-    removeTemporariesForGood([](const std::string& path) { removeFile(path); });
-    // Ended by the same signal, with its default action: the caller sees how the run ended.
-    std::signal(signal, SIG_DFL);
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-    ::raise(signal);
-    ::_exit(128 + signal);
   }).detach();
 }
 
@@ -387,6 +416,9 @@ bool interruptTaken() { return interrupted; }
 
 void endProcess(int status) {
   ending.lock();  // held while the process ends, so that an interrupt taken now waits for it
+  // A signal that came before this end and that the signal thread has not taken yet ends the run.
+  const timespec now{0, 0};
+  if (const int signal = ::sigtimedwait(&watched, nullptr, &now); signal > 0) endByInterrupt(signal);
   std::fflush(nullptr);
   ::_exit(status);
 }
