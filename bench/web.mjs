@@ -46,12 +46,14 @@ async function pageBatch(browser, paths) {
   await page.selectOption('#layout', '3');
   await page.setInputFiles('#files', paths);
   await page.waitForFunction((n) => document.querySelectorAll('#files-table tbody tr').length === n && !document.getElementById('convert').disabled, paths.length, { timeout: 120000 });
-  const started = performance.now();
+  const started = performance.now(), pageStarted = await page.evaluate(() => performance.now());
   await page.click('#convert');
   await page.waitForSelector('#download:not([hidden])', { timeout: 120000 });
   const ms = performance.now() - started;
+  // The page's longest task meanwhile: the work is in the workers, so the page stays free to draw.
+  const longest = await page.evaluate((from) => Math.max(0, ...window.longTasks.filter((t) => t.start + t.duration > from).map((t) => t.duration)), pageStarted);
   await context.close();
-  return ms;
+  return { ms, longest };
 }
 
 // The memory of the browser, every process of it (they all descend from this one): the sum of their
@@ -139,14 +141,18 @@ function commandLine(paths) {
 
 const hundred = archiveOnly ? [] : files(100), thousand = archiveOnly ? [] : files(1000);
 const browser = await launch(['--js-flags=--expose-gc']);
-const ready = [], page100 = [], page1000 = [], cli100 = [];
+const ready = [], page100 = [], page1000 = [], cli100 = [], longest1000 = [];
 for (let round = 0; round < (archiveOnly ? 0 : rounds); ++round) {
   const { context, readyMs } = await openPage(browser, pathToFileURL(pagePath).href);
   ready.push(readyMs);
   await context.close();
-  page100.push(await pageBatch(browser, hundred));
+  page100.push((await pageBatch(browser, hundred)).ms);
   cli100.push(commandLine(hundred));
-  if (round < (short ? 1 : 3)) page1000.push(await pageBatch(browser, thousand));
+  if (round < (short ? 1 : 3)) {
+    const { ms, longest } = await pageBatch(browser, thousand);
+    page1000.push(ms);
+    longest1000.push(longest);
+  }
 }
 const archivePath = archive(2000), archiveSize = readFileSync(archivePath).length;
 const big = await archiveBatch(browser, archivePath, 2000);
@@ -165,6 +171,7 @@ console.log(`  command line, the same 100 files in a shell loop: ${ms(median(cli
 console.log(`  ratio page / command line, 100 files:            ${(median(page100) / median(cli100)).toFixed(2)}`);
 console.log(`  command line, the same 1000 files (one run):     ${ms(cli1000)}`);
 console.log(`  ratio page / command line, 1000 files:           ${(median(page1000) / cli1000).toFixed(2)}`);
+console.log(`  the page's longest task meanwhile, 1000 files:   ${ms(median(longest1000))}`);
 }
 const mib = (bytes) => `${(bytes / 2 ** 20).toFixed(0).padStart(6)} MiB`;
 console.log(`a zip archive of 2000 files, ${(archiveSize / 1e6).toFixed(0)} MB (one run):`);
