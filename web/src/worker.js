@@ -84,11 +84,13 @@ async function inspect({ name, size, bytes: buffer, blob, unreadable, part = 0, 
 
 // The file's outcome for the download from kelbar's core: converted and checked, kept as it is
 // when it is already in the layout, or why not; its entry in the output archive when offered.
-async function convert({ bytes, name, method, size, unreadable }, { to }) {
-  if (unreadable || !bytes) return { unreadable: true, offered: false, ran: false, zipped: null };
+// An archive's entry comes as its Blob, a slice of the archive read here; any other file as its
+// bytes.
+async function convert({ bytes, blob, name, method, size, unreadable }, { to }) {
+  if (unreadable || (!bytes && !blob)) return { unreadable: true, offered: false, ran: false, zipped: null };
   let input;
   try {
-    input = await unpacked(new Uint8Array(bytes), method ?? 0, size);
+    input = await unpacked(blob ?? new Uint8Array(bytes), method ?? 0, size);
   } catch {
     return { unreadable: true, offered: false, ran: false, zipped: null };
   }
