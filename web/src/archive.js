@@ -162,8 +162,9 @@ export const damagedEntry = (path) => `"${path}" is damaged inside the archive: 
 // and the entry is damaged (this throws), so that no entry can fill the memory with more than it
 // says it holds. A Blob is read as a stream, and bytes in hand are written to the inflater as they
 // are: a Blob made of them would copy them into the browser's memory, to stay there until the
-// Blob is collected.
-export async function unpacked(stored, method, size) {
+// Blob is collected. into, when given and large enough, holds the bytes, in place of new memory for
+// every entry.
+export async function unpacked(stored, method, size, into = null) {
   if (method !== 8) return stored instanceof Blob ? new Uint8Array(await stored.arrayBuffer()) : stored;
   const inflater = new DecompressionStream('deflate-raw');
   const fed = stored instanceof Blob ? stored.stream().pipeTo(inflater.writable) : (async () => {
@@ -173,7 +174,7 @@ export async function unpacked(stored, method, size) {
   })();
   fed.catch(() => {});  // a damaged entry fails the reading below as well, which says so
   const reader = inflater.readable.getReader();
-  const bytes = new Uint8Array(size);
+  const bytes = into?.length >= size ? into.subarray(0, size) : new Uint8Array(size);
   let at = 0;
   for (let part; !(part = await reader.read()).done; at += part.value.length) {
     if (at + part.value.length > size) {

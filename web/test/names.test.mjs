@@ -124,6 +124,9 @@ test('archives: entries read with their paths, escapes and nested archives refus
       await assert.rejects(unpacked(stored, e.method, 6000), /shorter than it says/);
       assert.deepEqual(await unpacked(stored, e.method, 5000), new Uint8Array(5000));
     }
+    // Unpacked into memory given, larger than the entry: the entry's own length of it.
+    const room = new Uint8Array(6000).fill(1), got = await unpacked(e.blob, e.method, 5000, room);
+    assert.deepEqual([got.length, got.buffer === room.buffer, got.every((b) => b === 0)], [5000, true, true]);
   }
 
   const one = zipEntry('north/a.wth', new Uint8Array([1, 2, 3]), 0x55bc801d);
