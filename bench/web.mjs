@@ -121,6 +121,9 @@ async function archiveBatch(browser, path, n) {
   const download = await page.evaluate(() => document.getElementById('download').textContent);
   const [saving] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   await saving.path();
+  // The page lets go of the download's Blobs a moment after it was followed, and its link then
+  // points nowhere of its own.
+  await page.waitForFunction(() => document.getElementById('download').getAttribute('href') === '#', null, { timeout: 60000 });
   await collectGarbage(page);
   const saved = browserMemory();
   await page.click('#clear');

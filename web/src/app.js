@@ -46,10 +46,10 @@ function refresh(message) {
   $('tally').textContent = count ? `${plural(count, 'file')}: ${summaryText(list.map((r) => r.verdict))}` : '';
   const pending = results ? list.filter((r) => results.pending(r)) : list;
   const blocked = convertBlocked(pending.map((r) => r.before), to, results?.done ?? false);
-  const busy = adding !== null || (results?.running ?? false);
+  const busy = adding !== null || (results?.running ?? false) || Boolean(results?.remaking);
   $('convert').disabled = blocked !== '' || busy || !pool;
   document.body.dataset.busy = String(busy);
-  $('cancel').hidden = !results?.running && !adding;
+  $('cancel').hidden = !results?.running && !adding && !results?.remaking;
   const ready = pending.filter((r) => r.before.state === 'ready').length, same = pending.filter((r) => r.before.state === 'already').length;
   const work = [ready ? `${plural(ready, results?.done ? 'new file' : 'file')} will be converted to layout ${to}` : '',
     same ? `${plural(same, results?.done ? 'new file' : 'file')} already in it put in the download as ${same === 1 ? 'it is' : 'they are'}` : ''].filter(Boolean).join(', and ');
@@ -91,7 +91,8 @@ function progress(done, total, verb, text = `${verb} ${done.toLocaleString('en')
   if (line.hidden && !progressTimer) progressTimer = setTimeout(() => (line.hidden = false), 250);
 }
 
-// The download of what is done, made again from the results whenever the list changes.
+// The download of what is done, made again from the results whenever the list changes. Once its
+// outputs were let go (after a download was saved), the link stays and makes them again when pressed.
 function offerDownload({ focus = false } = {}) {
   const link = $('download');
   if (results?.url) URL.revokeObjectURL(results.url);
@@ -104,21 +105,62 @@ function offerDownload({ focus = false } = {}) {
     if (results) results.saved = true;
     return null;
   }
-  results.url = URL.createObjectURL(offer.blob);
+  results.url = offer.blob ? URL.createObjectURL(offer.blob) : null;
   results.saved = false;
-  link.href = results.url;
+  link.href = results.url ?? '#';
   link.download = offer.name;
   // On a phone the label is short: the name is in the file saved.
   link.replaceChildren('Download ', Object.assign(document.createElement('span'), { className: 'long', textContent: `${offer.name} ` }),
-    `(${sizeText(offer.blob.size)})`);
+    `(${sizeText(offer.size)})`);
   link.hidden = false;
   if (focus) link.focus();
   return offer;
 }
 
+// A download saved: the browser took the file from the link when it was followed, so a moment later
+// the page lets go of the link and of the outputs' Blobs, which the browser holds in its memory
+// otherwise for as long as the page lives (the browser keeps what it still reads for the file).
+function saved() {
+  if (!results?.url) return;
+  results.saved = true;
+  const { url } = results;
+  setTimeout(() => {
+    if (results?.url !== url) return;
+    URL.revokeObjectURL(url);
+    results.url = null;
+    results.release();
+    $('download').href = '#';
+  }, 1000);
+}
+
+// Download pressed after its outputs were let go: they are made again from the files, checked
+// against the ones made first, and the download then saved as the press asked.
+function remake() {
+  if (!results || results.running || results.remaking) return;
+  const mine = results, items = mine.remakeItems(mine.download(records()).missing);
+  let same = true, taken = 0;
+  const finish = () => {
+    mine.remaking = null;
+    if (mine !== results) return;
+    progress(1, 1);
+    const offer = offerDownload({ focus: true });
+    if (!same) refresh('The download could not be made again: a file is not what it was when it was converted. Choose the layout again and convert anew.');
+    else if (offer?.blob) {
+      refresh(`The download is made again: ${plural(offer.count, 'file')}.`);
+      $('download').click();
+    } else refresh();
+  };
+  mine.remaking = pool.run('convert', items, { to }, (item, run) => {
+    same &&= mine.retake(item, run);
+    progress(++taken, items.length, 'Converting again');
+  }, finish);
+  refresh(`Making the download again from ${plural(items.length, 'file')}…`);
+}
+
 // A change of layout: what was converted for another one no longer holds.
 function clearResults() {
   if (!results) return;
+  results.remaking?.();
   if (results.running) results.cancelBatch();
   results.cancel();
   if (results.url) URL.revokeObjectURL(results.url);
@@ -225,7 +267,7 @@ function removeFile(id) {
 
 // Whether what is converted would be lost unasked: a batch running, or one finished whose download
 // was not saved. Leaving the page asks then, and so do Clear all and another layout.
-const wouldLose = () => Boolean(results?.running || (results?.url && !results.saved));
+const wouldLose = () => Boolean(results?.running || (!$('download').hidden && !results?.saved));
 
 function mayDrop(action) {
   if (!wouldLose()) return true;
@@ -303,6 +345,14 @@ function cancel() {
     cancelReading();
     return;
   }
+  if (results?.remaking) {
+    results.remaking();
+    results.remaking = null;
+    progress(1, 1);
+    refresh('Cancelled: nothing was downloaded. Download makes it again.');
+    $('download').focus();
+    return;
+  }
   if (!results?.running) return;
   results.cancelBatch();
   results.cancel();
@@ -376,8 +426,12 @@ function setUp() {
   });
   keepFocusClear(document.querySelector('.bar'));
   spacePresses($('download'));
-  $('download').addEventListener('click', () => {
-    if (results) results.saved = true;
+  $('download').addEventListener('click', (e) => {
+    if (results?.url) saved();
+    else {
+      e.preventDefault();
+      remake();
+    }
   });
   $('clear').addEventListener('click', clearAll);
   $('layout').addEventListener('change', chooseLayout);

@@ -160,12 +160,21 @@ export const damagedEntry = (path) => `"${path}" is damaged inside the archive: 
 
 // An entry's own bytes from its stored ones (a Blob, or its bytes), `size` of them: more, or fewer,
 // and the entry is damaged (this throws), so that no entry can fill the memory with more than it
-// says it holds.
-export async function unpacked(stored, method, size) {
+// says it holds. A Blob is read as a stream, and bytes in hand are written to the inflater as they
+// are: a Blob made of them would copy them into the browser's memory, to stay there until the
+// Blob is collected. into, when given and large enough, holds the bytes, in place of new memory for
+// every entry.
+export async function unpacked(stored, method, size, into = null) {
   if (method !== 8) return stored instanceof Blob ? new Uint8Array(await stored.arrayBuffer()) : stored;
-  if (!(stored instanceof Blob)) stored = new Blob([stored]);
-  const reader = stored.stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
-  const bytes = new Uint8Array(size);
+  const inflater = new DecompressionStream('deflate-raw');
+  const fed = stored instanceof Blob ? stored.stream().pipeTo(inflater.writable) : (async () => {
+    const writer = inflater.writable.getWriter();
+    await writer.write(stored);
+    await writer.close();
+  })();
+  fed.catch(() => {});  // a damaged entry fails the reading below as well, which says so
+  const reader = inflater.readable.getReader();
+  const bytes = into?.length >= size ? into.subarray(0, size) : new Uint8Array(size);
   let at = 0;
   for (let part; !(part = await reader.read()).done; at += part.value.length) {
     if (at + part.value.length > size) {
@@ -244,6 +253,9 @@ export function zipArchive(entries, type = 'application/zip') {
   end.setUint32(16, offset, true);
   return new Blob([...entries.map((e) => e.blob), ...central, end], { type });
 }
+
+// The size of the archive zipArchive makes of the entries, known without their Blobs.
+export const zipSize = (entries) => entries.reduce((sum, { fields }) => sum + fields.length + fields.record.length, 22);
 
 // An entry's file alone, offered when it is the only output.
 export const entryFile = ({ blob, fields }, type = 'application/octet-stream') => blob.slice(fields.at, fields.at + fields.size, type);

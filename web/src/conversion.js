@@ -1,7 +1,7 @@
 // The results of converting the list to one layout: each file's outcome, kept for as long as the
 // file stays in the list, and the download made again from them whenever the list changes. A
 // change of layout starts new results; nothing else clears them.
-import { entryFile, zipArchive } from './archive.js';
+import { entryFile, zipArchive, zipSize } from './archive.js';
 import { pageBadges } from './verdicts.js';
 
 const runs = new Set(['ready', 'already', 'damaged']);
@@ -78,10 +78,16 @@ export class Results {
         continue;
       }
       if (r.before.state !== 'damaged') taken.set(key(name), r.file);
-      items.push({ id: r.file.id, blob: r.file.blob, name, method: r.file.method, size: r.file.size, note: this.folders.get(r.file.archiveId) });
+      items.push({ ...this.#item(r.file), note: this.folders.get(r.file.archiveId) });
     }
     this.run = { ids: new Set(items.map((i) => i.id)), taken: 0 };
     return items;
+  }
+
+  // What a worker converts of a file. An archive's entry goes as its slice of the archive, which the
+  // worker reads itself.
+  #item(file) {
+    return { id: file.id, blob: file.blob, asBlob: file.method !== undefined, name: this.nameOf(file), method: file.method, size: file.size };
   }
 
   // One file's result, in the batch's order, with its output's zip entry as a Blob when offered.
@@ -108,20 +114,44 @@ export class Results {
     for (const [other, o] of this.outcomes) if (o.clash) this.outcomes.delete(other);
   }
 
+  // The outputs' Blobs let go once their download is saved, so that the browser holds them no
+  // longer than it must; their facts stay, and a later download makes them again from the files.
+  release() {
+    for (const o of this.outcomes.values()) if (o.entry) o.entry.blob = null;
+  }
+
+  // What makes again the outputs of the records given, whose Blobs were let go.
+  remakeItems(records) {
+    return records.map((r) => this.#item(r.file));
+  }
+
+  // An output made again: kept when it is the one made first (its size and CRC-32), else refused
+  // (false). A file that left the list meanwhile has nothing to compare with, and nothing to keep.
+  retake(item, result) {
+    const outcome = this.outcomes.get(item.id);
+    if (!outcome?.entry) return true;
+    if (!result.entry || result.zipped.size !== outcome.entry.fields.size || result.crc32 !== outcome.crc32) return false;
+    outcome.entry = { blob: result.entry, fields: result.zipped };
+    return true;
+  }
+
   get done() {
     return this.outcomes.size > 0;
   }
 
-  // { blob, name, count } of the outputs of the files in the list, in its order: the file itself when
-  // it is the only one and was chosen as a file, else (several, or one from a folder or an archive)
-  // a zip archive; null when none passed its check.
+  // { blob, size, name, count, missing } of the outputs of the files in the list, in its order: the
+  // file itself when it is the only one and was chosen as a file, else (several, or one from a folder
+  // or an archive) a zip archive; null when none passed its check. missing: the records whose
+  // outputs were let go, to be made again before there is a blob (null till then).
   download(records) {
     const done = records.filter((r) => this.outcomes.get(r.file.id)?.entry);
     const entries = done.map((r) => this.outcomes.get(r.file.id).entry);
     if (entries.length === 0) return null;
+    const missing = done.filter((r) => !this.outcomes.get(r.file.id).entry.blob);
+    const whole = missing.length === 0;
     const only = entries.length === 1 ? entries[0].fields.path : null;
-    if (only && !only.includes('/') && !done[0].file.archive) return { blob: entryFile(entries[0]), name: only, count: 1 };
-    return { blob: zipArchive(entries), name: `kelbar-layout${this.to}.zip`, count: entries.length };
+    if (only && !only.includes('/') && !done[0].file.archive) return { blob: whole ? entryFile(entries[0]) : null, size: entries[0].fields.size, name: only, count: 1, missing };
+    return { blob: whole ? zipArchive(entries) : null, size: zipSize(entries), name: `kelbar-layout${this.to}.zip`, count: entries.length, missing };
   }
 }
 

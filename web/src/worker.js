@@ -8,6 +8,10 @@ import { loadCore } from './core.js';
 import { fileKind } from './kinds.js';
 
 let core, sizeLimit;
+// The memory each entry of an archive is unpacked into, one after another: used only until the core
+// has copied it, so that a batch leaves no trail of entries for the collector.
+let room = new Uint8Array(0);
+const roomFor = (size) => (room.length >= size ? room : (room = new Uint8Array(size)));
 const cancelled = new Set();
 const ready = (async () => {
   // The WebAssembly comes gzipped in the page, which keeps the page small.
@@ -52,7 +56,7 @@ async function archiveFiles(name, blob, part, parts, job, index) {
 async function archiveFile(entry, listed) {
   let bytes;
   try {
-    bytes = await unpacked(entry.bytes, entry.method, entry.size);
+    bytes = await unpacked(entry.bytes, entry.method, entry.size, entry.method === 8 ? roomFor(entry.size) : null);
   } catch {
     return { ...listed, size: 0, refusal: damagedEntry(entry.path) };
   }
@@ -84,11 +88,13 @@ async function inspect({ name, size, bytes: buffer, blob, unreadable, part = 0, 
 
 // The file's outcome for the download from kelbar's core: converted and checked, kept as it is
 // when it is already in the layout, or why not; its entry in the output archive when offered.
-async function convert({ bytes, name, method, size, unreadable }, { to }) {
-  if (unreadable || !bytes) return { unreadable: true, offered: false, ran: false, zipped: null };
+// An archive's entry comes as its Blob, a slice of the archive read here; any other file as its
+// bytes.
+async function convert({ bytes, blob, name, method, size, unreadable }, { to }) {
+  if (unreadable || (!bytes && !blob)) return { unreadable: true, offered: false, ran: false, zipped: null };
   let input;
   try {
-    input = await unpacked(new Uint8Array(bytes), method ?? 0, size);
+    input = await unpacked(blob ?? new Uint8Array(bytes), method ?? 0, size, method === 8 ? roomFor(size) : null);
   } catch {
     return { unreadable: true, offered: false, ran: false, zipped: null };
   }

@@ -1,15 +1,16 @@
 // kelbar.html and zip archives as people make them, each written byte by byte here: paths that
 // unpack to one file, the files macOS and Windows add, one path in two archives, a single file
-// from an archive, a cut archive, and a large one read with its progress and a Cancel.
+// from an archive, a cut archive, a large one read with its progress and a Cancel, and a deflated
+// one whose download, once saved, the page lets go of and makes again when asked.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { unzipSync } from 'fflate';
+import { unzipSync, zipSync } from 'fflate';
 
 import { launch, openPage, servePage } from './browser.mjs';
 import { rawZip } from './zips.mjs';
-import { add, cli, convertButton, convertTo, download, file, marked, removeScratch, row, rows, scratch, settled, status, verdictTable } from './steps.mjs';
+import { add, cli, convertButton, convertTo, download, downloadLink, file, marked, removeScratch, row, rows, scratch, settled, status, verdictTable } from './steps.mjs';
 
 let browser, server;
 before(async () => {
@@ -135,5 +136,30 @@ test('reading a large archive shows how far it is, in megabytes, and Cancel leav
   // The cancelled reading's results, held until now, come before this file's and are dropped.
   await add(page, [file('after.wth', marked(1))]);
   assert.deepEqual(await names(page), ['after.wth']);
+  await context.close();
+});
+
+test('a deflated archive converts to the command line\'s bytes; once saved, its download is let go of, and Download makes the same files again', async () => {
+  const { page, context } = await openPage(browser, server.url, {}, () => {
+    // The page's own rules allow it no fetch, even of its own object URLs: their revoking is recorded.
+    window.revoked = [];
+    const revoke = URL.revokeObjectURL;
+    URL.revokeObjectURL = (url) => (window.revoked.push(url), revoke(url));
+  });
+  await add(page, [file('packed.zip', zipSync({ 'Station/a.wth': [marked(1), { level: 1 }], 'Station/b.wth': [marked(2), { level: 9 }] }))]);
+  await convertTo(page, 3);
+  const url = await downloadLink(page).getAttribute('href');
+  assert.match(url, /^blob:/);
+  const first = unzipped(await download(page));
+  assert.deepEqual(Object.keys(first), ['Station/a.wth', 'Station/b.wth']);
+  for (const [name, n] of [['Station/a.wth', 1], ['Station/b.wth', 2]]) assert.ok(Buffer.from(first[name]).equals(cli(marked(n), 1, 3)), name);
+  // The object URL is revoked and the outputs' Blobs dropped; the link stays, by its name.
+  await page.waitForFunction((old) => document.getElementById('download').getAttribute('href') !== old, url, { timeout: 10000 });
+  assert.deepEqual(await page.evaluate(() => window.revoked), [url]);
+  assert.match(await downloadLink(page).textContent(), /^Download kelbar-layout3\.zip \(\d+ KB\)$/);
+  const again = unzipped(await download(page));
+  assert.equal(await status(page).textContent(), 'The download is made again: 2 files.');
+  assert.deepEqual(Object.keys(again), Object.keys(first));
+  for (const name of Object.keys(first)) assert.ok(Buffer.from(again[name]).equals(first[name]), name);
   await context.close();
 });

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { unzipSync, zipSync } from 'fflate';
 
-import { archiveEntries, entryFile, entryName, entryRefusal, unpacked, zipArchive, zipEntry } from '../src/archive.js';
+import { archiveEntries, entryFile, entryName, entryRefusal, unpacked, zipArchive, zipEntry, zipSize } from '../src/archive.js';
 import { fileKind } from '../src/kinds.js';
 import { layoutBuilds, layoutLabel, layoutNames, sizeText } from '../src/names.js';
 import { reportRow } from '../src/report.js';
@@ -118,7 +118,16 @@ test('archives: entries read with their paths, escapes and nested archives refus
   assert.deepEqual(await listed(Buffer.from('PK\x03\x04 cut short')), [['damaged after', 0]], 'a damaged archive with nothing to read');
   // An entry that unpacks to more than it says is damaged, not a way to fill the memory.
   const bomb = zipSync({ 'x.wth': [new Uint8Array(5000), { level: 9 }] });
-  for await (const e of archiveEntries(new Blob([bomb]), 1e6)) await assert.rejects(unpacked(e.blob, e.method, 100));
+  for await (const e of archiveEntries(new Blob([bomb]), 1e6)) {
+    for (const stored of [e.blob, e.bytes]) {  // read from its Blob, written from its bytes
+      await assert.rejects(unpacked(stored, e.method, 100), /longer than it says/);
+      await assert.rejects(unpacked(stored, e.method, 6000), /shorter than it says/);
+      assert.deepEqual(await unpacked(stored, e.method, 5000), new Uint8Array(5000));
+    }
+    // Unpacked into memory given, larger than the entry: the entry's own length of it.
+    const room = new Uint8Array(6000).fill(1), got = await unpacked(e.blob, e.method, 5000, room);
+    assert.deepEqual([got.length, got.buffer === room.buffer, got.every((b) => b === 0)], [5000, true, true]);
+  }
 
   const one = zipEntry('north/a.wth', new Uint8Array([1, 2, 3]), 0x55bc801d);
   const two = zipEntry('süd/b.wth', new Uint8Array(70000).fill(9), 0xdeadbeef);
@@ -129,6 +138,7 @@ test('archives: entries read with their paths, escapes and nested archives refus
   assert.deepEqual([...back['north/a.wth']], [1, 2, 3]);
   assert.equal(back['süd/b.wth'].length, 70000);
   assert.equal(new DataView(zip.buffer).getUint16(6, true) & 0x0800, 0x0800, 'names flagged as UTF-8');
+  assert.equal(zipSize(entries), zip.length, 'its size known without its Blobs');
   assert.equal(unzipSync(new Uint8Array(await zipArchive(entries.slice(1)).arrayBuffer()))['süd/b.wth'].length, 70000, 'made again without the first');
   assert.deepEqual([...new Uint8Array(await entryFile(entries[0]).arrayBuffer())], [1, 2, 3]);
 });
