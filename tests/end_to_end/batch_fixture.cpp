@@ -42,6 +42,25 @@ std::string temporaryName(const std::string& pid, int count) {
   return ".kelbar-" + std::string(host) + "-" + pid + "-" + std::to_string(count) + ".tmp";
 }
 
+pid_t startFedByPipe(std::vector<std::string>& all, const std::string& program, const std::vector<std::string>& args,
+                     const std::string& folder, int& feed) {
+  int list[2];
+  if (::pipe(list) != 0) return -1;
+  std::vector<char*> argv = execArguments(all, program, args);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(list[0], 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 || ::chdir(folder.c_str()) != 0)
+      ::_exit(126);
+    ::close(list[1]);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(list[0]);
+  feed = list[1];
+  return pid;
+}
+
 bool isTemporaryName(const std::string& name) { return name.starts_with(".kelbar-") && name.ends_with(".tmp"); }
 
 }  // namespace kelbar::testing

@@ -56,4 +56,10 @@ pid_t startBatch(const std::string& folder, const std::vector<std::string>& args
 std::string temporaryName(const std::string& pid, int count);
 bool isTemporaryName(const std::string& name);
 
+// Starts the program (with its runner, as execArguments takes them) in the folder with standard
+// input the read end of a pipe, standard output and error thrown away; the pipe's write end is
+// `feed`, whose close lets the program read the end of its input. The child's pid.
+pid_t startFedByPipe(std::vector<std::string>& all, const std::string& program, const std::vector<std::string>& args,
+                     const std::string& folder, int& feed);
+
 }  // namespace kelbar::testing

@@ -290,20 +290,10 @@ TEST_F(LinuxBatch, ASignalIgnoredAtTheStartStaysIgnored) {
 TEST_F(LinuxBatch, TemporaryFilesOfKilledRunsRemoved) {
   putIn("in/a.wth", frameFile(1, bodies));
   putIn("in/sub/b.wth", frameFile(2, bodies));
-  int list[2];
-  ASSERT_EQ(::pipe(list), 0);
+  int feed = -1;
   std::vector<std::string> all;
-  std::vector<char*> argv = execArguments(all, KELBAR_BATCH_BINARY, {"--to", "3", "--into", "held", "--files-from", "-"});
-  const pid_t running = ::fork();
-  if (running == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(list[0], 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 || ::chdir(dir.path().c_str()) != 0)
-      ::_exit(126);
-    ::close(list[1]);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(list[0]);
+  const pid_t running = startFedByPipe(all, KELBAR_BATCH_BINARY, {"--to", "3", "--into", "held", "--files-from", "-"},
+                                       dir.path(), feed);
   ASSERT_GT(running, 0);
   // Until it runs the program (the bound only stops a test that hangs).
   const std::string comm = "/proc/" + std::to_string(running) + "/comm";
@@ -320,7 +310,7 @@ TEST_F(LinuxBatch, TemporaryFilesOfKilledRunsRemoved) {
   for (const std::string& name : {deadHere, otherProgram, otherMachine, stillRunning}) putIn("out/" + name, "left");
   putIn("out/sub/" + deadBelow, "left");
   const RunResult r = batch({"--to", "3", "--into", "out", "in"});
-  ::close(list[1]);  // the held run reads an empty list and ends
+  ::close(feed);  // the held run reads an empty list and ends
   bool timedOut = false;
   waitBounded(running, 60, timedOut);
   EXPECT_FALSE(timedOut);

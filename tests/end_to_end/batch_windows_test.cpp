@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "end_to_end/batch_fixture.h"
 #include "end_to_end/e2e.h"
 
 namespace kelbar::testing {
@@ -263,21 +264,11 @@ TEST_F(WindowsBatch, TemporaryFilesOfKilledRunsRemoved) {
   otherHost[0] = otherHost[0] == '0' ? '1' : '0';
 
   // The held run: kelbar-batch.exe started by the launcher, which writes both processes' ids.
-  int list[2];
-  ASSERT_EQ(::pipe(list), 0);
+  int feed = -1;
   std::vector<std::string> all{emulatorFor(KELBAR_LAUNCHER)};
-  std::vector<char*> argv = execArguments(
-      all, KELBAR_LAUNCHER, {"kelbar-batch.exe", hex("kelbar-batch.exe --to 3 --into held --files-from -"), at("ids")});
-  const pid_t held = ::fork();
-  if (held == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(list[0], 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 || ::chdir(dir.path().c_str()) != 0)
-      ::_exit(126);
-    ::close(list[1]);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(list[0]);
+  const pid_t held = startFedByPipe(
+      all, KELBAR_LAUNCHER, {"kelbar-batch.exe", hex("kelbar-batch.exe --to 3 --into held --files-from -"), at("ids")},
+      dir.path(), feed);
   ASSERT_GT(held, 0);
   unsigned long launcher = 0, running = 0;
   // The bound only stops a test that hangs: the file is there once the run has started.
@@ -294,7 +285,7 @@ TEST_F(WindowsBatch, TemporaryFilesOfKilledRunsRemoved) {
   for (const std::string& name : {deadHere, otherProgram, otherMachine, stillRunning}) put("out/" + name, "left");
   put("out/sub/" + deadBelow, "left");
   const RunResult r = batch({"--to", "3", "--into", "out", "in"});
-  ::close(list[1]);  // the held run reads an empty list and ends
+  ::close(feed);  // the held run reads an empty list and ends
   bool timedOut = false;
   waitBounded(held, 60, timedOut);
   EXPECT_FALSE(timedOut);

@@ -5,22 +5,18 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { unzipSync, zipSync } from 'fflate';
 
-import { launch, openPage, servePage } from './browser.mjs';
+import { openPage } from './browser.mjs';
 import { rawZip } from './zips.mjs';
-import { add, cli, convertButton, convertTo, download, downloadLink, file, marked, removeScratch, row, rows, scratch, settled, status, verdictTable } from './steps.mjs';
+import { add, browserAndServer, cli, convertButton, convertTo, download, downloadLink, file, marked, rows, scratch,
+  settled, status, verdictTable } from './steps.mjs';
 
 let browser, server;
-before(async () => {
-  browser = await launch();
-  server = await servePage();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-  removeScratch();
+browserAndServer((b, s) => {
+  browser = b;
+  server = s;
 });
 
 const zip = (entries) => rawZip(entries.map(([name, data]) => ({ name: Buffer.from(name), data })));

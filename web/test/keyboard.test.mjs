@@ -3,21 +3,16 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { unzipSync } from 'fflate';
 
-import { launch, openPage, servePage } from './browser.mjs';
-import { add, cli, convertTo, downloadLink, file, marked, removeScratch, rows, sample, scratch, settled, status } from './steps.mjs';
+import { openPage } from './browser.mjs';
+import { add, browserAndServer, cli, convertTo, downloadLink, file, marked, rows, sample, scratch, settled, status } from './steps.mjs';
 
 let browser, server;
-before(async () => {
-  browser = await launch();
-  server = await servePage();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-  removeScratch();
+browserAndServer((b, s) => {
+  browser = b;
+  server = s;
 });
 
 // Two frames: the browser's scroll to the focused control, and any of the page's after it.

@@ -8,14 +8,14 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { unzipSync, zipSync } from 'fflate';
 
-import { launch, openPage, pagePath, servePage } from './browser.mjs';
+import { openPage, pagePath } from './browser.mjs';
 import { rawZip } from './zips.mjs';
-import { add, cli, convertButton, convertTo, cut13, download, downloadLink, file, kelbar, layoutChoice, marked, removeScratch, row, rows, sample, scratch,
-  settled, status, verdictTable } from './steps.mjs';
+import { add, browserAndServer, cli, convertButton, convertTo, cut13, download, downloadLink, file, kelbar,
+  layoutChoice, marked, row, rows, sample, scratch, settled, status, verdictTable } from './steps.mjs';
 
 const axeSource = readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
 const shots = dirname(pagePath);
@@ -24,14 +24,9 @@ const shots = dirname(pagePath);
 const strayRequests = (requests, pageUrl) => requests.filter((url) => url !== pageUrl && !url.startsWith('blob:'));
 
 let browser, server;
-before(async () => {
-  browser = await launch();
-  server = await servePage();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-  removeScratch();
+browserAndServer((b, s) => {
+  browser = b;
+  server = s;
 });
 
 describe('1. a batch you can edit', () => {

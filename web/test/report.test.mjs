@@ -6,10 +6,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launch, openPage, servePage } from './browser.mjs';
+import { openPage } from './browser.mjs';
 import { rawZip } from './zips.mjs';
+import { browserAndServer } from './steps.mjs';
 
 const root = new URL('../..', import.meta.url).pathname;
 const kelbar = process.env.KELBAR_BINARY ?? join(root, 'build', 'kelbar');
@@ -38,15 +39,13 @@ function withHeader(name, latitude, longitude, timeZone) {
 const file = (name, bytes) => ({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
 
 let browser, server;
-before(async () => {
-  browser = await launch();
-  server = await servePage();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-  rmSync(scratch, { recursive: true, force: true });
-});
+browserAndServer(
+  (b, s) => {
+    browser = b;
+    server = s;
+  },
+  () => rmSync(scratch, { recursive: true, force: true }),
+);
 
 test('the report of converted, kept, damaged, foreign and refused files is the golden report', async () => {
   const { page, context, messages } = await openPage(browser, server.url);
