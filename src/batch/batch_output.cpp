@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "command_line/program_output.h"
 #include "frame/platform.h"
 #include "frame/raw_output.h"
-#include "identify/report_output.h"
 
 namespace kelbar::batch {
 

@@ -7,13 +7,13 @@
 #include "batch/batch_paths.h"
 #include "batch/file_outcome.h"
 #include "batch/system_disk.h"
+#include "command_line/shown_name.h"
+#include "command_line/windows_device_name.h"
 #include "convert/memory_conversion.h"
 #include "frame/platform.h"
 #include "frame/system_errors.h"
 #include "identify/inspected_file.h"
 #include "identify/output_check.h"
-#include "identify/shown_name.h"
-#include "identify/windows_device_name.h"
 
 namespace kelbar::batch {
 namespace {

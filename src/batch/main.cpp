@@ -2,18 +2,18 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_paths.h"
-#include "batch/report_file.h"
-#include "batch/system_disk.h"
 #include "batch/batch_options.h"
 #include "batch/batch_output.h"
+#include "batch/batch_paths.h"
 #include "batch/batch_run.h"
 #include "batch/input_list.h"
+#include "batch/report_file.h"
+#include "batch/system_disk.h"
+#include "command_line/file_arguments.h"
+#include "command_line/shown_name.h"
+#include "command_line/wildcards.h"
 #include "frame/platform.h"
 #include "frame/process_start.h"
-#include "identify/file_arguments.h"
-#include "identify/shown_name.h"
-#include "identify/wildcards.h"
 
 namespace {
 

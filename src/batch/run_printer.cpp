@@ -3,7 +3,7 @@
 
 #include "batch/batch_report.h"
 #include "batch/progress_line.h"
-#include "identify/shown_name.h"
+#include "command_line/shown_name.h"
 #include "identify/verdict_words.h"
 
 namespace kelbar::batch {

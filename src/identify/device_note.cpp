@@ -1,8 +1,9 @@
 // Device names in kelbar-inspect's reports.
 #include "identify/device_note.h"
 
+#include "command_line/shown_name.h"
+#include "frame/ascii_text.h"
 #include "frame/platform.h"
-#include "identify/shown_name.h"
 #include "units/file_names.h"
 
 namespace kelbar {

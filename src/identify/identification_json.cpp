@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "command_line/shown_name.h"
 #include "console/field_editing.h"
 #include "convert/messages.h"
+#include "frame/ascii_text.h"
 #include "identify/identification_report.h"
 #include "identify/json_text.h"
-#include "identify/shown_name.h"
-#include "units/file_names.h"
 
 namespace kelbar {
 namespace {

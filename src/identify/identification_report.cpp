@@ -5,7 +5,7 @@
 
 #include "console/field_editing.h"
 #include "convert/messages.h"
-#include "units/file_names.h"
+#include "frame/ascii_text.h"
 
 namespace kelbar {
 namespace {

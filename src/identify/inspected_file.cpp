@@ -3,11 +3,11 @@
 
 #include <vector>
 
+#include "frame/ascii_text.h"
 #include "frame/platform.h"
 #include "frame/system_errors.h"
 #include "identify/named_pipe.h"
 #include "identify/read_only_file_system.h"
-#include "units/file_names.h"
 #include "units/memory_file_system.h"
 #include "units/unit_table.h"
 

@@ -4,18 +4,18 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/file_arguments.h"
+#include "command_line/program_output.h"
+#include "command_line/shown_name.h"
 #include "frame/arguments.h"
 #include "frame/error_condition.h"
 #include "frame/platform.h"
 #include "frame/process_start.h"
 #include "frame/run.h"
 #include "identify/device_note.h"
-#include "identify/file_arguments.h"
 #include "identify/identification_json.h"
 #include "identify/identification_report.h"
 #include "identify/inspected_file.h"
-#include "identify/report_output.h"
-#include "identify/shown_name.h"
 
 namespace {
 

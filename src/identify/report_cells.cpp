@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "units/file_names.h"
+#include "frame/ascii_text.h"
 
 namespace kelbar {
 namespace {

@@ -1,4 +1,4 @@
-// File names as units see them: trimming, device names, full path names, the same-file test.
+// File names as units see them: device names, full path names, the same-file test.
 #pragma once
 
 #include <optional>
@@ -6,11 +6,6 @@
 #include <string_view>
 
 namespace kelbar {
-
-// Leading and trailing blanks (spaces only) removed.
-std::string_view trimBlanks(std::string_view text);
-
-bool equalIgnoringCase(std::string_view a, std::string_view b);
 
 enum class DeviceStream { standardOutput, standardError, path };
 enum class DeviceRole { console, standardError, nullDevice, printer, serialPort };

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "frame/arguments.h"
+#include "frame/ascii_text.h"
 #include "frame/platform.h"
 #include "frame/run_time_error.h"
 #include "frame/system_errors.h"

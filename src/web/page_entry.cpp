@@ -5,10 +5,10 @@
 #include <string>
 
 #include "convert/layouts.h"
+#include "frame/ascii_text.h"
 #include "identify/inspected_file.h"
-#include "identify/report_cells.h"
-#include "units/file_names.h"
 #include "identify/json_text.h"
+#include "identify/report_cells.h"
 #include "web/page_conversion.h"
 #include "web/page_inspection.h"
 #include "web/page_report.h"

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "command_line/shown_name.h"
 #include "end_to_end/weather_files.h"
 #include "identify/report_cells.h"
-#include "identify/shown_name.h"
 #include "identify/verdict_words.h"
 
 namespace kelbar {

@@ -1,4 +1,4 @@
-// File name rules: trimming, device names, full path names.
+// File name rules: device names, full path names.
 #include "units/file_names.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +7,6 @@
 
 namespace kelbar {
 namespace {
-
-TEST(FileNames, TrimsBlanksOnly) {
-  EXPECT_EQ(trimBlanks("  IN.WTH    "), "IN.WTH");
-  EXPECT_EQ(trimBlanks("    "), "");
-  EXPECT_EQ(trimBlanks("\tx "), "\tx");
-  EXPECT_EQ(trimBlanks("my file.wth"), "my file.wth");
-}
 
 TEST(FileNames, DeviceNamesIgnoreCaseAndExtension) {
   struct Row {

@@ -1,8 +1,8 @@
 // Directories on Windows: FindFirstFileExW over every name, letters compared by their upper case in
 // every script, as the file system compares them, and each listed name opened through its full
 // path behind \\?\ (a file, never a device).
+#include "command_line/wildcards.h"
 #include "frame/system_win32.h"
-#include "identify/wildcards.h"
 
 namespace kelbar {
 namespace {

@@ -2,7 +2,7 @@
 // blanks and dots Windows strips; near names that are ordinary files.
 #include <gtest/gtest.h>
 
-#include "identify/windows_device_name.h"
+#include "command_line/windows_device_name.h"
 
 namespace kelbar {
 namespace {

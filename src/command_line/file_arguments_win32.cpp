@@ -2,10 +2,10 @@
 // built; every * or ? is a wildcard, quoted or not.
 #include <windows.h>
 
+#include "command_line/file_arguments.h"
+#include "command_line/kept_quote.h"
 #include "frame/command_tail.h"
 #include "frame/system_win32.h"
-#include "identify/file_arguments.h"
-#include "identify/kept_quote.h"
 
 namespace kelbar {
 

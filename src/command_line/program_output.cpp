@@ -1,6 +1,6 @@
-// kelbar-inspect's output streams: the descriptor sinks kelbar's console uses, so a console on
-// Windows is given text and a file or a pipe the bytes.
-#include "identify/report_output.h"
+// The output streams of kelbar-inspect and kelbar-batch: the descriptor sinks kelbar's console
+// uses, so a console on Windows is given text and a file or a pipe the bytes.
+#include "command_line/program_output.h"
 
 #include "console/fd_sink.h"
 #include "frame/platform.h"

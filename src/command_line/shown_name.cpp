@@ -1,5 +1,5 @@
 // Names shown with their control characters and invalid UTF-8 escaped.
-#include "identify/shown_name.h"
+#include "command_line/shown_name.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // Arguments on POSIX: main's vector as it stands, no byte a wildcard.
-#include "identify/file_arguments.h"
+#include "command_line/file_arguments.h"
 
 namespace kelbar {
 

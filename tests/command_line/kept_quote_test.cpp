@@ -1,7 +1,7 @@
 // Arguments that kept a double quote: the argument shown, and what to write instead.
 #include <gtest/gtest.h>
 
-#include "identify/kept_quote.h"
+#include "command_line/kept_quote.h"
 
 namespace kelbar {
 namespace {

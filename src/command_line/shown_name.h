@@ -1,5 +1,6 @@
-// A file name as kelbar-inspect shows it on a terminal: a name can hold any byte but the slash, and
-// an escape sequence, a carriage return or a newline in it would forge what the terminal shows.
+// A file name as kelbar-inspect and kelbar-batch show it on a terminal: a name can hold any byte
+// but the slash, and an escape sequence, a carriage return or a newline in it would forge what the
+// terminal shows.
 #pragma once
 
 #include <string>

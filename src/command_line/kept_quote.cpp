@@ -1,5 +1,5 @@
 // Arguments that kept a double quote.
-#include "identify/kept_quote.h"
+#include "command_line/kept_quote.h"
 
 namespace kelbar {
 

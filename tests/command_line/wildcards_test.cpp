@@ -1,5 +1,5 @@
 // Wildcard matching and expansion over a table of directories, on every platform.
-#include "identify/wildcards.h"
+#include "command_line/wildcards.h"
 
 #include <gtest/gtest.h>
 

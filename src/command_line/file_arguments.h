@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "identify/wildcards.h"
+#include "command_line/wildcards.h"
 
 namespace kelbar {
 

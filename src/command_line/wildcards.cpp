@@ -1,5 +1,5 @@
 // Wildcard matching and expansion.
-#include "identify/wildcards.h"
+#include "command_line/wildcards.h"
 
 #include <algorithm>
 

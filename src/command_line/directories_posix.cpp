@@ -1,8 +1,8 @@
 // Directories on POSIX: readdir, and letters compared as they stand. (The shell expands wildcards
-// here, so kelbar-inspect marks none; this is for completeness of the interface.)
+// here, so no argument is marked; this is for completeness of the interface.)
 #include <dirent.h>
 
-#include "identify/wildcards.h"
+#include "command_line/wildcards.h"
 
 namespace kelbar {
 namespace {

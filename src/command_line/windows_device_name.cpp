@@ -1,9 +1,9 @@
 // The names Windows reserves for devices.
-#include "identify/windows_device_name.h"
+#include "command_line/windows_device_name.h"
 
 #include <array>
 
-#include "units/file_names.h"
+#include "frame/ascii_text.h"
 
 namespace kelbar {
 

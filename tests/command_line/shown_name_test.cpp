@@ -1,8 +1,8 @@
 // File names as kelbar-inspect shows them: nothing in a name reaches the terminal as a control.
 #include <gtest/gtest.h>
 
+#include "command_line/shown_name.h"
 #include "frame/platform.h"
-#include "identify/shown_name.h"
 
 namespace kelbar {
 namespace {

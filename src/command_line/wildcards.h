@@ -1,6 +1,7 @@
-// Wildcards in kelbar-inspect's file arguments, for systems whose shell leaves them to programs
-// (Windows): * for any run of characters, ? for exactly one, in the last component of a name; the
-// matches are the directory part as given followed by each matching name, sorted.
+// Wildcards in the file arguments of kelbar-inspect and kelbar-batch, for systems whose shell
+// leaves them to programs (Windows): * for any run of characters, ? for exactly one, in the last
+// component of a name; the matches are the directory part as given followed by each matching
+// name, sorted.
 #pragma once
 
 #include <optional>
