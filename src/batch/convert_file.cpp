@@ -10,9 +10,9 @@
 #include "convert/memory_conversion.h"
 #include "frame/platform.h"
 #include "frame/system_errors.h"
-#include "identify/inspected_file.h"
 #include "identify/output_check.h"
 #include "identify/shown_name.h"
+#include "identify/whole_file_limit.h"
 #include "identify/windows_device_name.h"
 
 namespace kelbar::batch {
@@ -93,7 +93,7 @@ class FileStep {
         shownOutput_(shownName(outputPath_)) {}
 
   FileOutcome run() {
-    FileBytes input = disk_.readWholeFile(path_, streamLimit);
+    FileBytes input = disk_.readWholeFile(path_, wholeFileLimit);
     if (auto refused = unreadable(input)) return *refused;
     const std::uint64_t size = input.bytes.size();
     const std::optional<FileIdentity> inputIdentity = input.identity;
@@ -148,7 +148,7 @@ class FileStep {
   std::optional<FileOutcome> unreadable(const FileBytes& input) {
     const int to = target_.to;
     if (input.tooLarge)
-      return notConverted("larger than 16 MiB, more than any weather file", tooLargeVerdict(streamLimit + 1));
+      return notConverted("larger than 16 MiB, more than any weather file", tooLargeVerdict(wholeFileLimit + 1));
     if (input.silentPipe)
       return notConverted("a named pipe through which nothing came for a second",
                           makeVerdict(VerdictState::unreadable, to,
@@ -174,7 +174,7 @@ class FileStep {
   // An output name that exists is never replaced: done when it holds this run's bytes exactly.
   std::optional<FileOutcome> existingOutput(const Bytes& expected, const std::string& bodies,
                                             const std::optional<FileIdentity>& inputIdentity) {
-    FileBytes there = disk_.readWholeFile(outputPath_, streamLimit);
+    FileBytes there = disk_.readWholeFile(outputPath_, wholeFileLimit);
     // A file where a folder of the path goes is met, with its real reason, when the folder is made.
     if (there.error != 0 && (notFound(there.error) || notAFolder(there.error))) return std::nullopt;
     if (there.identity && inputIdentity && *there.identity == *inputIdentity)
@@ -206,7 +206,7 @@ class FileStep {
     if (written.error != 0)
       return failed(shownOutput_ + " could not be written: " + systemReason(written.error), ".", written.error);
 
-    FileBytes back = disk_.readWholeFile(written.path, streamLimit);
+    FileBytes back = disk_.readWholeFile(written.path, wholeFileLimit);
     std::string problem;
     if (back.error != 0 || back.tooLarge)
       problem = back.error != 0 ? "it could not be read back: " + systemReason(back.error) : "it grew on the disk";
@@ -223,7 +223,7 @@ class FileStep {
       disk_.removeTemporary(written.path);
       if (!existsError(error)) return failed(shownOutput_ + " could not be named: " + systemReason(error), ".", error);
       // Another run (or program) took the name meanwhile: done when it wrote these very bytes.
-      FileBytes now = disk_.readWholeFile(outputPath_, streamLimit);
+      FileBytes now = disk_.readWholeFile(outputPath_, wholeFileLimit);
       if (now.error == 0 && !now.tooLarge && now.bytes == expected) return alreadyThere();
       return failed(shownOutput_ + " appeared while it was converted", ": it was left as it is.");
     }

@@ -27,7 +27,7 @@ InspectedFile inspectStream(FileSystem& fs, int fd, MemoryFileSystem::Bytes byte
     }
     if (r.value == 0) break;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + r.value);
-    if (bytes.size() > streamLimit) {
+    if (bytes.size() > wholeFileLimit) {
       result.streamTooLong = true;
       return result;
     }

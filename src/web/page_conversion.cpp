@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "convert/memory_conversion.h"
-#include "identify/inspected_file.h"
 #include "identify/json_text.h"
 #include "identify/output_check.h"
+#include "identify/whole_file_limit.h"
 #include "web/page_inspection.h"
 #include "web/page_texts.h"
 
@@ -39,7 +39,7 @@ PageConversion convertBytes(std::string_view input, int from, int to) {
 
 PageOutcome pageOutcome(std::string_view input, int to, std::string_view outputName) {
   PageOutcome o;
-  if (input.size() > streamLimit) {
+  if (input.size() > wholeFileLimit) {
     o.verdict = tooLargeVerdict(input.size());
     return o;
   }

@@ -2,8 +2,8 @@
 #include "web/page_inspection.h"
 
 #include "identify/identification_report.h"
-#include "identify/inspected_file.h"
 #include "identify/json_text.h"
+#include "identify/whole_file_limit.h"
 
 namespace kelbar {
 namespace {
@@ -63,7 +63,7 @@ std::string tooLargeJson(std::uint64_t size) {
 }
 
 std::string inspectionJson(std::string_view name, std::string_view bytes) {
-  if (bytes.size() > streamLimit) return tooLargeJson(bytes.size());
+  if (bytes.size() > wholeFileLimit) return tooLargeJson(bytes.size());
   const Identification in = identifyBytes(bytes);
 
   std::string json = R"({"tooLong":false,"problem":)";
