@@ -1,18 +1,18 @@
-// A byte sink on a standard stream, by its platform number: every byte of a put is written to the
-// run's stream (frame/run_streams), which is the process's own unless the run keeps its output.
+// A byte sink on one of the run's standard streams (frame/run_streams), named by its platform
+// number: the process's own stream, unless the run keeps its output for its maker.
 #pragma once
 
 #include "console/byte_sink.h"
 
 namespace kelbar {
 
-class FdSink final : public ByteSink {
+class RunStreamSink final : public ByteSink {
  public:
-  explicit FdSink(int fd) : fd_(fd) {}
+  explicit RunStreamSink(int stream) : stream_(stream) {}
   ErrorCondition put(std::string_view bytes) override;
 
  private:
-  int fd_;
+  int stream_;  // platform::standardOutput or platform::standardError
 };
 
 }  // namespace kelbar
