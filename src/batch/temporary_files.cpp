@@ -29,7 +29,7 @@ JobTemporaries& callersTemporaries() { return allRecords()[std::hash<std::thread
 
 }  // namespace
 
-void withTemporariesHeld(const std::function<void()>& step) {
+void runWhileInterruptWaits(const std::function<void()>& step) {
   JobTemporaries& mine = callersTemporaries();
   std::unique_lock<std::mutex> held(mine.lock);
   if (mine.ended) {
