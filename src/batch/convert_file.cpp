@@ -57,7 +57,7 @@ struct KelbarBytes {
 KelbarBytes kelbarBytes(Bytes input, const Identification& in, const std::string& bodies, const OutputTarget& t) {
   KelbarBytes k;
   const LayoutType target = static_cast<LayoutType>(t.to);
-  if (*in.whole == target) {
+  if (*in.wholeLayout == target) {
     k.notExact = differenceFromExact(in, bodies, input.size(), target, bodies);
     if (k.notExact.empty()) {
       k.bytes = std::move(input);
@@ -65,7 +65,7 @@ KelbarBytes kelbarBytes(Bytes input, const Identification& in, const std::string
       return k;
     }
   }
-  MemoryConversion run = t.convert(std::move(input), *in.whole, target);
+  MemoryConversion run = t.convert(std::move(input), *in.wholeLayout, target);
   if (run.status != 0 || !run.outputCreated) {
     k.failure = "the conversion ended with status " + std::to_string(run.status);
     k.kelbarSaid = run.report.empty() ? run.console : run.report;
@@ -78,7 +78,7 @@ KelbarBytes kelbarBytes(Bytes input, const Identification& in, const std::string
 // What an existing output is, when it is not this run's bytes: the words after "it ".
 std::string whatIsThere(Bytes& there, int to, const std::string& bodies) {
   const ExactCheck c = checkExact(there, static_cast<LayoutType>(to), bodies);
-  if (c.identification.whole) return c.problem;
+  if (c.identification.wholeLayout) return c.problem;
   // kelbar-inspect's words: "not whole: it starts as ...", "matches no layout: its first bytes ..."
   const std::string said = inspectReason(c.identification);
   const std::size_t colon = said.find(": ");
@@ -99,10 +99,10 @@ class FileStep {
     const std::optional<FileIdentity> inputIdentity = input.identity;
     std::string bodies;
     const Identification id = identifyBytes(input.bytes, &bodies);
-    if (id.whole || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.first);
-    if (id.whole) o_.inputLayout = static_cast<int>(*id.whole);
+    if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.first);
+    if (id.wholeLayout) o_.inputLayout = static_cast<int>(*id.wholeLayout);
     verdict_ = inputVerdict(id, target_.to, size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
-    if (!id.whole) {
+    if (!id.wholeLayout) {
       FileOutcome refused = notConverted(inspectReason(id), verdict_);
       refused.header = o_.header;
       return refused;

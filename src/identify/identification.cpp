@@ -51,7 +51,7 @@ Identification identifyFile(UnitTable& table, const std::string& name, std::stri
         const std::optional<Following> after =
             rest.failure == ErrorCondition::none ? whatFollows(table, unit, name, layout, rest) : std::nullopt;
         if (after) {
-          result.whole = layout;
+          result.wholeLayout = layout;
           result.after = *after;
           result.longRecords = std::move(longRecords);
         } else {
@@ -60,8 +60,8 @@ Identification identifyFile(UnitTable& table, const std::string& name, std::stri
       }
     }
     table.close(unit, true);
-    if (bodies && !result.whole) bodies->clear();
-    if (result.problem != ErrorCondition::none || result.whole) break;
+    if (bodies && !result.wholeLayout) bodies->clear();
+    if (result.problem != ErrorCondition::none || result.wholeLayout) break;
   }
   return result;
 }

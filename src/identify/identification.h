@@ -30,7 +30,7 @@ struct Following {
 struct Identification {
   ErrorCondition problem = ErrorCondition::none;  // the file could not be opened or read
   std::optional<LayoutType> leadMatch;            // the layout whose lead bytes the file has
-  std::optional<LayoutType> whole;                // the layout in which all 24 records are whole
+  std::optional<LayoutType> wholeLayout;          // the layout in which all 24 records are whole
   int failedRecord = 0;                           // otherwise the first record that fails there
   RecordFault fault = RecordFault::none;
   std::optional<std::int32_t> leadValue;  // the first four bytes, when the file has them

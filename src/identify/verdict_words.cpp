@@ -125,14 +125,14 @@ Verdict inputVerdict(const Identification& in, int to, std::uint64_t size, std::
   if (in.problem != ErrorCondition::none)
     return makeVerdict(VerdictState::unreadable, to,
                    "It could not be read: " + std::string(errorMessage(in.problem)) + ". Choose it again.");
-  if (in.whole) {
+  if (in.wholeLayout) {
     const std::string rest = followingSentence(in.after);
     const std::string tail = rest.empty() ? "" : " " + rest;
-    const int whole = static_cast<int>(*in.whole);
+    const int whole = static_cast<int>(*in.wholeLayout);
     if (whole == to)
       return makeVerdict(VerdictState::already, to, "It is already in " + layoutText(to) + ": " + std::string(alreadyAction) + tail);
     Verdict ready = makeVerdict(VerdictState::ready, to,
-                            withCapital(layoutText(whole)) + ", 24 whole records: ready to convert." + tail, in.whole);
+                            withCapital(layoutText(whole)) + ", 24 whole records: ready to convert." + tail, in.wholeLayout);
     if (!rest.empty())
       ready.leftOut = countText(in.after.bytes, "byte", "bytes") + " after the 24th record " +
                       (in.after.bytes == 1 ? "was" : "were") + " left out.";

@@ -68,20 +68,20 @@ std::string inspectionJson(std::string_view name, std::string_view bytes) {
 
   std::string json = R"({"tooLong":false,"problem":)";
   json += jsonString(in.problem == ErrorCondition::none ? std::string_view{} : errorMessage(in.problem));
-  json += R"(,"whole":)" + layoutOrNull(in.whole);
+  json += R"(,"whole":)" + layoutOrNull(in.wholeLayout);
   json += R"(,"leadMatch":)" + layoutOrNull(in.leadMatch);
   json += R"(,"failedRecord":)" + std::to_string(in.failedRecord);
-  json += R"(,"fault":)" + jsonString(in.leadMatch && !in.whole ? faultDescription(in.fault) : "");
-  json += R"(,"faultKind":)" + jsonString(in.leadMatch && !in.whole ? faultKind(in.fault) : "");
+  json += R"(,"fault":)" + jsonString(in.leadMatch && !in.wholeLayout ? faultDescription(in.fault) : "");
+  json += R"(,"faultKind":)" + jsonString(in.leadMatch && !in.wholeLayout ? faultKind(in.fault) : "");
   json += R"(,"leadBytes":)" + (in.leadValue ? jsonString(hexBytes(*in.leadValue)) : "null");
-  const bool goesOn = in.whole && in.after.kind != FollowingKind::nothing;
+  const bool goesOn = in.wholeLayout && in.after.kind != FollowingKind::nothing;
   json += R"(,"goesOn":)" + std::string(goesOn ? "true" : "false");
   json += R"(,"after":)";
-  json += in.whole ? R"({"kind":")" + std::string(followingKindName(in.after.kind)) +
+  json += in.wholeLayout ? R"({"kind":")" + std::string(followingKindName(in.after.kind)) +
                          R"(","bytes":)" + std::to_string(in.after.bytes) + "}"
                    : "null";
   // Record 1 read whole: its header is known even when a later record fails.
-  if (in.whole || (in.leadMatch && in.failedRecord > 1)) {
+  if (in.wholeLayout || (in.leadMatch && in.failedRecord > 1)) {
     const HeaderTexts h = headerTexts(in.first);
     json += R"(,"header":{"name":)" + jsonString(h.name) + R"(,"year":)" + jsonString(h.year) +
             R"(,"latitude":)" + jsonString(h.latitude) + R"(,"longitude":)" + jsonString(h.longitude) +
@@ -93,7 +93,7 @@ std::string inspectionJson(std::string_view name, std::string_view bytes) {
       in.problem == ErrorCondition::none ? identificationReport(std::string(name), in) : std::string{};
   json += R"(,"report":)" + jsonString(report);
   json += R"(,"verdict":)" + verdictJson(inputVerdict(in, 0, bytes.size()));
-  const int own = in.whole ? static_cast<int>(*in.whole) : 0;
+  const int own = in.wholeLayout ? static_cast<int>(*in.wholeLayout) : 0;
   json += R"(,"already":)" + (own ? verdictJson(inputVerdict(in, own, bytes.size(), alreadyInDownload)) : "null");
   return json + "}";
   return json;

@@ -26,7 +26,7 @@ TEST(VerdictWords, SizesAndCountsAsThePageWritesThem) {
 
 TEST(VerdictWords, InputVerdicts) {
   Identification whole;
-  whole.leadMatch = whole.whole = LayoutType::liantRm;
+  whole.leadMatch = whole.wholeLayout = LayoutType::liantRm;
   const Verdict ready = inputVerdict(whole, 3, 148992);
   EXPECT_EQ(ready.badge, "Ready");
   EXPECT_EQ(ready.sentence, "Layout 1 (Liant/RM), 24 whole records: ready to convert.");
