@@ -80,7 +80,7 @@ std::string badgeText(VerdictState state, int to) {
   switch (state) {
     case VerdictState::converted: return "Converted";
     case VerdictState::ready: return "Ready";
-    case VerdictState::already: return "Already in layout " + std::to_string(to);
+    case VerdictState::alreadyInLayout: return "Already in layout " + std::to_string(to);
     case VerdictState::failed: return "Not converted";
     case VerdictState::damaged: return "Damaged";
     case VerdictState::notWeather: return "Not a weather file";
@@ -130,7 +130,7 @@ Verdict inputVerdict(const Identification& in, int to, std::uint64_t size, std::
     const std::string tail = rest.empty() ? "" : " " + rest;
     const int whole = static_cast<int>(*in.wholeLayout);
     if (whole == to)
-      return makeVerdict(VerdictState::already, to, "It is already in " + layoutText(to) + ": " + std::string(alreadyAction) + tail);
+      return makeVerdict(VerdictState::alreadyInLayout, to, "It is already in " + layoutText(to) + ": " + std::string(alreadyAction) + tail);
     Verdict ready = makeVerdict(VerdictState::ready, to,
                             withCapital(layoutText(whole)) + ", 24 whole records: ready to convert." + tail, in.wholeLayout);
     if (!rest.empty())
@@ -160,11 +160,11 @@ Verdict convertedVerdict(const Verdict& ready, int to, std::string_view outputNa
   return v;
 }
 
-Verdict keptVerdict(const Verdict& already, int to, std::string_view outputName) {
-  return makeVerdict(VerdictState::already, to,
+Verdict keptVerdict(const Verdict& alreadyInLayout, int to, std::string_view outputName) {
+  return makeVerdict(VerdictState::alreadyInLayout, to,
                  "Put in the download unchanged as " + std::string(outputName) + " \xC2\xB7 checked: layout " +
                      std::to_string(to) + ", 24 whole records.",
-                 already.from);
+                 alreadyInLayout.from);
 }
 
 Verdict rewrittenVerdict(int to, std::string_view outputName, std::string_view problem) {

@@ -54,7 +54,7 @@ PageOutcome pageOutcome(std::string_view input, int to, std::string_view outputN
   // otherwise kelbar's run writes it again, as it writes every other output.
   std::string notExact;
   switch (before.state) {
-    case VerdictState::already:
+    case VerdictState::alreadyInLayout:
       notExact = differenceFromExact(in, bodies, input.size(), target, bodies);
       if (notExact.empty()) {
         o.offered = true;
@@ -68,7 +68,7 @@ PageOutcome pageOutcome(std::string_view input, int to, std::string_view outputN
     default: return o;
   }
   o.ran = true;
-  const int from = before.state == VerdictState::already ? to : static_cast<int>(*before.from);
+  const int from = before.state == VerdictState::alreadyInLayout ? to : static_cast<int>(*before.from);
   o.run = convertBytes(input, from, to);
   if (before.state == VerdictState::damaged) return o;
   const PageConversion& run = o.run;

@@ -38,7 +38,7 @@ std::string_view stateName(VerdictState state) {
   switch (state) {
     case VerdictState::converted: return "converted";
     case VerdictState::ready: return "ready";
-    case VerdictState::already: return "already";
+    case VerdictState::alreadyInLayout: return "already";
     case VerdictState::failed: return "failed";
     case VerdictState::damaged: return "damaged";
     case VerdictState::notWeather: return "notWeather";

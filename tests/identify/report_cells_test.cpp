@@ -70,7 +70,7 @@ std::string batchReport() {
     const Verdict before = inputVerdict(id, 3, in.bytes.size());
     ReportRow row{in.name, id.wholeLayout, before.badge, in.pageSentence.empty() ? before.sentence : in.pageSentence, "", {}};
     if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) row.header = headerTexts(id.first);
-    if (before.state == VerdictState::ready || before.state == VerdictState::already) {
+    if (before.state == VerdictState::ready || before.state == VerdictState::alreadyInLayout) {
       const Verdict after = before.state == VerdictState::ready ? convertedVerdict(before, 3, in.name)
                                                                 : keptVerdict(before, 3, in.name);
       row.badge = after.badge;
