@@ -99,7 +99,7 @@ class FileStep {
     const std::optional<FileIdentity> inputIdentity = input.identity;
     std::string bodies;
     const Identification id = identifyBytes(input.bytes, &bodies);
-    if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.first);
+    if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.firstRecord);
     if (id.wholeLayout) o_.inputLayout = static_cast<int>(*id.wholeLayout);
     verdict_ = inputVerdict(id, target_.to, size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
     if (!id.wholeLayout) {

@@ -77,16 +77,16 @@ std::string identificationJson(const JsonFacts& facts) {
   json += R"(,"lead_bytes":)" + lead;
   // Record 1 read whole: its header is known even when a later record fails.
   const bool firstRead = in.wholeLayout || (in.leadMatch && in.failedRecord > 1);
-  json += R"(,"header":)" + (firstRead ? headerJson(in.first) : "null");
+  json += R"(,"header":)" + (firstRead ? headerJson(in.firstRecord) : "null");
   json += R"(,"long_records":[)";
   for (std::size_t i = 0; i < in.longRecords.size(); ++i)
     json += (i ? R"(,{"record":)" : R"({"record":)") + std::to_string(in.longRecords[i].record) + R"(,"bytes":)" +
             std::to_string(in.longRecords[i].bytes) + "}";
   json += "]";
   json += R"(,"after":)";
-  json += in.wholeLayout ? R"({"kind":")" + std::string(followingKindKey(in.after.kind)) + R"(","bytes":)" +
-                         std::to_string(in.after.bytes) + R"(,"description":)" +
-                         jsonText(followingDescription(*in.wholeLayout, in.after)) + "}"
+  json += in.wholeLayout ? R"({"kind":")" + std::string(followingKindKey(in.afterRecords.kind)) + R"(","bytes":)" +
+                         std::to_string(in.afterRecords.bytes) + R"(,"description":)" +
+                         jsonText(followingDescription(*in.wholeLayout, in.afterRecords)) + "}"
                    : "null";
   json += R"(,"device_note":)" + orNull(facts.deviceNote);
   json += R"(,"error":)" + orNull(facts.problem);

@@ -27,7 +27,7 @@ std::string differenceFromExact(const Identification& file, std::string_view fil
   if (*file.wholeLayout != to) return "is in layout " + std::to_string(static_cast<int>(*file.wholeLayout)) + ", not " + in;
   if (fileBodies != inputBodies) return "holds other weather data than the input";
   if (!file.longRecords.empty()) return "has records longer than 6200 bytes, which kelbar cuts to 6200";
-  if (file.after.kind != FollowingKind::nothing) return "has bytes after its 24th record, which kelbar leaves out";
+  if (file.afterRecords.kind != FollowingKind::nothing) return "has bytes after its 24th record, which kelbar leaves out";
   const std::uint64_t exact = exactFileSize(to);
   if (to == LayoutType::microsoft && size + 1 == exact)
     return "lacks the end marker 82 that ends a layout-3 file, which kelbar writes";

@@ -126,7 +126,7 @@ Verdict inputVerdict(const Identification& in, int to, std::uint64_t size, std::
     return makeVerdict(VerdictState::unreadable, to,
                    "It could not be read: " + std::string(errorMessage(in.problem)) + ". Choose it again.");
   if (in.wholeLayout) {
-    const std::string rest = followingSentence(in.after);
+    const std::string rest = followingSentence(in.afterRecords);
     const std::string tail = rest.empty() ? "" : " " + rest;
     const int whole = static_cast<int>(*in.wholeLayout);
     if (whole == to)
@@ -134,8 +134,8 @@ Verdict inputVerdict(const Identification& in, int to, std::uint64_t size, std::
     Verdict ready = makeVerdict(VerdictState::ready, to,
                             withCapital(layoutText(whole)) + ", 24 whole records: ready to convert." + tail, in.wholeLayout);
     if (!rest.empty())
-      ready.leftOut = countText(in.after.bytes, "byte", "bytes") + " after the 24th record " +
-                      (in.after.bytes == 1 ? "was" : "were") + " left out.";
+      ready.leftOut = countText(in.afterRecords.bytes, "byte", "bytes") + " after the 24th record " +
+                      (in.afterRecords.bytes == 1 ? "was" : "were") + " left out.";
     return ready;
   }
   if (in.leadMatch)

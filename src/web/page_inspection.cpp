@@ -74,15 +74,15 @@ std::string inspectionJson(std::string_view name, std::string_view bytes) {
   json += R"(,"fault":)" + jsonString(in.leadMatch && !in.wholeLayout ? faultDescription(in.fault) : "");
   json += R"(,"faultKind":)" + jsonString(in.leadMatch && !in.wholeLayout ? faultKind(in.fault) : "");
   json += R"(,"leadBytes":)" + (in.leadValue ? jsonString(hexBytes(*in.leadValue)) : "null");
-  const bool goesOn = in.wholeLayout && in.after.kind != FollowingKind::nothing;
+  const bool goesOn = in.wholeLayout && in.afterRecords.kind != FollowingKind::nothing;
   json += R"(,"goesOn":)" + std::string(goesOn ? "true" : "false");
   json += R"(,"after":)";
-  json += in.wholeLayout ? R"({"kind":")" + std::string(followingKindName(in.after.kind)) +
-                         R"(","bytes":)" + std::to_string(in.after.bytes) + "}"
+  json += in.wholeLayout ? R"({"kind":")" + std::string(followingKindName(in.afterRecords.kind)) +
+                         R"(","bytes":)" + std::to_string(in.afterRecords.bytes) + "}"
                    : "null";
   // Record 1 read whole: its header is known even when a later record fails.
   if (in.wholeLayout || (in.leadMatch && in.failedRecord > 1)) {
-    const HeaderTexts h = headerTexts(in.first);
+    const HeaderTexts h = headerTexts(in.firstRecord);
     json += R"(,"header":{"name":)" + jsonString(h.name) + R"(,"year":)" + jsonString(h.year) +
             R"(,"latitude":)" + jsonString(h.latitude) + R"(,"longitude":)" + jsonString(h.longitude) +
             R"(,"timeZone":)" + jsonString(h.timeZone) + R"(,"fileType":)" + jsonString(h.fileType) + "}";
