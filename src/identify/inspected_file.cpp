@@ -69,7 +69,7 @@ InspectedFile inspectFile(FileSystem& system, const std::string& path) {
     InspectedFile result;
     if (pipe.error != 0) {
       result.identification.problem = openFailureCondition(pipe.error);
-    } else if (!pipe.writer) {
+    } else if (!pipe.writerCame) {
       result.pipeWithoutWriter = true;
     } else {
       result = inspectStream(fs, pipe.fd, std::move(pipe.taken));
