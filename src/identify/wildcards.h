@@ -51,7 +51,7 @@ bool matchesPattern(std::string_view pattern, const std::vector<bool>& wildcard,
 std::vector<ListedFile> expandWildcards(const FileArgument& argument, DirectoryReader& reader,
                                          std::string_view separators);
 
-// The system's directories.
+// The directories of the system the program runs on, with its rule for letters in names.
 DirectoryReader& systemDirectories();
 
 }  // namespace kelbar
