@@ -1,4 +1,5 @@
-// The exact-output test.
+// The exact-output test: the first way a file differs from kelbar's own output. The size is tried
+// last: most differences change it too, and the checks before it say which one it is.
 #include "identify/output_check.h"
 
 #include "convert/weather_record.h"

@@ -1,4 +1,5 @@
-// Verdict words.
+// The verdicts' badges and sentences; numbers are written as the page's script writes them, so that
+// the page and kelbar-batch say the same.
 #include "identify/verdict_words.h"
 
 #include <cmath>
