@@ -48,7 +48,7 @@ FileOutcome notConverted(std::string reason, Verdict verdict) {
 // kelbar's bytes for the input: the file itself when it is exactly them, otherwise its run's output.
 struct KelbarBytes {
   Bytes bytes;
-  bool copy = false;
+  bool copy = false;     // the bytes are the input itself, to be copied unchanged
   std::string notExact;  // why a file in the layout was written again
   std::string failure;   // why there are none
   std::string kelbarSaid;
@@ -154,7 +154,7 @@ class FileStep {
                           makeVerdict(VerdictState::unreadable, to,
                                       "It is a named pipe through which nothing came for a second. Write the file "
                                       "into it first, or name the file itself."));
-    if (input.folder)
+    if (input.isFolder)
       return notConverted("it is a folder, not a file",
                           makeVerdict(VerdictState::unreadable, to, "It is a folder, not a file (it became one during the run)."));
     if (input.error != 0) {
@@ -179,7 +179,7 @@ class FileStep {
     if (there.error != 0 && (notFound(there.error) || notAFolder(there.error))) return std::nullopt;
     if (there.identity && inputIdentity && *there.identity == *inputIdentity)
       return failed(shownOutput_ + " is the input itself", ": convert it into another folder.");
-    if (there.folder) return inTheWay("is a folder");
+    if (there.isFolder) return inTheWay("is a folder");
     if (there.error != 0)
       return inTheWay("could not be read: " + systemReason(there.error));
     if (there.tooLarge) return inTheWay("is larger than any weather file");

@@ -187,8 +187,8 @@ class PosixDisk final : public BatchDisk {
     }
     struct stat before {};
     if (::fstat(fd, &before) != 0 || S_ISDIR(before.st_mode)) {
-      result.folder = S_ISDIR(before.st_mode);
-      result.error = result.folder ? EISDIR : errno;
+      result.isFolder = S_ISDIR(before.st_mode);
+      result.error = result.isFolder ? EISDIR : errno;
       result.openFailed = true;
       ::close(fd);
       return result;
@@ -331,7 +331,7 @@ FileBytes readList(const std::string& path, std::size_t limit) {
   }
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    result.folder = true;
+    result.isFolder = true;
     result.error = EISDIR;
   } else {
     readAll(fd, limit, result, 0, false);

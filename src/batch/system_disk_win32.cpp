@@ -233,7 +233,7 @@ class Win32Disk final : public BatchDisk {
       CloseHandle(handle);
       result.error = disk ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME;
       result.openFailed = true;
-      result.folder = disk;
+      result.isFolder = disk;
       return result;
     }
     result.identity = identityOfInformation(before);

@@ -77,7 +77,7 @@ FileBytes MemoryDisk::readWholeFile(const std::string& path, std::size_t limit) 
     return result;
   }
   if (folders.count(path)) {
-    result.folder = true;
+    result.isFolder = true;
     result.error = permissionDenied();
     result.openFailed = true;
     return result;
