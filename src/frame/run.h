@@ -16,8 +16,9 @@ struct RunConsole;  // console/console.h: the console's part of a run
 struct RunUnits;    // units/unit_statements.h: the unit table's part of a run
 
 using EndOfRunAction = std::function<void()>;
-// How a run is left at last, with its exit status: std::exit ends the process; a run in memory (a
-// job of kelbar-batch, the page, the fuzzer) throws the status back to its maker. Never returns.
+// How a run is left at last, with its exit status: std::exit ends the process; a run inside another
+// program (kelbar-batch's jobs, the page, the fuzzer) throws the status back to its maker. It must
+// never return.
 using LeaveRun = void (*)(int status);
 
 // What a run meets at its edges: where its bytes go and how it is left; by default the process's
