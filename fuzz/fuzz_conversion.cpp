@@ -1,6 +1,6 @@
 // Fuzzes the whole run on an arbitrary input file, for every pair of declared layouts. The first
-// byte of the input chooses the pair; the rest is the weather file. The run ends through a
-// process-end hook that throws back here instead of ending the process. The run's files live in a
+// byte of the input chooses the pair; the rest is the weather file. The run is left by a
+// throw back here instead of ending the process. The run's files live in a
 // temporary directory named by absolute paths; the working directory stays the user's, so that
 // relative corpus paths resolve and crash files land where the fuzzer was started. The directory
 // is removed when the target ends: at the normal end, at a failed check and at an interrupt.
@@ -21,7 +21,7 @@ struct ProgramEnded {
   int status;
 };
 
-[[noreturn]] void endByThrowing(int status) { throw ProgramEnded{status}; }
+[[noreturn]] void leaveByThrowing(int status) { throw ProgramEnded{status}; }
 
 char scratch[4096];  // the directory; empty until it exists
 std::string inputPath, outputPath;
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   int status = -1;
   {
-    kelbar::ConversionRun run({"kelbar", from, inputPath, to, outputPath}, {.end = &endByThrowing});
+    kelbar::ConversionRun run({"kelbar", from, inputPath, to, outputPath}, {.leave = &leaveByThrowing});
     kelbar::RunGuard installed(run);
     try {
       kelbar::runConversion();

@@ -36,7 +36,7 @@ struct FileBytes {
   bool tooLarge = false;    // more than the limit: the bytes are not kept
   bool changed = false;     // its size, times or identity differed after the reading from before it
   bool silentPipe = false;  // a named pipe through which nothing came for a second: nothing was kept
-  bool folder = false;      // it is a folder (the error says so in the system's terms)
+  bool isFolder = false;    // the error says so in the system's terms
   std::optional<FileIdentity> identity;  // of the file read, when it opened
 };
 

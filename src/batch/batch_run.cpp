@@ -23,7 +23,8 @@ namespace {
 
 constexpr unsigned jobsPerProcessor = 4;
 
-// The folder an output goes into.
+// The folder an output goes into, where killed runs' temporary files are looked for before it is
+// written.
 std::string outputFolderOf(const std::string& into, const std::string& output) {
   const std::size_t at = output.find_last_of(platform::pathSeparators[0]);
   return at == std::string::npos ? into : joinedPath(into, output.substr(0, at));

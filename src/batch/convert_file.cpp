@@ -12,8 +12,8 @@
 #include "convert/memory_conversion.h"
 #include "frame/platform.h"
 #include "frame/system_errors.h"
-#include "identify/inspected_file.h"
 #include "identify/output_check.h"
+#include "identify/whole_file_limit.h"
 
 namespace kelbar::batch {
 namespace {
@@ -48,7 +48,7 @@ FileOutcome notConverted(std::string reason, Verdict verdict) {
 // kelbar's bytes for the input: the file itself when it is exactly them, otherwise its run's output.
 struct KelbarBytes {
   Bytes bytes;
-  bool copy = false;
+  bool copy = false;     // the bytes are the input itself, to be copied unchanged
   std::string notExact;  // why a file in the layout was written again
   std::string failure;   // why there are none
   std::string kelbarSaid;
@@ -57,7 +57,7 @@ struct KelbarBytes {
 KelbarBytes kelbarBytes(Bytes input, const Identification& in, const std::string& bodies, const OutputTarget& t) {
   KelbarBytes k;
   const LayoutType target = static_cast<LayoutType>(t.to);
-  if (*in.whole == target) {
+  if (*in.wholeLayout == target) {
     k.notExact = differenceFromExact(in, bodies, input.size(), target, bodies);
     if (k.notExact.empty()) {
       k.bytes = std::move(input);
@@ -65,7 +65,7 @@ KelbarBytes kelbarBytes(Bytes input, const Identification& in, const std::string
       return k;
     }
   }
-  MemoryConversion run = t.convert(std::move(input), *in.whole, target);
+  MemoryConversion run = t.convert(std::move(input), *in.wholeLayout, target);
   if (run.status != 0 || !run.outputCreated) {
     k.failure = "the conversion ended with status " + std::to_string(run.status);
     k.kelbarSaid = run.report.empty() ? run.console : run.report;
@@ -78,7 +78,7 @@ KelbarBytes kelbarBytes(Bytes input, const Identification& in, const std::string
 // What an existing output is, when it is not this run's bytes: the words after "it ".
 std::string whatIsThere(Bytes& there, int to, const std::string& bodies) {
   const ExactCheck c = checkExact(there, static_cast<LayoutType>(to), bodies);
-  if (c.identification.whole) return c.problem;
+  if (c.identification.wholeLayout) return c.problem;
   // kelbar-inspect's words: "not whole: it starts as ...", "matches no layout: its first bytes ..."
   const std::string said = inspectReason(c.identification);
   const std::size_t colon = said.find(": ");
@@ -93,16 +93,16 @@ class FileStep {
         shownOutput_(shownName(outputPath_)) {}
 
   FileOutcome run() {
-    FileBytes input = disk_.readWholeFile(path_, streamLimit);
+    FileBytes input = disk_.readWholeFile(path_, wholeFileLimit);
     if (auto refused = unreadable(input)) return *refused;
     const std::uint64_t size = input.bytes.size();
     const std::optional<FileIdentity> inputIdentity = input.identity;
     std::string bodies;
     const Identification id = identifyBytes(input.bytes, &bodies);
-    if (id.whole || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.first);
-    if (id.whole) o_.inputLayout = static_cast<int>(*id.whole);
+    if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.firstRecord);
+    if (id.wholeLayout) o_.inputLayout = static_cast<int>(*id.wholeLayout);
     verdict_ = inputVerdict(id, target_.to, size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
-    if (!id.whole) {
+    if (!id.wholeLayout) {
       FileOutcome refused = notConverted(inspectReason(id), verdict_);
       refused.header = o_.header;
       return refused;
@@ -148,13 +148,13 @@ class FileStep {
   std::optional<FileOutcome> unreadable(const FileBytes& input) {
     const int to = target_.to;
     if (input.tooLarge)
-      return notConverted("larger than 16 MiB, more than any weather file", tooLargeVerdict(streamLimit + 1));
+      return notConverted("larger than 16 MiB, more than any weather file", tooLargeVerdict(wholeFileLimit + 1));
     if (input.silentPipe)
       return notConverted("a named pipe through which nothing came for a second",
                           makeVerdict(VerdictState::unreadable, to,
                                       "It is a named pipe through which nothing came for a second. Write the file "
                                       "into it first, or name the file itself."));
-    if (input.folder)
+    if (input.isFolder)
       return notConverted("it is a folder, not a file",
                           makeVerdict(VerdictState::unreadable, to, "It is a folder, not a file (it became one during the run)."));
     if (input.error != 0) {
@@ -174,12 +174,12 @@ class FileStep {
   // An output name that exists is never replaced: done when it holds this run's bytes exactly.
   std::optional<FileOutcome> existingOutput(const Bytes& expected, const std::string& bodies,
                                             const std::optional<FileIdentity>& inputIdentity) {
-    FileBytes there = disk_.readWholeFile(outputPath_, streamLimit);
+    FileBytes there = disk_.readWholeFile(outputPath_, wholeFileLimit);
     // A file where a folder of the path goes is met, with its real reason, when the folder is made.
     if (there.error != 0 && (notFound(there.error) || notAFolder(there.error))) return std::nullopt;
     if (there.identity && inputIdentity && *there.identity == *inputIdentity)
       return failed(shownOutput_ + " is the input itself", ": convert it into another folder.");
-    if (there.folder) return inTheWay("is a folder");
+    if (there.isFolder) return inTheWay("is a folder");
     if (there.error != 0)
       return inTheWay("could not be read: " + systemReason(there.error));
     if (there.tooLarge) return inTheWay("is larger than any weather file");
@@ -206,7 +206,7 @@ class FileStep {
     if (written.error != 0)
       return failed(shownOutput_ + " could not be written: " + systemReason(written.error), ".", written.error);
 
-    FileBytes back = disk_.readWholeFile(written.path, streamLimit);
+    FileBytes back = disk_.readWholeFile(written.path, wholeFileLimit);
     std::string problem;
     if (back.error != 0 || back.tooLarge)
       problem = back.error != 0 ? "it could not be read back: " + systemReason(back.error) : "it grew on the disk";
@@ -223,7 +223,7 @@ class FileStep {
       disk_.removeTemporary(written.path);
       if (!existsError(error)) return failed(shownOutput_ + " could not be named: " + systemReason(error), ".", error);
       // Another run (or program) took the name meanwhile: done when it wrote these very bytes.
-      FileBytes now = disk_.readWholeFile(outputPath_, streamLimit);
+      FileBytes now = disk_.readWholeFile(outputPath_, wholeFileLimit);
       if (now.error == 0 && !now.tooLarge && now.bytes == expected) return alreadyThere();
       return failed(shownOutput_ + " appeared while it was converted", ": it was left as it is.");
     }

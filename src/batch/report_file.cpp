@@ -1,4 +1,4 @@
-// The report's file.
+// The report's file, opened by its UTF-8 name on every system; whole only when its closing succeeds.
 #include "batch/report_file.h"
 
 #include <filesystem>

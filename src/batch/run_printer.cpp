@@ -1,4 +1,5 @@
-// The run's printer.
+// Each outcome in the run's words, the summary from the counts, and the progress line redrawn at
+// most five times a second.
 #include "batch/run_printer.h"
 
 #include "batch/batch_report.h"

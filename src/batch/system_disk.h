@@ -40,7 +40,7 @@ bool interruptTaken();
 // Ends the process with the status, unless an interrupt was taken: then it ends by that.
 [[noreturn]] void endProcess(int status);
 
-// The number of processors.
+// The processors the run may use, at least one: one job on each by default, four at most.
 unsigned processorCount();
 
 // A short mark of this machine's name.

@@ -187,8 +187,8 @@ class PosixDisk final : public BatchDisk {
     }
     struct stat before {};
     if (::fstat(fd, &before) != 0 || S_ISDIR(before.st_mode)) {
-      result.folder = S_ISDIR(before.st_mode);
-      result.error = result.folder ? EISDIR : errno;
+      result.isFolder = S_ISDIR(before.st_mode);
+      result.error = result.isFolder ? EISDIR : errno;
       result.openFailed = true;
       ::close(fd);
       return result;
@@ -230,7 +230,7 @@ class PosixDisk final : public BatchDisk {
         return t;
       }
       int error = 0;
-      withTemporariesHeld([&] {
+      runWhileInterruptWaits([&] {
         fd = static_cast<int>(retrying(
             [&] { return ::openat(at.folder(), at.name(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); }));
         if (fd >= 0)
@@ -262,7 +262,7 @@ class PosixDisk final : public BatchDisk {
     const PathAt from(temporary), to(path);
     if (from.error() != 0 || to.error() != 0) return from.error() != 0 ? from.error() : to.error();
     int error = 0;
-    withTemporariesHeld([&] {
+    runWhileInterruptWaits([&] {
       if (::renameat2(from.folder(), from.name(), to.folder(), to.name(), RENAME_NOREPLACE) == 0) {
         forgetTemporary(temporary);
         return;
@@ -282,7 +282,7 @@ class PosixDisk final : public BatchDisk {
 
   bool removeTemporary(const std::string& temporary) override {
     bool removed = false;
-    withTemporariesHeld([&] {
+    runWhileInterruptWaits([&] {
       removed = removeFile(temporary);
       forgetTemporary(temporary);
     });
@@ -331,7 +331,7 @@ FileBytes readList(const std::string& path, std::size_t limit) {
   }
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    result.folder = true;
+    result.isFolder = true;
     result.error = EISDIR;
   } else {
     readAll(fd, limit, result, 0, false);

@@ -233,7 +233,7 @@ class Win32Disk final : public BatchDisk {
       CloseHandle(handle);
       result.error = disk ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME;
       result.openFailed = true;
-      result.folder = disk;
+      result.isFolder = disk;
       return result;
     }
     result.identity = identityOfInformation(before);
@@ -279,7 +279,7 @@ class Win32Disk final : public BatchDisk {
         t.error = static_cast<int>(error);
         return t;
       }
-      withTemporariesHeld([&] {
+      runWhileInterruptWaits([&] {
         handle = CreateFileW(wide->c_str(), GENERIC_WRITE, shareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         if (handle != INVALID_HANDLE_VALUE) recordTemporary(path);
@@ -318,7 +318,7 @@ class Win32Disk final : public BatchDisk {
     const std::optional<std::wstring> from = diskPath(temporary, error);
     const std::optional<std::wstring> to = from ? diskPath(path, error) : std::nullopt;
     if (!to) return static_cast<int>(error);
-    withTemporariesHeld([&] {
+    runWhileInterruptWaits([&] {
       // Shown again under its own name. Without MOVEFILE_REPLACE_EXISTING: an existing name makes
       // the move fail, and is left as it is.
       SetFileAttributesW(from->c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -335,7 +335,7 @@ class Win32Disk final : public BatchDisk {
     DWORD error = 0;
     const std::optional<std::wstring> wide = diskPath(temporary, error);
     bool removed = false;
-    withTemporariesHeld([&] {
+    runWhileInterruptWaits([&] {
       removed = wide && DeleteFileW(wide->c_str());
       forgetTemporary(temporary);
     });

@@ -16,7 +16,7 @@ namespace {
 struct JobTemporaries {
   std::mutex lock;
   std::set<std::string> paths;
-  bool ended = false;  // an interrupt removed them: no step may run again
+  bool removedForGood = false;  // by an interrupt: no step may run again
 };
 
 std::array<JobTemporaries, 64>& allRecords() {
@@ -29,10 +29,10 @@ JobTemporaries& callersTemporaries() { return allRecords()[std::hash<std::thread
 
 }  // namespace
 
-void withTemporariesHeld(const std::function<void()>& step) {
+void runWhileInterruptWaits(const std::function<void()>& step) {
   JobTemporaries& mine = callersTemporaries();
   std::unique_lock<std::mutex> held(mine.lock);
-  if (mine.ended) {
+  if (mine.removedForGood) {
     // The process is ending by its interrupt: this job waits for that, and makes nothing more.
     held.unlock();
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
@@ -47,11 +47,11 @@ void forgetTemporary(const std::string& path) { callersTemporaries().paths.erase
 void removeTemporariesForGood(const std::function<void(const std::string&)>& remove) {
   // Each record in turn, released again at once: a lock held for good by one thread for each of
   // them would be many locks held at the same time.
-  for (JobTemporaries& share : allRecords()) {
-    const std::lock_guard<std::mutex> held(share.lock);
-    for (const std::string& path : share.paths) remove(path);
-    share.paths.clear();
-    share.ended = true;
+  for (JobTemporaries& job : allRecords()) {
+    const std::lock_guard<std::mutex> held(job.lock);
+    for (const std::string& path : job.paths) remove(path);
+    job.paths.clear();
+    job.removedForGood = true;
   }
 }
 

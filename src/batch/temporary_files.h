@@ -10,10 +10,13 @@
 
 namespace kelbar::batch {
 
-// Runs the step while interrupts wait for it (each job its own steps: jobs do not wait for each other).
-void withTemporariesHeld(const std::function<void()>& step);
-void recordTemporary(const std::string& path);   // inside a held step
-void forgetTemporary(const std::string& path);   // inside a held step
+// Runs the step (a temporary file's creation, rename or removal, with its record); an interrupt
+// taken meanwhile waits for it to end. Once an interrupt has removed the job's files the step never
+// runs and the call never returns, as the process is ending. Each job has its own record: jobs do
+// not wait for each other.
+void runWhileInterruptWaits(const std::function<void()>& step);
+void recordTemporary(const std::string& path);   // inside runWhileInterruptWaits
+void forgetTemporary(const std::string& path);   // inside runWhileInterruptWaits
 
 // At an interrupt: waits for a step in progress, removes every recorded file with remove, and
 // keeps every later step waiting until the process has ended; no lock stays held.

@@ -17,7 +17,7 @@ class PosixDirectories final : public DirectoryReader {
     ::closedir(dir);
     return found;
   }
-  char32_t folded(char32_t c) override { return c; }
+  char32_t comparedAs(char32_t c) override { return c; }
 };
 
 }  // namespace

@@ -24,7 +24,7 @@ class Win32Directories final : public DirectoryReader {
     return found;
   }
 
-  char32_t folded(char32_t c) override {
+  char32_t comparedAs(char32_t c) override {
     if (c >= 0x10000) return c;  // beyond the letters that have cases
     wchar_t w = static_cast<wchar_t>(c);
     CharUpperBuffW(&w, 1);

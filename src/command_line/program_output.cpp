@@ -1,8 +1,8 @@
-// The output streams of kelbar-inspect and kelbar-batch: the descriptor sinks kelbar's console
+// The output streams of kelbar-inspect and kelbar-batch: the run-stream sinks kelbar's console
 // uses, so a console on Windows is given text and a file or a pipe the bytes.
 #include "command_line/program_output.h"
 
-#include "console/fd_sink.h"
+#include "console/run_stream_sink.h"
 #include "frame/platform.h"
 
 namespace kelbar {
@@ -25,14 +25,14 @@ std::string withLineEnds(std::string_view text, std::string_view lineEnd) {
 }
 
 void writeReport(std::string_view text) {
-  static FdSink output{platform::standardOutput};
+  static RunStreamSink output{platform::standardOutput};
   if (output.put(withLineEnds(text, platform::textLineEnd)) != ErrorCondition::none) failed = true;
 }
 
 bool reportFailed() { return failed; }
 
 void writeProblem(std::string_view text) {
-  static FdSink error{platform::standardError};
+  static RunStreamSink error{platform::standardError};
   (void)error.put(withLineEnds(text, platform::textLineEnd));
 }
 

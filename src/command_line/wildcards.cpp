@@ -25,7 +25,7 @@ std::vector<PatternCharacter> patternCharacters(std::string_view text, const std
     const Utf8Character c = firstUtf8Character(text.substr(i));
     const std::size_t length = c.kind == Utf8Character::whole ? c.length : 1;
     const bool wild = length == 1 && wildcard[i] && (text[i] == '*' || text[i] == '?');
-    out.push_back({wild ? static_cast<char32_t>(text[i]) : reader.folded(characterValue(c, static_cast<unsigned char>(text[i]))), wild});
+    out.push_back({wild ? static_cast<char32_t>(text[i]) : reader.comparedAs(characterValue(c, static_cast<unsigned char>(text[i]))), wild});
     i += length;
   }
   return out;
@@ -76,7 +76,7 @@ bool matchesPattern(std::string_view pattern, const std::vector<bool>& wildcard,
   if (matches(p, p.size(), n)) return true;
   const std::size_t size = p.size();
   return size >= 2 && p[size - 1].wildcard && p[size - 1].value == U'*' && !p[size - 2].wildcard &&
-         p[size - 2].value == reader.folded(U'.') && matches(p, size - 2, n);
+         p[size - 2].value == reader.comparedAs(U'.') && matches(p, size - 2, n);
 }
 
 std::vector<ListedFile> expandWildcards(const FileArgument& argument, DirectoryReader& reader,

@@ -28,7 +28,7 @@ class DirectoryReader {
   // when it cannot be listed.
   virtual std::optional<std::vector<std::string>> names(const std::string& directory) = 0;
   // The letter a character is compared as (its upper case where the system ignores case).
-  virtual char32_t folded(char32_t c) = 0;
+  virtual char32_t comparedAs(char32_t c) = 0;
   // The path that opens a name listed in directory as the file on disk it is, never as a device
   // the system reserves the name for; by default the directory part followed by the name.
   virtual std::string listedPath(const std::string& directory, const std::string& name) { return directory + name; }
@@ -52,7 +52,7 @@ bool matchesPattern(std::string_view pattern, const std::vector<bool>& wildcard,
 std::vector<ListedFile> expandWildcards(const FileArgument& argument, DirectoryReader& reader,
                                          std::string_view separators);
 
-// The system's directories.
+// The directories of the system the program runs on, with its rule for letters in names.
 DirectoryReader& systemDirectories();
 
 }  // namespace kelbar

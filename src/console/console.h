@@ -4,8 +4,8 @@
 #include <span>
 
 #include "console/console_output.h"
-#include "console/fd_sink.h"
 #include "console/format_item.h"
+#include "console/run_stream_sink.h"
 #include "frame/platform.h"
 
 namespace kelbar {
@@ -22,7 +22,7 @@ struct RunConsole {
   RunConsole& operator=(const RunConsole&) = delete;
 
   Run& run;
-  FdSink standardOutput{platform::standardOutput};
+  RunStreamSink standardOutput{platform::standardOutput};
   ConsoleOutput output{standardOutput};
 };
 

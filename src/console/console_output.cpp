@@ -1,4 +1,4 @@
-// Console records.
+// A record's carriage control becomes the bytes written before its text, in the same put.
 #include "console/console_output.h"
 
 namespace kelbar {

@@ -1,4 +1,5 @@
-// Layout tables and tests.
+// The layouts' tables (names, headers, lead bytes, record markers), indexed by layout number,
+// and the tests of an input against them.
 #include "convert/layouts.h"
 
 #include <algorithm>

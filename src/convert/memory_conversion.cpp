@@ -16,7 +16,7 @@ struct RunEnded {
   int status;
 };
 
-[[noreturn]] void endByThrowing(int status) { throw RunEnded{status}; }
+[[noreturn]] void leaveByThrowing(int status) { throw RunEnded{status}; }
 
 class KeptStreams final : public RunStreams {
  public:
@@ -42,7 +42,7 @@ MemoryConversion convertInMemory(std::vector<std::byte> input, LayoutType from, 
     NoFileNamePrompt prompt;
     ConversionRun run({"kelbar", std::to_string(static_cast<int>(from)), "IN.WTH", std::to_string(static_cast<int>(to)),
                        "OUT.WTH"},
-                      {.streams = &streams, .end = &endByThrowing}, {.fileSystem = &files, .prompt = &prompt});
+                      {.streams = &streams, .leave = &leaveByThrowing}, {.fileSystem = &files, .prompt = &prompt});
     RunGuard installed(run);
     try {
       runConversion();

@@ -1,4 +1,5 @@
-// Command tail rules.
+// A command tail split into arguments a byte at a time; a run of backslashes escapes only when a
+// double quote follows it, so that the backslashes of a path stay as they are.
 #include "frame/command_tail.h"
 
 namespace kelbar {

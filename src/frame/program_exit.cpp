@@ -10,9 +10,9 @@
 namespace kelbar {
 namespace {
 
-[[noreturn]] void endProcess(const Run& run, int status) {
-  run.edges.end(status);
-  std::abort();  // a process-end hook must not return
+[[noreturn]] void leaveRun(const Run& run, int status) {
+  run.edges.leave(status);
+  std::abort();  // a leave that returns is a fault: the run must not go on
 }
 
 }  // namespace
@@ -29,13 +29,13 @@ void markExitFailed() {
 void exitProgram(int status) {
   Run* run = currentRun();
   if (run == nullptr) std::exit(status);  // no run, no actions
-  // A second exit never starts: whatever asks for one during the first only ends the process.
-  if (run->exiting) endProcess(*run, run->exitStatus);
+  // A second exit never starts: whatever asks for one during the first only leaves the run.
+  if (run->exiting) leaveRun(*run, run->exitStatus);
   run->exiting = true;
   run->exitStatus = status;
   for (auto it = run->endOfRunActions.rbegin(); it != run->endOfRunActions.rend(); ++it)
     if (*it) (*it)();
-  endProcess(*run, run->exitStatus);
+  leaveRun(*run, run->exitStatus);
 }
 
 void stopProgram() {

@@ -16,14 +16,16 @@ struct RunConsole;  // console/console.h: the console's part of a run
 struct RunUnits;    // units/unit_statements.h: the unit table's part of a run
 
 using EndOfRunAction = std::function<void()>;
-// What finally ends the process; a hook (tests, fuzzers, runs in memory) must not return.
-using ProcessEnd = void (*)(int status);
+// How a run is left at last, with its exit status: std::exit ends the process; a run inside another
+// program (kelbar-batch's jobs, the page, the fuzzer) throws the status back to its maker. It must
+// never return.
+using LeaveRun = void (*)(int status);
 
-// What a run meets at its edges: where its bytes go and what ends it; by default the process's
+// What a run meets at its edges: where its bytes go and how it is left; by default the process's
 // streams and std::exit.
 struct RunEdges {
   RunStreams* streams = nullptr;  // nullptr: the process's own standard streams
-  ProcessEnd end = &std::exit;
+  LeaveRun leave = &std::exit;
 };
 
 class Run {

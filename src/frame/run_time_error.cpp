@@ -1,4 +1,5 @@
-// Run-time error reports.
+// A failing statement's IOSTAT value, or its report: the error's number, the statement and the
+// file, then the reason.
 #include "frame/run_time_error.h"
 
 #include "frame/platform.h"

@@ -40,7 +40,7 @@ Identification identifyFile(UnitTable& table, const std::string& name, std::stri
           result.fault = fault;
           break;
         }
-        if (r == 1) result.first = record;
+        if (r == 1) result.firstRecord = record;
         if (bodies) bodies->append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
         if (const Unit* read = table.find(unit); layout == LayoutType::microsoft && read->lastRecordBytes > record.bytes.size())
           longRecords.push_back({r, read->lastRecordBytes});
@@ -51,8 +51,8 @@ Identification identifyFile(UnitTable& table, const std::string& name, std::stri
         const std::optional<Following> after =
             rest.failure == ErrorCondition::none ? whatFollows(table, unit, name, layout, rest) : std::nullopt;
         if (after) {
-          result.whole = layout;
-          result.after = *after;
+          result.wholeLayout = layout;
+          result.afterRecords = *after;
           result.longRecords = std::move(longRecords);
         } else {
           result.problem = rest.failure == ErrorCondition::none ? ErrorCondition::readFailed : rest.failure;
@@ -60,8 +60,8 @@ Identification identifyFile(UnitTable& table, const std::string& name, std::stri
       }
     }
     table.close(unit, true);
-    if (bodies && !result.whole) bodies->clear();
-    if (result.problem != ErrorCondition::none || result.whole) break;
+    if (bodies && !result.wholeLayout) bodies->clear();
+    if (result.problem != ErrorCondition::none || result.wholeLayout) break;
   }
   return result;
 }

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include <vector>
 
 #include "convert/weather_input.h"
 #include "frame/error_condition.h"
@@ -30,12 +29,12 @@ struct Following {
 struct Identification {
   ErrorCondition problem = ErrorCondition::none;  // the file could not be opened or read
   std::optional<LayoutType> leadMatch;            // the layout whose lead bytes the file has
-  std::optional<LayoutType> whole;                // the layout in which all 24 records are whole
+  std::optional<LayoutType> wholeLayout;          // the layout in which all 24 records are whole
   int failedRecord = 0;                           // otherwise the first record that fails there
   RecordFault fault = RecordFault::none;
   std::optional<std::int32_t> leadValue;  // the first four bytes, when the file has them
-  WeatherRecord first;
-  Following after;  // of a whole file
+  WeatherRecord firstRecord;  // record 1, once it has been read whole: the header
+  Following afterRecords;  // what follows the 24th record of a whole file
   // Layout 3: the records of a whole file that hold more than 6200 bytes, whose rest kelbar drops.
   struct LongRecord {
     int record;

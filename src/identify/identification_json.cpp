@@ -64,29 +64,29 @@ std::string identificationJson(const JsonFacts& facts) {
   if (shown != facts.given) json += R"(,"name_bytes":)" + byteList(facts.given);
   const Identification none;
   const Identification& in = facts.identification ? *facts.identification : none;
-  const std::optional<LayoutType> layout = in.whole ? in.whole : in.leadMatch;
-  json += R"(,"whole":)" + std::string(in.whole ? "true" : "false");
+  const std::optional<LayoutType> layout = in.wholeLayout ? in.wholeLayout : in.leadMatch;
+  json += R"(,"whole":)" + std::string(in.wholeLayout ? "true" : "false");
   json += R"(,"layout":)" + (layout ? std::to_string(static_cast<int>(*layout)) : "null");
   json += R"(,"layout_name":)" + (layout ? jsonText(trimBlanks(layoutName(*layout))) : "null");
   json += R"(,"fault":)";
-  json += !in.whole && in.leadMatch ? R"({"record":)" + std::to_string(in.failedRecord) + R"(,"reason":)" +
+  json += !in.wholeLayout && in.leadMatch ? R"({"record":)" + std::to_string(in.failedRecord) + R"(,"reason":)" +
                                           jsonText(faultDescription(in.fault)) + "}"
                                     : "null";
   std::string lead = "null";
   if (in.leadValue) lead = byteList(integerBytes(*in.leadValue));
   json += R"(,"lead_bytes":)" + lead;
   // Record 1 read whole: its header is known even when a later record fails.
-  const bool firstRead = in.whole || (in.leadMatch && in.failedRecord > 1);
-  json += R"(,"header":)" + (firstRead ? headerJson(in.first) : "null");
+  const bool firstRead = in.wholeLayout || (in.leadMatch && in.failedRecord > 1);
+  json += R"(,"header":)" + (firstRead ? headerJson(in.firstRecord) : "null");
   json += R"(,"long_records":[)";
   for (std::size_t i = 0; i < in.longRecords.size(); ++i)
     json += (i ? R"(,{"record":)" : R"({"record":)") + std::to_string(in.longRecords[i].record) + R"(,"bytes":)" +
             std::to_string(in.longRecords[i].bytes) + "}";
   json += "]";
   json += R"(,"after":)";
-  json += in.whole ? R"({"kind":")" + std::string(followingKindKey(in.after.kind)) + R"(","bytes":)" +
-                         std::to_string(in.after.bytes) + R"(,"description":)" +
-                         jsonText(followingDescription(*in.whole, in.after)) + "}"
+  json += in.wholeLayout ? R"({"kind":")" + std::string(followingKindKey(in.afterRecords.kind)) + R"(","bytes":)" +
+                         std::to_string(in.afterRecords.bytes) + R"(,"description":)" +
+                         jsonText(followingDescription(*in.wholeLayout, in.afterRecords)) + "}"
                    : "null";
   json += R"(,"device_note":)" + orNull(facts.deviceNote);
   json += R"(,"error":)" + orNull(facts.problem);

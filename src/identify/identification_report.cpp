@@ -89,9 +89,9 @@ std::string layoutDescription(LayoutType layout) { return layoutText(layout); }
 std::string faultDescription(RecordFault fault) { return faultText(fault); }
 
 std::string identificationReport(const std::string& name, const Identification& in) {
-  if (in.whole) {
-    const HeaderTexts h = headerTexts(in.first);
-    std::string report = name + ": " + layoutText(*in.whole) + ", 24 whole records\n";
+  if (in.wholeLayout) {
+    const HeaderTexts h = headerTexts(in.firstRecord);
+    std::string report = name + ": " + layoutText(*in.wholeLayout) + ", 24 whole records\n";
     report += "  weather name: \"" + h.name + "\"\n";
     report += "  year:         " + h.year + "\n";
     report += "  latitude:     " + h.latitude + "\n";
@@ -101,7 +101,7 @@ std::string identificationReport(const std::string& name, const Identification& 
     for (const Identification::LongRecord& longer : in.longRecords)
       report += "  record " + std::to_string(longer.record) + " holds " + std::to_string(longer.bytes) +
                 " bytes: kelbar keeps the first " + std::to_string(weatherRecordSize) + "\n";
-    report += "  after the 24th record: " + followingDescription(*in.whole, in.after) + "\n";
+    report += "  after the 24th record: " + followingDescription(*in.wholeLayout, in.afterRecords) + "\n";
     return report;
   }
   if (in.leadMatch)

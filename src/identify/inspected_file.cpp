@@ -27,7 +27,7 @@ InspectedFile inspectStream(FileSystem& fs, int fd, MemoryFileSystem::Bytes byte
     }
     if (r.value == 0) break;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + r.value);
-    if (bytes.size() > streamLimit) {
+    if (bytes.size() > wholeFileLimit) {
       result.streamTooLong = true;
       return result;
     }
@@ -69,7 +69,7 @@ InspectedFile inspectFile(FileSystem& system, const std::string& path) {
     InspectedFile result;
     if (pipe.error != 0) {
       result.identification.problem = openFailureCondition(pipe.error);
-    } else if (!pipe.writer) {
+    } else if (!pipe.writerCame) {
       result.pipeWithoutWriter = true;
     } else {
       result = inspectStream(fs, pipe.fd, std::move(pipe.taken));

@@ -7,16 +7,14 @@
 #include <string>
 
 #include "identify/identification.h"
+#include "identify/whole_file_limit.h"
 #include "units/file_system.h"
 
 namespace kelbar {
 
-// Far more than any weather file (151154 bytes whole); a longer stream is refused, not guessed at.
-inline constexpr std::size_t streamLimit = std::size_t{16} << 20;
-
 struct InspectedFile {
   Identification identification;
-  bool streamTooLong = false;  // a stream of more than streamLimit bytes: nothing was judged
+  bool streamTooLong = false;  // a stream of more than wholeFileLimit bytes: nothing was judged
   bool pipeWithoutWriter = false;  // a named pipe that no process writes: nothing was read
 };
 

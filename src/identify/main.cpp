@@ -81,22 +81,22 @@ bool inspectOne(kelbar::FileSystem& system, const std::string& given, const std:
   }
   if (output == Output::json) {
     json({given, &identification, std::nullopt, device});
-    return identification.whole.has_value();
+    return identification.wholeLayout.has_value();
   }
   std::string report = kelbar::identificationReport(name, identification);
   if (device) report += "  " + *device + "\n";
   if (output == Output::layoutOnly) {
-    if (identification.whole) {
-      kelbar::writeReport(std::to_string(static_cast<int>(*identification.whole)) + "\n");
+    if (identification.wholeLayout) {
+      kelbar::writeReport(std::to_string(static_cast<int>(*identification.wholeLayout)) + "\n");
       if (device) problem(name, *device);
     } else {
       kelbar::writeProblem(report);  // why there is no number
     }
-    return identification.whole.has_value();
+    return identification.wholeLayout.has_value();
   }
   kelbar::writeReport(first ? report : "\n" + report);
   first = false;
-  return identification.whole.has_value();
+  return identification.wholeLayout.has_value();
 }
 
 }  // namespace

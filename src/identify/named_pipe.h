@@ -9,10 +9,10 @@
 namespace kelbar {
 
 struct NamedPipeOpening {
-  bool isPipe = false;  // false: not a named pipe, to be opened as any file
-  int error = 0;        // the system's error when the pipe could not be opened
-  bool writer = false;  // a writer has it open, or came within a moment and wrote or left
-  int fd = -1;          // with a writer: open for reading, each read waiting for data as usual
+  bool isPipe = false;      // false: not a named pipe, to be opened as any file
+  int error = 0;            // the system's error when the pipe could not be opened
+  bool writerCame = false;  // a writer has it open, or came within a moment and wrote or left
+  int fd = -1;              // with a writer: open for reading, each read waiting for data as usual
   std::vector<std::byte> taken;  // bytes read while looking for the writer, the stream's first
 };
 

@@ -36,16 +36,16 @@ NamedPipeOpening openNamedPipe(const std::string& path) {
   // pipe open but has written nothing yet (no data: EAGAIN) from none at all (the end: 0).
   pollfd watch{fd, POLLIN, 0};
   if (retrying([&] { return ::poll(&watch, 1, writerWaitMilliseconds); }) > 0) {
-    result.writer = true;
+    result.writerCame = true;
   } else {
     std::byte first{};
     const long n = retrying([&] { return ::read(fd, &first, 1); });
     if (n == 1) result.taken.push_back(first);
-    result.writer = n == 1 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    result.writerCame = n == 1 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
   }
   const int flags = ::fcntl(fd, F_GETFL);
-  if (!result.writer || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    if (result.writer) result.error = errno;
+  if (!result.writerCame || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    if (result.writerCame) result.error = errno;
     ::close(fd);
     return result;
   }

@@ -1,4 +1,5 @@
-// The exact-output test.
+// The exact-output test: the first way a file differs from kelbar's own output. The size is tried
+// last: most differences change it too, and the checks before it say which one it is.
 #include "identify/output_check.h"
 
 #include "convert/weather_record.h"
@@ -23,11 +24,11 @@ std::uint64_t exactFileSize(LayoutType layout) {
 std::string differenceFromExact(const Identification& file, std::string_view fileBodies, std::uint64_t size,
                                 LayoutType to, std::string_view inputBodies) {
   const std::string in = "layout " + std::to_string(static_cast<int>(to));
-  if (!file.whole) return "is not a whole file in " + in;
-  if (*file.whole != to) return "is in layout " + std::to_string(static_cast<int>(*file.whole)) + ", not " + in;
+  if (!file.wholeLayout) return "is not a whole file in " + in;
+  if (*file.wholeLayout != to) return "is in layout " + std::to_string(static_cast<int>(*file.wholeLayout)) + ", not " + in;
   if (fileBodies != inputBodies) return "holds other weather data than the input";
   if (!file.longRecords.empty()) return "has records longer than 6200 bytes, which kelbar cuts to 6200";
-  if (file.after.kind != FollowingKind::nothing) return "has bytes after its 24th record, which kelbar leaves out";
+  if (file.afterRecords.kind != FollowingKind::nothing) return "has bytes after its 24th record, which kelbar leaves out";
   const std::uint64_t exact = exactFileSize(to);
   if (to == LayoutType::microsoft && size + 1 == exact)
     return "lacks the end marker 82 that ends a layout-3 file, which kelbar writes";

@@ -1,4 +1,5 @@
-// Read-only file system.
+// Every file opened read-only and nothing ever written. An open for writing is refused only once the
+// file has been found, so that a missing file is still named missing.
 #include "identify/read_only_file_system.h"
 
 #include "frame/platform.h"

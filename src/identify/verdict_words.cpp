@@ -1,4 +1,5 @@
-// Verdict words.
+// The verdicts' badges and sentences; numbers are written as the page's script writes them, so that
+// the page and kelbar-batch say the same.
 #include "identify/verdict_words.h"
 
 #include <cmath>
@@ -80,7 +81,7 @@ std::string badgeText(VerdictState state, int to) {
   switch (state) {
     case VerdictState::converted: return "Converted";
     case VerdictState::ready: return "Ready";
-    case VerdictState::already: return "Already in layout " + std::to_string(to);
+    case VerdictState::alreadyInLayout: return "Already in layout " + std::to_string(to);
     case VerdictState::failed: return "Not converted";
     case VerdictState::damaged: return "Damaged";
     case VerdictState::notWeather: return "Not a weather file";
@@ -125,17 +126,17 @@ Verdict inputVerdict(const Identification& in, int to, std::uint64_t size, std::
   if (in.problem != ErrorCondition::none)
     return makeVerdict(VerdictState::unreadable, to,
                    "It could not be read: " + std::string(errorMessage(in.problem)) + ". Choose it again.");
-  if (in.whole) {
-    const std::string rest = followingSentence(in.after);
+  if (in.wholeLayout) {
+    const std::string rest = followingSentence(in.afterRecords);
     const std::string tail = rest.empty() ? "" : " " + rest;
-    const int whole = static_cast<int>(*in.whole);
+    const int whole = static_cast<int>(*in.wholeLayout);
     if (whole == to)
-      return makeVerdict(VerdictState::already, to, "It is already in " + layoutText(to) + ": " + std::string(alreadyAction) + tail);
+      return makeVerdict(VerdictState::alreadyInLayout, to, "It is already in " + layoutText(to) + ": " + std::string(alreadyAction) + tail);
     Verdict ready = makeVerdict(VerdictState::ready, to,
-                            withCapital(layoutText(whole)) + ", 24 whole records: ready to convert." + tail, in.whole);
+                            withCapital(layoutText(whole)) + ", 24 whole records: ready to convert." + tail, in.wholeLayout);
     if (!rest.empty())
-      ready.leftOut = countText(in.after.bytes, "byte", "bytes") + " after the 24th record " +
-                      (in.after.bytes == 1 ? "was" : "were") + " left out.";
+      ready.leftOut = countText(in.afterRecords.bytes, "byte", "bytes") + " after the 24th record " +
+                      (in.afterRecords.bytes == 1 ? "was" : "were") + " left out.";
     return ready;
   }
   if (in.leadMatch)
@@ -160,11 +161,11 @@ Verdict convertedVerdict(const Verdict& ready, int to, std::string_view outputNa
   return v;
 }
 
-Verdict keptVerdict(const Verdict& already, int to, std::string_view outputName) {
-  return makeVerdict(VerdictState::already, to,
+Verdict keptVerdict(const Verdict& alreadyInLayout, int to, std::string_view outputName) {
+  return makeVerdict(VerdictState::alreadyInLayout, to,
                  "Put in the download unchanged as " + std::string(outputName) + " \xC2\xB7 checked: layout " +
                      std::to_string(to) + ", 24 whole records.",
-                 already.from);
+                 alreadyInLayout.from);
 }
 
 Verdict rewrittenVerdict(int to, std::string_view outputName, std::string_view problem) {

@@ -13,8 +13,11 @@
 namespace kelbar {
 
 // Every state a file can be in, in the order a summary counts them.
-enum class VerdictState { converted, ready, already, failed, damaged, notWeather, tooLarge, refused, unreadable, alreadyThere };
-// (alreadyThere: an output folder already holds this file's output, byte for byte: kelbar-batch's reruns.)
+// alreadyInLayout: the file is in the layout chosen, so it needs no conversion; alreadyThere: an
+// output folder already holds this file's output, byte for byte (kelbar-batch's reruns).
+enum class VerdictState {
+  converted, ready, alreadyInLayout, failed, damaged, notWeather, tooLarge, refused, unreadable, alreadyThere
+};
 
 // "Converted", "Already in layout 3", "Not a weather file", ...; to is the layout chosen, 0 for none.
 std::string badgeText(VerdictState state, int to);
@@ -41,7 +44,7 @@ Verdict tooLargeVerdict(std::uint64_t size);
 // The outcome of converting a ready file into outputName, checked afterwards.
 Verdict convertedVerdict(const Verdict& ready, int to, std::string_view outputName);
 // A file already in layout `to`, put unchanged into the output as outputName, checked again first.
-Verdict keptVerdict(const Verdict& already, int to, std::string_view outputName);
+Verdict keptVerdict(const Verdict& alreadyInLayout, int to, std::string_view outputName);
 // A file in layout `to` that is not exactly as kelbar writes it (it `problem`, in output_check's
 // words), converted by kelbar's run into outputName, checked afterwards.
 Verdict rewrittenVerdict(int to, std::string_view outputName, std::string_view problem);

@@ -1,4 +1,5 @@
-// File name rules.
+// Names as the units take them: blanks trimmed, letter case folded in ASCII only for the same-file
+// test, devices found in one table, full path names formed from the current directory.
 #include "units/file_names.h"
 
 #include <array>

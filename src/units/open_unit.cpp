@@ -58,7 +58,7 @@ std::optional<std::string> UnitTable::replaceBlankName(std::int16_t number, bool
 bool UnitTable::connectedElsewhere(std::int16_t number, const std::string& name) {
   for (std::size_t i = 1; i < slots_.size(); ++i) {
     const auto& other = slots_[i];
-    if (!other || other->number == number || other->exempt) continue;
+    if (!other || other->number == number || other->mayShareFile) continue;
     // The last components are compared first; only when they agree are full paths formed.
     if (!equalIgnoringCase(lastComponent(other->name), lastComponent(name))) continue;
     const std::string a = fs_.fullPathName(other->name);
@@ -98,9 +98,9 @@ int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm fo
     status = UnitStatus::OLD;
     if (form == UnitForm::UNFORMATTED) return fail(ErrorCondition::deviceNotUnformatted);
   }
-  const bool exempt = device && (device->stream == DeviceStream::standardOutput || device->name == "NUL");
+  const bool mayShareFile = device && (device->stream == DeviceStream::standardOutput || device->name == "NUL");
 
-  if (!exempt && connectedElsewhere(number, name)) return fail(ErrorCondition::fileConnectedElsewhere);
+  if (!mayShareFile && connectedElsewhere(number, name)) return fail(ErrorCondition::fileConnectedElsewhere);
 
   if (std::optional<Unit>* connected = slotFor(number)) {
     if (equalIgnoringCase((*connected)->name, name))
@@ -131,7 +131,7 @@ int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm fo
   unit.number = number;
   unit.name = std::move(name);
   unit.form = form;
-  unit.exempt = exempt;
+  unit.mayShareFile = mayShareFile;
   unit.device = device.has_value();
   unit.writingState = status == UnitStatus::NEW;
   unit.leadBytePending = form == UnitForm::UNFORMATTED;

@@ -32,9 +32,9 @@ struct Unit {
   UnitForm form = UnitForm::BINARY;
   Access access = Access::readWrite;
   int fd = -1;
-  bool ownsFd = true;   // false for the standard streams, which closing leaves open
-  bool exempt = false;  // the console and the null device may be connected more than once
-  bool device = false;  // opened by a device name: a stream that may have no start to go back to
+  bool ownsFd = true;         // false for the standard streams, which closing leaves open
+  bool mayShareFile = false;  // the console and NUL: other units may be connected to the same file
+  bool device = false;        // opened by a device name: a stream that may have no start to go back to
   std::unique_ptr<std::byte[]> transferBuffer;
   std::size_t fill = 0;      // bytes in the buffer: read ahead, or waiting to be written
   std::size_t position = 0;  // next unread byte while reading

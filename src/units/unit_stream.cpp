@@ -1,4 +1,5 @@
-// Transfer buffer.
+// The transfer buffer refilled from the file when a read has used it up, and written out when a
+// write fills it or the unit is flushed, so that the file is read and written a buffer at a time.
 #include "units/unit_stream.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "convert/memory_conversion.h"
-#include "identify/inspected_file.h"
 #include "identify/json_text.h"
 #include "identify/output_check.h"
+#include "identify/whole_file_limit.h"
 #include "web/page_inspection.h"
 #include "web/page_texts.h"
 
@@ -39,7 +39,7 @@ PageConversion convertBytes(std::string_view input, int from, int to) {
 
 PageOutcome pageOutcome(std::string_view input, int to, std::string_view outputName) {
   PageOutcome o;
-  if (input.size() > streamLimit) {
+  if (input.size() > wholeFileLimit) {
     o.verdict = tooLargeVerdict(input.size());
     return o;
   }
@@ -54,7 +54,7 @@ PageOutcome pageOutcome(std::string_view input, int to, std::string_view outputN
   // otherwise kelbar's run writes it again, as it writes every other output.
   std::string notExact;
   switch (before.state) {
-    case VerdictState::already:
+    case VerdictState::alreadyInLayout:
       notExact = differenceFromExact(in, bodies, input.size(), target, bodies);
       if (notExact.empty()) {
         o.offered = true;
@@ -68,7 +68,7 @@ PageOutcome pageOutcome(std::string_view input, int to, std::string_view outputN
     default: return o;
   }
   o.ran = true;
-  const int from = before.state == VerdictState::already ? to : static_cast<int>(*before.from);
+  const int from = before.state == VerdictState::alreadyInLayout ? to : static_cast<int>(*before.from);
   o.run = convertBytes(input, from, to);
   if (before.state == VerdictState::damaged) return o;
   const PageConversion& run = o.run;

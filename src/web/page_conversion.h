@@ -23,7 +23,7 @@ struct PageConversion {
 PageConversion convertBytes(std::string_view input, int from, int to);
 
 struct PageOutcome {
-  Verdict verdict;       // converted, already (kept), failed, or the input's own verdict
+  Verdict verdict;       // converted, alreadyInLayout (kept), failed, or the input's own verdict
   bool ran = false;      // kelbar ran: run holds what it printed
   PageConversion run;
   bool offered = false;  // output goes into the download

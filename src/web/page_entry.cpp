@@ -6,9 +6,9 @@
 
 #include "convert/layouts.h"
 #include "frame/ascii_text.h"
-#include "identify/inspected_file.h"
 #include "identify/json_text.h"
 #include "identify/report_cells.h"
+#include "identify/whole_file_limit.h"
 #include "web/page_conversion.h"
 #include "web/page_inspection.h"
 #include "web/page_report.h"
@@ -75,7 +75,7 @@ EMSCRIPTEN_KEEPALIVE const char* kelbar_texts() {
     layouts += (k ? ",\"" : "\"") + std::to_string(k + 1) +
                "\":" + kelbar::jsonString(kelbar::trimBlanks(kelbar::layoutNames[k]));
   lastJson = R"({"usage":)" + kelbar::jsonString(kelbar::usageText()) +
-             R"(,"sizeLimit":)" + std::to_string(kelbar::streamLimit) + R"(,"layouts":{)" + layouts + "}" +
+             R"(,"sizeLimit":)" + std::to_string(kelbar::wholeFileLimit) + R"(,"layouts":{)" + layouts + "}" +
              R"(,"badges":{"failed":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::failed, 0)) +
              R"(,"refused":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::refused, 0)) +
              R"(,"unreadable":)" + kelbar::jsonText(kelbar::badgeText(kelbar::VerdictState::unreadable, 0)) + "}" +

@@ -2,8 +2,8 @@
 #include "web/page_inspection.h"
 
 #include "identify/identification_report.h"
-#include "identify/inspected_file.h"
 #include "identify/json_text.h"
+#include "identify/whole_file_limit.h"
 
 namespace kelbar {
 namespace {
@@ -38,7 +38,7 @@ std::string_view stateName(VerdictState state) {
   switch (state) {
     case VerdictState::converted: return "converted";
     case VerdictState::ready: return "ready";
-    case VerdictState::already: return "already";
+    case VerdictState::alreadyInLayout: return "already";
     case VerdictState::failed: return "failed";
     case VerdictState::damaged: return "damaged";
     case VerdictState::notWeather: return "notWeather";
@@ -63,26 +63,26 @@ std::string tooLargeJson(std::uint64_t size) {
 }
 
 std::string inspectionJson(std::string_view name, std::string_view bytes) {
-  if (bytes.size() > streamLimit) return tooLargeJson(bytes.size());
+  if (bytes.size() > wholeFileLimit) return tooLargeJson(bytes.size());
   const Identification in = identifyBytes(bytes);
 
   std::string json = R"({"tooLong":false,"problem":)";
   json += jsonString(in.problem == ErrorCondition::none ? std::string_view{} : errorMessage(in.problem));
-  json += R"(,"whole":)" + layoutOrNull(in.whole);
+  json += R"(,"whole":)" + layoutOrNull(in.wholeLayout);
   json += R"(,"leadMatch":)" + layoutOrNull(in.leadMatch);
   json += R"(,"failedRecord":)" + std::to_string(in.failedRecord);
-  json += R"(,"fault":)" + jsonString(in.leadMatch && !in.whole ? faultDescription(in.fault) : "");
-  json += R"(,"faultKind":)" + jsonString(in.leadMatch && !in.whole ? faultKind(in.fault) : "");
+  json += R"(,"fault":)" + jsonString(in.leadMatch && !in.wholeLayout ? faultDescription(in.fault) : "");
+  json += R"(,"faultKind":)" + jsonString(in.leadMatch && !in.wholeLayout ? faultKind(in.fault) : "");
   json += R"(,"leadBytes":)" + (in.leadValue ? jsonString(hexBytes(*in.leadValue)) : "null");
-  const bool goesOn = in.whole && in.after.kind != FollowingKind::nothing;
+  const bool goesOn = in.wholeLayout && in.afterRecords.kind != FollowingKind::nothing;
   json += R"(,"goesOn":)" + std::string(goesOn ? "true" : "false");
   json += R"(,"after":)";
-  json += in.whole ? R"({"kind":")" + std::string(followingKindName(in.after.kind)) +
-                         R"(","bytes":)" + std::to_string(in.after.bytes) + "}"
+  json += in.wholeLayout ? R"({"kind":")" + std::string(followingKindName(in.afterRecords.kind)) +
+                         R"(","bytes":)" + std::to_string(in.afterRecords.bytes) + "}"
                    : "null";
   // Record 1 read whole: its header is known even when a later record fails.
-  if (in.whole || (in.leadMatch && in.failedRecord > 1)) {
-    const HeaderTexts h = headerTexts(in.first);
+  if (in.wholeLayout || (in.leadMatch && in.failedRecord > 1)) {
+    const HeaderTexts h = headerTexts(in.firstRecord);
     json += R"(,"header":{"name":)" + jsonString(h.name) + R"(,"year":)" + jsonString(h.year) +
             R"(,"latitude":)" + jsonString(h.latitude) + R"(,"longitude":)" + jsonString(h.longitude) +
             R"(,"timeZone":)" + jsonString(h.timeZone) + R"(,"fileType":)" + jsonString(h.fileType) + "}";
@@ -93,7 +93,7 @@ std::string inspectionJson(std::string_view name, std::string_view bytes) {
       in.problem == ErrorCondition::none ? identificationReport(std::string(name), in) : std::string{};
   json += R"(,"report":)" + jsonString(report);
   json += R"(,"verdict":)" + verdictJson(inputVerdict(in, 0, bytes.size()));
-  const int own = in.whole ? static_cast<int>(*in.whole) : 0;
+  const int own = in.wholeLayout ? static_cast<int>(*in.wholeLayout) : 0;
   json += R"(,"already":)" + (own ? verdictJson(inputVerdict(in, own, bytes.size(), alreadyInDownload)) : "null");
   return json + "}";
   return json;

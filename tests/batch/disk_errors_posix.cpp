@@ -1,4 +1,4 @@
-// errno values.
+// The disk in memory's errors as errno values, so that the run says them as it says the system's.
 #include <cerrno>
 
 #include "batch/disk_errors.h"

@@ -1,4 +1,5 @@
-// Windows error codes.
+// The disk in memory's errors as Windows error codes, so that the run says them as it says the
+// system's.
 #include <windows.h>
 
 #include "batch/disk_errors.h"

@@ -1,4 +1,5 @@
-// The disk in memory.
+// The disk in memory: each call names its step first, so that a test can put a fault or a race at
+// exactly that step.
 #include "batch/memory_disk.h"
 
 #include "batch/batch_paths.h"
@@ -76,7 +77,7 @@ FileBytes MemoryDisk::readWholeFile(const std::string& path, std::size_t limit) 
     return result;
   }
   if (folders.count(path)) {
-    result.folder = true;
+    result.isFolder = true;
     result.error = permissionDenied();
     result.openFailed = true;
     return result;

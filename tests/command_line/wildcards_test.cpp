@@ -17,7 +17,7 @@ class FakeDirectories final : public DirectoryReader {
     if (found == directories.end()) return std::nullopt;
     return found->second;
   }
-  char32_t folded(char32_t c) override {
+  char32_t comparedAs(char32_t c) override {
     if (c >= U'a' && c <= U'z') return c - 32;
     if (c == U'\u00FC') return U'\u00DC';  // ü
     if (c == U'\u03B1') return U'\u0391';  // α

@@ -393,7 +393,7 @@ TEST_F(LinuxBatch, ProgressLineOnlyOnATerminal) {
             "in/cut.wth: not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\r\n")
       << "only the problem, the terminal's line end";
 
-  // Not on a file.
+  // Not on a terminal: no progress line, and the problem ends as a text line does.
   fsys::remove_all(at("out"));
   const RunResult r = batch({"--to", "3", "--into", "out", "in"});
   EXPECT_EQ(r.err, "in/cut.wth: not whole: it starts as layout 1 (Liant/RM), and record 1 fails there: end of file\n");

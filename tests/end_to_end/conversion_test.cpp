@@ -104,7 +104,7 @@ TEST_F(Conversion, ExtraBytesAfterTheLastRecordAreNotConverted) {
 }
 
 TEST_F(Conversion, LongFileNamesAreTakenWhole) {
-  // Names well past the old 40-character fields: neither is cut.
+  // Names well past 40 characters, the width of a FORTRAN file-name field: neither is cut.
   const std::string subdir = std::string(60, 'd');
   std::filesystem::create_directory(at(subdir));
   const std::string input = subdir + "/" + std::string(50, 'i') + ".wth";

@@ -67,7 +67,7 @@ TEST(OutputCheck, AcceptsOnlyKelbarsBytesAndNamesEachDifference) {
     const ExactCheck check = checkExact(bytes, static_cast<LayoutType>(row.to), input);
     EXPECT_EQ(check.problem, row.problem) << row.what;
     EXPECT_EQ(bytes, bytesOf(row.file)) << row.what << ": the bytes are handed back unchanged";
-    if (check.identification.whole) {
+    if (check.identification.wholeLayout) {
       EXPECT_EQ(check.bodies.size(), input.size()) << row.what;
     }
   }

@@ -68,9 +68,9 @@ std::string batchReport() {
   for (const Input& in : inputs) {
     const Identification id = identifyBytes(in.bytes);
     const Verdict before = inputVerdict(id, 3, in.bytes.size());
-    ReportRow row{in.name, id.whole, before.badge, in.pageSentence.empty() ? before.sentence : in.pageSentence, "", {}};
-    if (id.whole || (id.leadMatch && id.failedRecord > 1)) row.header = headerTexts(id.first);
-    if (before.state == VerdictState::ready || before.state == VerdictState::already) {
+    ReportRow row{in.name, id.wholeLayout, before.badge, in.pageSentence.empty() ? before.sentence : in.pageSentence, "", {}};
+    if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) row.header = headerTexts(id.firstRecord);
+    if (before.state == VerdictState::ready || before.state == VerdictState::alreadyInLayout) {
       const Verdict after = before.state == VerdictState::ready ? convertedVerdict(before, 3, in.name)
                                                                 : keptVerdict(before, 3, in.name);
       row.badge = after.badge;

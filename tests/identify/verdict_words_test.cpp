@@ -26,7 +26,7 @@ TEST(VerdictWords, SizesAndCountsAsThePageWritesThem) {
 
 TEST(VerdictWords, InputVerdicts) {
   Identification whole;
-  whole.leadMatch = whole.whole = LayoutType::liantRm;
+  whole.leadMatch = whole.wholeLayout = LayoutType::liantRm;
   const Verdict ready = inputVerdict(whole, 3, 148992);
   EXPECT_EQ(ready.badge, "Ready");
   EXPECT_EQ(ready.sentence, "Layout 1 (Liant/RM), 24 whole records: ready to convert.");
@@ -41,7 +41,7 @@ TEST(VerdictWords, InputVerdicts) {
             "Converted as north/A.WTH \xC2\xB7 checked: layout 3, 24 whole records.");
 
   Identification more = whole;
-  more.after = {FollowingKind::furtherRecord, 6208};
+  more.afterRecords = {FollowingKind::furtherRecord, 6208};
   const Verdict longer = inputVerdict(more, 3, 155200);
   EXPECT_EQ(longer.sentence, "Layout 1 (Liant/RM), 24 whole records: ready to convert. After the 24th record come "
                              "6,208 bytes: a further record, which a conversion leaves out.");
@@ -71,7 +71,7 @@ TEST(VerdictWords, InputVerdicts) {
   }
 
   Identification oneMore = whole;
-  oneMore.after = {FollowingKind::otherBytes, 1};
+  oneMore.afterRecords = {FollowingKind::otherBytes, 1};
   EXPECT_EQ(inputVerdict(oneMore, 3, 148993).leftOut, "1 byte after the 24th record was left out.");
 
   Identification text;

@@ -138,7 +138,7 @@ TEST_F(PageCore, EachFilesOutcomeForTheDownload) {
   EXPECT_TRUE(kept.offered);
   EXPECT_FALSE(kept.ran);
   EXPECT_TRUE(kept.output == three) << "the file itself";
-  EXPECT_EQ(kept.verdict.state, VerdictState::already);
+  EXPECT_EQ(kept.verdict.state, VerdictState::alreadyInLayout);
   EXPECT_EQ(kept.verdict.sentence, "Put in the download unchanged as B.WTH \xC2\xB7 checked: layout 3, 24 whole records.");
 
   // In the layout but not as kelbar writes it: written again by kelbar's run, and said why.
