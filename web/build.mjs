@@ -27,7 +27,8 @@ const worker = [
   `const kelbarWasm = '${gzipSync(readFileSync(wasm), { level: 9 }).toString('base64')}';`,
   `{\n${joined(['kinds.js', 'archive.js', 'systemfiles.js', 'core.js', 'worker.js'])}\n}`,
 ].join('\n');
-const page = joined(['names.js', 'verdicts.js', 'report.js', 'systemfiles.js', 'selection.js', 'archive.js', 'conversion.js', 'pool.js', 'view.js', 'keyboard.js', 'app.js']);
+const page = joined(['names.js', 'verdicts.js', 'report.js', 'systemfiles.js', 'selection.js', 'archive.js', 'conversion.js', 'pool.js', 'view.js',
+  'keyboard.js', 'progress.js', 'sentences.js', 'adding.js', 'converting.js', 'download.js', 'layoutchoice.js', 'app.js']);
 
 const html = read(join(here, 'src', 'index.html'))
   .replace('<!-- style -->', () => `<style>\n${read(join(here, 'src', 'style.css'))}</style>`)
