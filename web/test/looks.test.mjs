@@ -57,6 +57,25 @@ describe('looks and access', () => {
     }
   });
 
+  test('a button looks hovered only under a pointer that hovers: on a touch screen none stays so where the finger last was, in light and dark', async () => {
+    for (const [width, touch] of [[360, true], [1280, false]]) {
+      for (const colorScheme of ['light', 'dark']) {
+        const phone = touch ? { hasTouch: true, isMobile: true } : {};
+        const { page, context } = await openPage(browser, server.url, { viewport: { width, height: 740 }, colorScheme, ...phone });
+        await add(page, [file('EUGENE 1987.wth', sample)]);
+        for (const control of [page.getByRole('button', { name: 'Download report (CSV)' }), page.getByText('Choose weather files', { exact: true })]) {
+          const look = () => control.evaluate((e) => `${getComputedStyle(e).backgroundColor} ${getComputedStyle(e).filter}`);
+          const untouched = await look();
+          await control.hover();
+          const said = `${width} px, ${colorScheme}: ${await control.textContent()}`;
+          if (touch) assert.equal(await look(), untouched, said);
+          else assert.notEqual(await look(), untouched, said);
+        }
+        await context.close();
+      }
+    }
+  });
+
   test('at 1280 and 320 px: touch targets of 24 px at least, option labels whole, and on a phone a sticky bar of a third of the window at most', async () => {
     for (const [width, height] of [[1280, 900], [320, 640]]) {
       const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
