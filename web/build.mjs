@@ -17,7 +17,7 @@ const read = (path) => readFileSync(path, 'utf8');
 const script = (text, attributes = '') => `<script${attributes}>\n${text.replaceAll('</script', '<\\/script')}\n</script>`;
 
 // Modules joined into one script, in dependency order: their imports of each other go, and so does
-// the word export.
+// the word export. They then share one scope, so no two may declare the same top-level name.
 const joined = (names) => names
   .map((name) => read(join(here, 'src', name)).replace(/^import [^;]* from '\.\/.*';\n/gm, '').replace(/^export /gm, ''))
   .join('\n');

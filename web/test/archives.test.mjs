@@ -132,7 +132,8 @@ test('reading a large archive shows how far it is, in megabytes, and Cancel leav
   assert.equal(await status(page).textContent(), 'Reading cancelled: nothing was added.');
   assert.equal(await bar.isVisible(), false);
   await page.evaluate(() => window.heldWorkers.forEach((worker) => worker.postMessage('release')));
-  // The cancelled reading's results, held until now, come before this file's and are dropped.
+  // The cancelled reading's results, held till the release, reach the page before this file's and
+  // are dropped.
   await add(page, [file('after.wth', marked(1))]);
   assert.deepEqual(await names(page), ['after.wth']);
   await context.close();
