@@ -1,5 +1,5 @@
-// Drawing: the rows of the list, each from one record { file, verdict, outcome, key }, drawn a slice per
-// frame so that a thousand rows never hold up the page.
+// Drawing: the rows of the list, each from one record { file, verdict, outcome, key }, drawn a slice
+// per frame so that a thousand rows never hold up the page.
 import { icons } from './verdicts.js';
 import { sizeText } from './names.js';
 
