@@ -17,9 +17,11 @@ const read = (path) => readFileSync(path, 'utf8');
 const script = (text, attributes = '') => `<script${attributes}>\n${text.replaceAll('</script', '<\\/script')}\n</script>`;
 
 // Modules joined into one script, in dependency order: their imports of each other go, and so does
-// the word export.
+// the word export. They then share one scope, so no two may declare the same top-level name. Lines
+// that are only a comment go too: they are for the reader of the sources, and the page is
+// downloaded by its users (no module holds a string that spans lines, where such a line is text).
 const joined = (names) => names
-  .map((name) => read(join(here, 'src', name)).replace(/^import [^;]* from '\.\/.*';\n/gm, '').replace(/^export /gm, ''))
+  .map((name) => read(join(here, 'src', name)).replace(/^import [^;]* from '\.\/.*';\n/gm, '').replace(/^export /gm, '').replace(/^[ \t]*\/\/.*\n/gm, ''))
   .join('\n');
 
 const worker = [
@@ -27,7 +29,8 @@ const worker = [
   `const kelbarWasm = '${gzipSync(readFileSync(wasm), { level: 9 }).toString('base64')}';`,
   `{\n${joined(['kinds.js', 'archive.js', 'systemfiles.js', 'core.js', 'worker.js'])}\n}`,
 ].join('\n');
-const page = joined(['names.js', 'verdicts.js', 'report.js', 'systemfiles.js', 'selection.js', 'archive.js', 'conversion.js', 'pool.js', 'view.js', 'keyboard.js', 'app.js']);
+const page = joined(['names.js', 'verdicts.js', 'report.js', 'systemfiles.js', 'selection.js', 'archive.js', 'conversion.js', 'pool.js', 'view.js',
+  'keyboard.js', 'progress.js', 'sentences.js', 'adding.js', 'converting.js', 'download.js', 'layoutchoice.js', 'app.js']);
 
 const html = read(join(here, 'src', 'index.html'))
   .replace('<!-- style -->', () => `<style>\n${read(join(here, 'src', 'style.css'))}</style>`)

@@ -4,7 +4,9 @@
 import { entryFile, zipArchive, zipSize } from './archive.js';
 import { pageBadges } from './verdicts.js';
 
-const runs = new Set(['ready', 'already', 'damaged']);
+// The states of the files a batch takes: those converted, those put in as they are, and the damaged,
+// whose run says where they fail.
+const batchStates = new Set(['ready', 'already', 'damaged']);
 // Names are told apart as Windows tells them: letter case ignored.
 const key = (name) => name.toLowerCase();
 // The name of a file's output: its own, with its folders.
@@ -29,7 +31,7 @@ export class Results {
 
   // Whether a file of the list is still to be done.
   pending(record) {
-    return runs.has(record.before.state) && !this.outcomes.has(record.file.id);
+    return batchStates.has(record.before.state) && !this.outcomes.has(record.file.id);
   }
 
   // The name of a file's output in the download.

@@ -1,5 +1,5 @@
-// Drawing: the rows of the list, each from one record { file, verdict, run, key }, drawn a slice per
-// frame so that a thousand rows never hold up the page.
+// Drawing: the rows of the list, each from one record { file, verdict, outcome, key }, drawn a slice
+// per frame so that a thousand rows never hold up the page.
 import { icons } from './verdicts.js';
 import { sizeText } from './names.js';
 
@@ -27,7 +27,7 @@ function programText(summary, text) {
   return element('details', {}, element('summary', { textContent: summary }), element('pre', { textContent: text }));
 }
 
-function cells(row, { file, verdict, run }, remove) {
+function cells(row, { file, verdict, outcome }, remove) {
   const h = file.inspection?.header ?? {};
   // A refused entry was never unpacked, so it has no size to show; its archive is still named.
   // An entry whose stored path names its folders otherwise ("x//a.wth") says so.
@@ -35,8 +35,8 @@ function cells(row, { file, verdict, run }, remove) {
     file.storedAs ? `stored as ${file.storedAs}` : null].filter(Boolean).join(' · ');
   const name = element('th', { scope: 'row' }, element('span', { className: 'name' }, ...pathText(file.name)),
     meta ? element('span', { className: 'meta', textContent: meta }) : null);
-  const said = run?.ran
-    ? programText('What kelbar printed', (run.console + run.report).replaceAll('\r\n', '\n'))
+  const said = outcome?.ran
+    ? programText('What kelbar printed', (outcome.console + outcome.report).replaceAll('\r\n', '\n'))
     : file.inspection?.report ? programText('What kelbar-inspect says', file.inspection.report) : null;
   const verdictCell = element('td', { className: 'verdict' }, badge(verdict), element('p', { textContent: verdict.sentence }), said);
   const field = (label, text, className = '') => {

@@ -1,17 +1,20 @@
-// kelbar.html and zip archives as people make them, each written byte by byte here: paths that
-// unpack to one file, the files macOS and Windows add, one path in two archives, a single file
-// from an archive, a cut archive, a large one read with its progress and a Cancel, and a deflated
+// kelbar.html and zip archives as people make them, each written byte by byte here: folders kept from
+// the archive to the download, paths that unpack to one file, the files macOS and Windows add, one
+// path in two archives, a single file from an archive, archives larger than any weather file, cut or
+// damaged ones, entries refused (outside the archive, absolute, nested archives), entry names in the
+// encodings zip programs write, a large archive read with its progress and a Cancel, and a deflated
 // one whose download, once saved, the page lets go of and makes again when asked.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 import { unzipSync, zipSync } from 'fflate';
 
-import { openPage } from './browser.mjs';
+import { openPage, pagePath } from './browser.mjs';
 import { rawZip } from './zips.mjs';
-import { add, browserAndServer, cli, convertButton, convertTo, download, downloadLink, file, marked, rows, scratch,
-  settled, status, verdictTable } from './steps.mjs';
+import { add, browserAndServer, cli, convertButton, convertTo, download, downloadLink, file, marked, row, rows, sample,
+  scratch, settled, status, verdictTable } from './steps.mjs';
 
 let browser, server;
 browserAndServer((b, s) => {
@@ -129,7 +132,8 @@ test('reading a large archive shows how far it is, in megabytes, and Cancel leav
   assert.equal(await status(page).textContent(), 'Reading cancelled: nothing was added.');
   assert.equal(await bar.isVisible(), false);
   await page.evaluate(() => window.heldWorkers.forEach((worker) => worker.postMessage('release')));
-  // The cancelled reading's results, held until now, come before this file's and are dropped.
+  // The cancelled reading's results, held till the release, reach the page before this file's and
+  // are dropped.
   await add(page, [file('after.wth', marked(1))]);
   assert.deepEqual(await names(page), ['after.wth']);
   await context.close();
@@ -157,5 +161,83 @@ test('a deflated archive converts to the command line\'s bytes; once saved, its 
   assert.equal(await status(page).textContent(), 'The download is made again: 2 files.');
   assert.deepEqual(Object.keys(again), Object.keys(first));
   for (const name of Object.keys(first)) assert.ok(Buffer.from(again[name]).equals(first[name]), name);
+  await context.close();
+});
+
+test('a zip of weather files in two folders gives a row per file and an output zip with the same folders', async () => {
+  const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
+  const archive = zipSync({ 'north/a.wth': marked(1), 'north/b.wth': marked(2), 'south/c.WTH': marked(3), 'south/': new Uint8Array() });
+  await add(page, [file('stations.zip', archive)]);
+  assert.deepEqual(await rows(page).getByRole('rowheader').locator('.name').allTextContents(), ['north/a.wth', 'north/b.wth', 'south/c.WTH']);
+  assert.match(await rows(page).first().locator('.meta').textContent(), /in stations\.zip/);
+  await convertTo(page, 4);
+  const got = await download(page);
+  assert.equal(got.name, 'kelbar-layout4.zip');
+  const entries = unzipSync(new Uint8Array(got.bytes));
+  assert.deepEqual(Object.keys(entries), ['north/a.wth', 'north/b.wth', 'south/c.WTH']);
+  [1, 2, 3].forEach((n, k) => assert.ok(Buffer.from(Object.values(entries)[k]).equals(cli(marked(n), 1, 4)), `entry ${k}`));
+  await context.close();
+});
+
+test('an archive larger than any weather file is opened, and a damaged one is named', async () => {
+  const { page, context } = await openPage(browser, server.url);
+  const entries = Object.fromEntries(Array.from({ length: 120 }, (_, n) => [`w${n}.wth`, [marked(n), { level: 0 }]]));
+  const path = join(scratch, 'many.zip');
+  writeFileSync(path, zipSync(entries));
+  await page.getByLabel('Choose weather files').setInputFiles([path]);
+  await settled(page);
+  await add(page, [file('broken.zip', zipSync({ 'a.wth': sample }).subarray(0, 5000))]);
+  assert.equal(await page.locator('#tally').textContent(), '121 files: 120 ready · 1 damaged archive');
+  assert.equal(await row(page, 'broken.zip').locator('.verdict p').textContent(),
+    'This zip archive is damaged or cut short, and none of its files could be read. Copy it again from its source.');
+  await context.close();
+});
+
+test('an entry that leaves the archive, an absolute path and a zip inside the zip are refused and never written', async () => {
+  const { page, context } = await openPage(browser, server.url);
+  const inner = zipSync({ 'x.wth': sample });
+  const archive = zipSync({ '../evil.wth': sample, '/etc/abs.wth': sample, 'ok.wth': sample, 'inner.zip': inner, 'disguised.wth': inner });
+  await add(page, [file('mixed.zip', archive)]);
+  assert.deepEqual(await verdictTable(page), [
+    ['../evil.wth', '×Not unpacked', '"../evil.wth" points outside the archive\'s folder; it is not opened.'],
+    ['/etc/abs.wth', '×Not unpacked', '"/etc/abs.wth" is an absolute path, which could be written anywhere; it is not opened.'],
+    ['ok.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+    ['inner.zip', '×Not unpacked', '"inner.zip" is an archive inside the archive; unpack it first and choose it on its own.'],
+    ['disguised.wth', '×Not unpacked', '"disguised.wth" is an archive inside the archive; unpack it first and choose it on its own.'],
+  ]);
+  assert.equal(await row(page, '../evil.wth').locator('.meta').textContent(), 'in mixed.zip');
+  await convertTo(page, 3);
+  const got = await download(page);
+  assert.equal(got.name, 'kelbar-layout3.zip', 'the one file that could be converted, as the archive it came in');
+  assert.deepEqual(Object.keys(unzipSync(new Uint8Array(got.bytes))), ['ok.wth']);
+  assert.ok(Buffer.from(unzipSync(new Uint8Array(got.bytes))['ok.wth']).equals(cli(sample, 1, 3)));
+  assert.equal(await status(page).textContent(), '1 converted · 4 not unpacked');
+  await context.close();
+});
+
+test('entry names read as flagged UTF-8, Info-ZIP\'s unflagged UTF-8 and Windows\' code page 437; a control character refused; the output flagged UTF-8', async () => {
+  const { page, context } = await openPage(browser, server.url);
+  const munchen = Buffer.from([0x4d, 0x81, 0x6e, 0x63, 0x68, 0x65, 0x6e, 0x2f, 0x53, 0x9a, 0x44, 0x2e, 0x57, 0x54, 0x48]);  // München/SÜD.WTH
+  await add(page, [
+    file('flagged.zip', rawZip([{ name: Buffer.from('Grüße/été.wth'), flags: 0x0800, data: marked(1) }])),
+    file('infozip.zip', rawZip([{ name: Buffer.from('Zürich/Oerlikon.wth'), data: marked(2) }])),
+    file('windows.zip', rawZip([{ name: munchen, data: marked(3) }, { name: Buffer.from('bell\x07.wth'), data: marked(4) }])),
+    file('tab\there.wth', marked(5)),
+  ]);
+  assert.deepEqual(await verdictTable(page), [
+    ['Grüße/été.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+    ['Zürich/Oerlikon.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+    ['München/SÜD.WTH', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+    ['bell\\x07.wth', '×Not unpacked', '"bell\\x07.wth" has a control character in its name, which no output may carry; it is not opened.'],
+    ['tab\\x09here.wth', '×Not opened', '"tab\\x09here.wth" has a control character in its name, which no output may carry; it is not opened.'],
+  ]);
+  await convertTo(page, 4);
+  const got = await download(page);
+  const names = Object.keys(unzipSync(new Uint8Array(got.bytes)));
+  assert.deepEqual(names, ['Grüße/été.wth', 'Zürich/Oerlikon.wth', 'München/SÜD.WTH']);
+  // Every central directory record has the UTF-8 flag.
+  const flags = [];
+  for (let at = got.bytes.indexOf(Buffer.from([0x50, 0x4b, 1, 2])); at >= 0; at = got.bytes.indexOf(Buffer.from([0x50, 0x4b, 1, 2]), at + 4)) flags.push(got.bytes.readUInt16LE(at + 8) & 0x0800);
+  assert.deepEqual(flags, [0x0800, 0x0800, 0x0800]);
   await context.close();
 });

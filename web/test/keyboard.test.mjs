@@ -1,5 +1,6 @@
-// kelbar.html by keyboard, on a phone and on a desktop: focus never hidden under the sticky bar,
-// Space and Enter on every control that looks like a button, and a folder chosen by button.
+// kelbar.html by keyboard, on a phone and on a desktop: every control reached in a sensible order and
+// a batch converted by keys alone, focus never hidden under the sticky bar, Space and Enter on every
+// control that looks like a button, and a folder chosen by button.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -95,5 +96,33 @@ test('a folder chosen by its button adds the files in it by their paths', async 
   await settled(page);
   assert.deepEqual((await rows(page).getByRole('rowheader').locator('.name').allTextContents()).sort(), ['Weather/c.wth', 'Weather/north/a.wth']);
   assert.equal(await status(page).textContent(), '2 files added.');
+  await context.close();
+});
+
+test('the keyboard alone reaches everything in a sensible order and converts', async () => {
+  const { page, context } = await openPage(browser, server.url);
+  await add(page, [file('sample1.wth', sample), file('two.wth', marked(2))]);
+  await page.evaluate(() => document.activeElement.blur());
+  const reached = [];
+  for (let n = 0; n < 10; ++n) {
+    await page.keyboard.press('Tab');
+    reached.push(await page.evaluate(() => {
+      const e = document.activeElement;
+      return (e.matches('.remove') ? '' : e.id) || e.textContent.trim() || e.tagName;
+    }));
+  }
+  assert.deepEqual(reached.slice(0, 5), ['files', 'folder', 'report', 'clear', 'layout'], reached.join(' | '));
+  assert.ok(reached.includes('Remove sample1.wth'), reached.join(' | '));
+  await page.focus('#layout');
+  await page.keyboard.press('ArrowDown');  // layout 1
+  await page.keyboard.press('ArrowDown');  // layout 2
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'convert');
+  await page.keyboard.press('Enter');
+  await settled(page);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'download');
+  const [dl] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+  const entries = unzipSync(new Uint8Array(readFileSync(await dl.path())));
+  assert.ok(Buffer.from(entries['sample1.wth']).equals(cli(sample, 1, 2)));
   await context.close();
 });

@@ -1,5 +1,5 @@
-// The page's pure modules, without a browser: names, verdicts, file kinds, the CSV report, and the
-// zip archives read and written.
+// The page's pure modules, without a browser: names, verdicts, file kinds, the sentences that follow
+// counts, the CSV report, and the zip archives read and written.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { unzipSync, zipSync } from 'fflate';
@@ -9,6 +9,7 @@ import { fileKind } from '../src/kinds.js';
 import { layoutBuilds, layoutLabel, layoutNames, sizeText } from '../src/names.js';
 import { reportRow } from '../src/report.js';
 import { Selection } from '../src/selection.js';
+import { addedSentence, convertReason, droppingQuestion, removedSentence } from '../src/sentences.js';
 import { rawZip } from './zips.mjs';
 import { convertBlocked, summaryText, verdictOf } from '../src/verdicts.js';
 
@@ -59,6 +60,31 @@ test('verdicts from the core\'s words for the layout chosen, the page\'s own for
   assert.equal(convertBlocked(all, 3), '');
   assert.equal(sizeText(999), '999 bytes');
   assert.equal(sizeText(151154), '151 KB');
+});
+
+test('the sentences that follow counts, for one and for many', () => {
+  const system = 'that macOS or Windows made for %s own use (such as .DS_Store, ._ files, __MACOSX, Thumbs.db, desktop.ini)';
+  for (const [counts, anyDone, said] of [
+    [{ added: 1, duplicates: [], leftOut: 0 }, false, '1 file added.'],
+    [{ added: 0, duplicates: ['a.wth'], leftOut: 1 }, true, `0 files added. a.wth is already in the list and was not added again. 1 file ${system.replace('%s', 'its')} was left out.`],
+    [{ added: 2, duplicates: ['a.wth', 'b.wth'], leftOut: 3 }, true,
+      `2 files added. 2 files are already in the list and were not added again. 3 files ${system.replace('%s', 'their')} were left out. Convert does what is new; what is done stays in the download.`],
+  ]) assert.equal(addedSentence(counts, anyDone), said);
+
+  for (const [facts, said] of [
+    [{ busy: true, blocked: '', anyDone: false, ready: 2, same: 0, to: 3 }, ''],
+    [{ busy: false, blocked: 'Add weather files to convert.', anyDone: false, ready: 0, same: 0, to: 3 }, 'Add weather files to convert.'],
+    [{ busy: false, blocked: 'Everything in the list is done.', anyDone: true, ready: 0, same: 0, to: 3 }, ''],
+    [{ busy: false, blocked: '', anyDone: false, ready: 1, same: 0, to: 4 }, '1 file will be converted to layout 4.'],
+    [{ busy: false, blocked: '', anyDone: false, ready: 2, same: 1, to: 3 }, '2 files will be converted to layout 3, and 1 file already in it put in the download as it is.'],
+    [{ busy: false, blocked: '', anyDone: true, ready: 0, same: 2, to: 3 }, '2 new files already in it put in the download as they are. What is done stays in the download.'],
+  ]) assert.equal(convertReason(facts), said, JSON.stringify(facts));
+
+  assert.equal(droppingQuestion(true, 'Clearing the list'), 'The conversion is still running. Clearing the list drops them. Go on?');
+  assert.equal(droppingQuestion(false, 'Choosing no layout'), 'The converted files have not been downloaded yet. Choosing no layout drops them. Go on?');
+  assert.equal(removedSentence('a.wth', false, null), 'Removed a.wth.');
+  assert.equal(removedSentence('a.wth', true, 1), 'Removed a.wth. The download now holds 1 file.');
+  assert.equal(removedSentence('a.wth', true, null), 'Removed a.wth. Nothing is left to download.');
 });
 
 test('an exact duplicate is not added twice; the same name with other bytes is', () => {

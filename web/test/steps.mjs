@@ -64,6 +64,9 @@ export async function download(page) {
   return { name: dl.suggestedFilename(), bytes: readFileSync(await dl.path()) };
 }
 
+// The requests a page made beyond itself and the blob URLs it makes of its own bytes: none is allowed.
+export const strayRequests = (requests, pageUrl) => requests.filter((url) => url !== pageUrl && !url.startsWith('blob:'));
+
 export const removeScratch = () => rmSync(scratch, { recursive: true, force: true });
 
 // A browser and the page's server for a test file's tests: started before the first, handed to
