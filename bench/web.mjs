@@ -4,8 +4,9 @@
 // 1000 files (copies of the bundled sample, each with one byte of its own); the command-line
 // kelbar converting the same files in a shell loop; and a zip archive of 2000 such files (about
 // 300 MB), timed from choosing it to the download being ready, with the browser's memory over all
-// its processes before, at the peak, once the download is saved and once the list is cleared. A
-// benchmark, not a test: it prints figures and asserts nothing.
+// its processes (and the part of it in the browser's own process and in its renderers) before, at
+// its peak while the archive is read and while it is converted, once the download is saved and
+// once the list is cleared. A benchmark, not a test: it prints figures and asserts nothing.
 // Usage: node bench/web.mjs [--short] [--archive]   (after the web preset's build and `npm ci` in
 // web/; KELBAR_BINARY names the command-line kelbar, build/kelbar by default; --archive: the
 // archive's figures alone)
@@ -57,7 +58,9 @@ async function pageBatch(browser, paths) {
 }
 
 // The memory of the browser, every process of it (they all descend from this one): the sum of their
-// proportional set sizes, so that memory they share counts once. In bytes.
+// proportional set sizes, so that memory they share counts once, and the part of it in the browser's
+// own process (which holds the Blobs) and in its renderers (the page, its rows and its workers). In
+// bytes.
 function browserMemory() {
   const children = new Map();
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
@@ -67,15 +70,20 @@ function browserMemory() {
       children.set(parent, [...(children.get(parent) ?? []), Number(pid)]);
     } catch {}  // gone meanwhile
   }
-  let bytes = 0;
+  const memory = { total: 0, browser: 0, renderers: 0 };
   for (let queue = [...(children.get(process.pid) ?? [])]; queue.length;) {
     const pid = queue.shift();
     queue.push(...(children.get(pid) ?? []));
     try {
-      bytes += 1024 * Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+      const bytes = 1024 * Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+      // Chromium rewrites its processes' command lines, the arguments joined by blanks.
+      const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      memory.total += bytes;
+      if (command.includes('--type=renderer')) memory.renderers += bytes;
+      else if (!command.includes('--type=')) memory.browser += bytes;
     } catch {}
   }
-  return bytes;
+  return memory;
 }
 
 // A zip archive of n distinct files in folders of 100, deflated as Windows' compressed folders
@@ -100,24 +108,32 @@ async function collectGarbage(page) {
 }
 
 // From choosing the archive to its rows, and from Convert to the download, with the browser's
-// memory before and at its peak (sampled every 100 ms), after the download is saved, and after
-// Clear all.
+// memory before, at its peak in each (sampled every 100 ms), after the download is saved, and
+// after Clear all.
 async function archiveBatch(browser, path, n) {
   const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
   await page.selectOption('#layout', '3');
   await page.waitForTimeout(500);
   const before = browserMemory();
-  let peak = before;
-  const sampler = setInterval(() => (peak = Math.max(peak, browserMemory())), 100);
+  // The peak while the archive is read, and while it is converted.
+  const peaks = { reading: before, converting: before };
+  let phase = 'reading';
+  const sample = () => {
+    const now = browserMemory();
+    if (now.total > peaks[phase].total) peaks[phase] = now;
+  };
+  const sampler = setInterval(sample, 100);
   const started = performance.now();
   await page.setInputFiles('#files', path);
   await page.waitForFunction((count) => document.querySelectorAll('#files-table tbody tr').length === count && !document.getElementById('convert').disabled, n, { timeout: 300000 });
   const listed = performance.now();
+  sample();
+  phase = 'converting';
   await page.click('#convert');
   await page.waitForSelector('#download:not([hidden])', { timeout: 300000 });
   const ended = performance.now();
   clearInterval(sampler);
-  peak = Math.max(peak, browserMemory());
+  sample();
   const download = await page.evaluate(() => document.getElementById('download').textContent);
   const [saving] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   await saving.path();
@@ -130,7 +146,8 @@ async function archiveBatch(browser, path, n) {
   await collectGarbage(page);
   const cleared = browserMemory();
   await context.close();
-  return { list: listed - started, convert: ended - listed, before, peak, saved, cleared, download };
+  const peak = peaks.reading.total > peaks.converting.total ? peaks.reading : peaks.converting;
+  return { list: listed - started, convert: ended - listed, before, peaks, peak, saved, cleared, download };
 }
 
 function commandLine(paths) {
@@ -181,9 +198,11 @@ console.log(`a zip archive of 2000 files, ${(archiveSize / 1e6).toFixed(0)} MB (
 console.log(`  choosing it to its 2000 rows:                    ${ms(big.list)}`);
 console.log(`  Convert to download ready:                       ${ms(big.convert)}`);
 console.log(`  choosing it to download ready:                   ${ms(big.list + big.convert)}`);
-console.log(`  browser memory, all processes, before:           ${mib(big.before)}`);
-console.log(`  browser memory, all processes, peak:             ${mib(big.peak)}`);
-console.log(`  growth at the peak / archive size:               ${((big.peak - big.before) / archiveSize).toFixed(2)}`);
-console.log(`  browser memory, the download saved:              ${mib(big.saved)}`);
-console.log(`  browser memory, the list cleared:                ${mib(big.cleared)}`);
+const stage = (label, m) => console.log(`  browser memory, all processes, ${label.padEnd(18)}${mib(m.total)} (browser ${mib(m.browser).trim()}, renderers ${mib(m.renderers).trim()})`);
+stage('before:', big.before);
+stage('peak, reading:', big.peaks.reading);
+stage('peak, converting:', big.peaks.converting);
+console.log(`  growth at the peak / archive size:               ${((big.peak.total - big.before.total) / archiveSize).toFixed(2)}`);
+stage('download saved:', big.saved);
+stage('list cleared:', big.cleared);
 console.log(`  offered: ${big.download}`);

@@ -11,11 +11,6 @@ const element = (tag, props = {}, ...children) => {
 
 const hidden = (text) => element('span', { className: 'visually-hidden', textContent: text });
 
-function badge(verdict) {
-  return element('span', { className: `badge ${verdict.state}` },
-    element('span', { className: 'icon', textContent: icons[verdict.state], ariaHidden: 'true' }), verdict.badge);
-}
-
 // A path that may break only after a folder's slash or between words, never inside a name: a
 // break opportunity after each slash, and none added elsewhere (the style breaks at blanks).
 function pathText(path) {
@@ -23,33 +18,70 @@ function pathText(path) {
   return parts.flatMap((part, n) => (n < parts.length - 1 ? [`${part}/`, document.createElement('wbr')] : [part]));
 }
 
-function programText(summary, text) {
-  return element('details', {}, element('summary', { textContent: summary }), element('pre', { textContent: text }));
+// What kelbar or kelbar-inspect said of the file, one click away: [summary, text], or null.
+function said({ file, outcome }) {
+  if (outcome?.ran) return ['What kelbar printed', (outcome.console + outcome.report).replaceAll('\r\n', '\n')];
+  return file.inspection?.report ? ['What kelbar-inspect says', file.inspection.report] : null;
 }
 
-function cells(row, { file, verdict, outcome }, remove) {
-  const h = file.inspection?.header ?? {};
-  // A refused entry was never unpacked, so it has no size to show; its archive is still named.
-  // An entry whose stored path names its folders otherwise ("x//a.wth") says so.
-  const meta = [file.refusal ? null : sizeText(file.size), file.archive ? `in ${file.archive}` : null,
-    file.storedAs ? `stored as ${file.storedAs}` : null].filter(Boolean).join(' · ');
-  const name = element('th', { scope: 'row' }, element('span', { className: 'name' }, ...pathText(file.name)),
-    meta ? element('span', { className: 'meta', textContent: meta }) : null);
-  const said = outcome?.ran
-    ? programText('What kelbar printed', (outcome.console + outcome.report).replaceAll('\r\n', '\n'))
-    : file.inspection?.report ? programText('What kelbar-inspect says', file.inspection.report) : null;
-  const verdictCell = element('td', { className: 'verdict' }, badge(verdict), element('p', { textContent: verdict.sentence }), said);
-  const field = (label, text, className = '') => {
-    const td = element('td', { className, textContent: text ?? '' });
-    td.dataset.label = label;
-    return td;
-  };
-  const drawn = [name, verdictCell, field('Weather name', h.name?.trim()), field('Year', h.year, 'number'),
-    field('Latitude', h.latitude && `${h.latitude}°`, 'number'), field('Longitude', h.longitude && `${h.longitude}°`, 'number'),
-    field('Time zone', h.timeZone, 'number'), field('File type', h.fileType)];
-  // The cell of the Remove button stays in place, so that focus on it is never lost.
-  if (row.children.length === drawn.length + 1) drawn.forEach((cell, n) => row.children[n].replaceWith(cell));
-  else row.replaceChildren(...drawn, element('td', { className: 'row-action' }, remove));
+// The verdict cell, its parts kept so that a new verdict is written into them: a cell or a row
+// made anew leaves the old one and its whole layout to the collector, which in a batch of
+// thousands of files holds several times the memory of the rows themselves until it runs.
+function verdictCell() {
+  const icon = element('span', { className: 'icon', ariaHidden: 'true' }), label = document.createTextNode('');
+  const badge = element('span', {}, icon, label), sentence = element('p');
+  const summary = element('summary'), text = element('pre');
+  const details = element('details', {}, summary, text);
+  return { cell: element('td', { className: 'verdict' }, badge, sentence), badge, icon, label, sentence, details, summary, text };
+}
+
+// Writes only what differs, since each change lays the row out again.
+const put = (node, value = '') => {
+  if (node.textContent !== value) node.textContent = value;
+};
+
+// The record's verdict into the cell's parts.
+function showVerdict(parts, record) {
+  const { verdict } = record;
+  const className = `badge ${verdict.state}`;
+  if (parts.badge.className !== className) parts.badge.className = className;
+  put(parts.icon, icons[verdict.state]);
+  if (parts.label.data !== verdict.badge) parts.label.data = verdict.badge;
+  put(parts.sentence, verdict.sentence);
+  const words = said(record);
+  if (!words) {
+    parts.details.remove();
+    return;
+  }
+  // A row drawn again shows what was said closed, as a row first drawn does.
+  parts.details.open = false;
+  put(parts.summary, words[0]);
+  put(parts.text, words[1]);
+  if (!parts.details.isConnected) parts.cell.append(parts.details);
+}
+
+// A row's cells: all but the verdict depend on the file alone, so they are drawn once.
+function cells(row, record, remove) {
+  const { file } = record;
+  if (!row.verdict) {
+    const h = file.inspection?.header ?? {};
+    // A refused entry was never unpacked, so it has no size to show; its archive is still named.
+    // An entry whose stored path names its folders otherwise ("x//a.wth") says so.
+    const meta = [file.refusal ? null : sizeText(file.size), file.archive ? `in ${file.archive}` : null,
+      file.storedAs ? `stored as ${file.storedAs}` : null].filter(Boolean).join(' · ');
+    const name = element('th', { scope: 'row' }, element('span', { className: 'name' }, ...pathText(file.name)),
+      meta ? element('span', { className: 'meta', textContent: meta }) : null);
+    const field = (label, text, className = '') => {
+      const td = element('td', { className, textContent: text ?? '' });
+      td.dataset.label = label;
+      return td;
+    };
+    row.verdict = verdictCell();
+    row.tr.replaceChildren(name, row.verdict.cell, field('Weather name', h.name?.trim()), field('Year', h.year, 'number'),
+      field('Latitude', h.latitude && `${h.latitude}°`, 'number'), field('Longitude', h.longitude && `${h.longitude}°`, 'number'),
+      field('Time zone', h.timeZone, 'number'), field('File type', h.fileType), element('td', { className: 'row-action' }, remove));
+  }
+  showVerdict(row.verdict, record);
 }
 
 // The list's rows, kept in step with the records given to show().
@@ -57,7 +89,7 @@ export class RowView {
   constructor(body, onRemove) {
     this.body = body;
     this.onRemove = onRemove;
-    this.rows = new Map();  // id -> { tr, drawn, remove }
+    this.rows = new Map();  // id -> { tr, drawn, remove, verdict: its cell's parts }
     this.queue = [];
     this.pending = false;
   }
@@ -103,7 +135,7 @@ export class RowView {
         tr.dataset.id = String(id);
         const remove = element('button', { type: 'button', className: 'button quiet small remove', id: `remove-${id}` }, 'Remove', hidden(` ${name}`));
         remove.addEventListener('click', () => this.onRemove(id));
-        row = { tr, drawn: null, remove };
+        row = { tr, drawn: null, remove, verdict: null };
         this.rows.set(id, row);
       }
       if (!row.tr.isConnected || row.tr.previousElementSibling !== previous) {
@@ -111,7 +143,7 @@ export class RowView {
         else this.body.prepend(row.tr);
       }
       if (row.drawn !== record.key) {
-        cells(row.tr, record, row.remove);
+        cells(row, record, row.remove);
         row.drawn = record.key;
       }
       previous = row.tr;
