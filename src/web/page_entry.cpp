@@ -9,6 +9,7 @@
 #include "identify/json_text.h"
 #include "identify/report_cells.h"
 #include "identify/whole_file_limit.h"
+#include "web/entry_room.h"
 #include "web/page_conversion.h"
 #include "web/page_inspection.h"
 #include "web/page_report.h"
@@ -19,6 +20,7 @@ namespace {
 std::string lastJson;
 kelbar::PageOutcome lastOutcome;
 std::string lastLine;
+kelbar::EntryRoom entry;
 
 std::string_view bytesAt(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
@@ -60,6 +62,18 @@ EMSCRIPTEN_KEEPALIVE const char* kelbar_report_line(const std::uint8_t* fields, 
 }
 
 EMSCRIPTEN_KEEPALIVE std::size_t kelbar_report_size() { return lastLine.size(); }
+
+// An archive's entry: its stored bytes are written where kelbar_entry_room says, then unpacked
+// into memory the core keeps (0 when they unpack to exactly size bytes, no more than any input
+// judged at all), found at kelbar_entry_data until the next entry. Inspected, checked and
+// converted there, so that an entry costs the worker no memory of its own.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* kelbar_entry_room(std::size_t packedSize) { return entry.packedRoom(packedSize); }
+
+EMSCRIPTEN_KEEPALIVE int kelbar_unpack_entry(int method, std::size_t size) {
+  return static_cast<int>(entry.unpack(method, size, kelbar::wholeFileLimit));
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelbar_entry_data() { return entry.bytes().data(); }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t kelbar_crc32(const std::uint8_t* data, std::size_t size) {
   return kelbar::crc32(bytesAt(data, size));

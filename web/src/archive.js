@@ -1,5 +1,5 @@
 // Zip archives. In: the entries of a chosen archive, read from its central directory one at a time,
-// each one a slice of the archive itself (inflated by the browser only when its bytes are needed), with
+// each one a slice of the archive itself (unpacked by the core only when its bytes are needed), with
 // names decoded as Windows and Info-ZIP write them, and every entry refused whose name could do
 // harm. Out: the download, stored entries made in the workers and put together here as Blobs, so
 // that the page never holds the outputs' bytes.
@@ -157,35 +157,6 @@ export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1, prog
 }
 
 export const damagedEntry = (path) => `"${path}" is damaged inside the archive: its bytes do not match the archive's check. Copy the archive again from its source.`;
-
-// An entry's own bytes from its stored ones (a Blob, or its bytes), `size` of them: more, or fewer,
-// and the entry is damaged (this throws), so that no entry can fill the memory with more than it
-// says it holds. A Blob is read as a stream, and bytes in hand are written to the inflater as they
-// are: a Blob made of them would copy them into the browser's memory, to stay there until the
-// Blob is collected. into, when given and large enough, holds the bytes, in place of new memory for
-// every entry.
-export async function unpacked(stored, method, size, into = null) {
-  if (method !== 8) return stored instanceof Blob ? new Uint8Array(await stored.arrayBuffer()) : stored;
-  const inflater = new DecompressionStream('deflate-raw');
-  const fed = stored instanceof Blob ? stored.stream().pipeTo(inflater.writable) : (async () => {
-    const writer = inflater.writable.getWriter();
-    await writer.write(stored);
-    await writer.close();
-  })();
-  fed.catch(() => {});  // a damaged entry fails the reading below as well, which says so
-  const reader = inflater.readable.getReader();
-  const bytes = into?.length >= size ? into.subarray(0, size) : new Uint8Array(size);
-  let at = 0;
-  for (let part; !(part = await reader.read()).done; at += part.value.length) {
-    if (at + part.value.length > size) {
-      reader.cancel();
-      throw new Error('longer than it says');
-    }
-    bytes.set(part.value, at);
-  }
-  if (at !== size) throw new Error('shorter than it says');
-  return bytes;
-}
 
 export const isArchive = (bytes) => bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 0x03 && bytes[3] === 0x04;
 

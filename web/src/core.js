@@ -4,7 +4,11 @@
 
 export async function loadCore(wasmBinary) {
   const core = await createKelbarCore({ wasmBinary });  // eslint-disable-line no-undef
+  // The archive's entry last unpacked in the core, as bytes to the calls below: its size, or -1.
+  const entry = {};
+  let entrySize = -1;
   const withBytes = (bytes, call) => {
+    if (bytes === entry) return call(core._kelbar_entry_data(), entrySize);
     const at = core._malloc(Math.max(bytes.length, 1));
     try {
       core.HEAPU8.set(bytes, at);
@@ -29,6 +33,18 @@ export async function loadCore(wasmBinary) {
     return bytes;
   };
   return {
+    entry,
+    // An archive's entry: its stored bytes (method 0) or deflated ones (8) copied once into the core
+    // and unpacked there, into memory it keeps for the next entry: true when they unpack to exactly
+    // size bytes. inspect, crc32 and outcome then take `entry` for those bytes.
+    takeEntry(stored, method, size) {
+      const at = core._kelbar_entry_room(stored.length);
+      core.HEAPU8.set(stored, at);
+      entrySize = core._kelbar_unpack_entry(method, size) === 0 ? size : -1;
+      return entrySize >= 0;
+    },
+    // The entry's bytes as a view of the core's memory, good until the next call into the core.
+    entryBytes: () => core.HEAPU8.subarray(core._kelbar_entry_data(), core._kelbar_entry_data() + Math.max(entrySize, 0)),
     texts: () => json(core._kelbar_texts()),
     inspect: (bytes) => withBytes(bytes, (at, size) => json(core._kelbar_inspect(at, size))),
     tooLarge: (size) => json(core._kelbar_too_large(size)),

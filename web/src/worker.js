@@ -2,16 +2,15 @@
 // page only draws. Messages in: inspect, convert or report {job, items, ...}, cancel {job}. Messages out:
 // ready {texts}, then one {job, index, result, last} per item, last marking the end of a message's
 // items. Blobs and output bytes go both ways without copying.
-import { archiveEntries, damagedEntry, isArchive, nameRefusal, nestedRefusal, shown, unpacked, zipEntry } from './archive.js';
+import { archiveEntries, damagedEntry, isArchive, nameRefusal, nestedRefusal, shown, zipEntry } from './archive.js';
 import { isSystemFile } from './systemfiles.js';
 import { loadCore } from './core.js';
 import { fileKind } from './kinds.js';
 
 let core, sizeLimit;
-// The memory each entry of an archive is unpacked into, one after another: used only until the core
-// has copied it, so that a batch leaves no trail of entries for the collector.
-let room = new Uint8Array(0);
-const roomFor = (size) => (room.length >= size ? room : (room = new Uint8Array(size)));
+// The memory an archive's entry is read into from its Blob, one after another, until the core has
+// copied it: a batch leaves no trail of entries for the collector.
+let room = new ArrayBuffer(0);
 const cancelled = new Set();
 const ready = (async () => {
   // The WebAssembly comes gzipped in the page, which keeps the page small.
@@ -23,13 +22,14 @@ const ready = (async () => {
   postMessage({ type: 'ready', texts });
 })();
 
-// A file as the list needs it; bytes is null for a file too large to be read.
+// A file as the list needs it; bytes is null for a file too large to be read, core.entry for the
+// archive's entry in the core.
 function inspected(name, size, bytes) {
   if (!bytes) return { name, size, inspection: core.tooLarge(size) };
   const inspection = core.inspect(bytes);
   // kelbar-inspect's report on the file under its own name.
   if (inspection.report?.startsWith('IN.WTH:')) inspection.report = name + inspection.report.slice(6);
-  const kind = inspection.leadMatch ? null : fileKind(bytes);
+  const kind = inspection.leadMatch ? null : fileKind(bytes === core.entry ? core.entryBytes() : bytes);
   return { name, size, inspection, kind, crc: core.crc32(bytes) };
 }
 
@@ -48,21 +48,17 @@ async function archiveFiles(name, blob, part, parts, job, index) {
     if (entry.damaged !== undefined) files.unshift({ name, size: blob.size, archiveDamage: { read: files.length } });
     else if (isSystemFile(entry.path)) ++leftOut;
     else if (entry.refusal) files.push({ ...listed, size: 0, refusal: entry.refusal });
-    else files.push(await archiveFile(entry, listed));
+    else files.push(archiveFile(entry, listed));
   }
   return { files, leftOut };
 }
 
-async function archiveFile(entry, listed) {
-  let bytes;
-  try {
-    bytes = await unpacked(entry.bytes, entry.method, entry.size, entry.method === 8 ? roomFor(entry.size) : null);
-  } catch {
-    return { ...listed, size: 0, refusal: damagedEntry(entry.path) };
-  }
-  const file = { ...inspected(entry.path, bytes.length, bytes), ...listed, blob: entry.blob, method: entry.method };
+// An entry is unpacked in the core, and inspected and checked there.
+function archiveFile(entry, listed) {
+  if (!core.takeEntry(entry.bytes, entry.method, entry.size)) return { ...listed, size: 0, refusal: damagedEntry(entry.path) };
+  const file = { ...inspected(entry.path, entry.size, core.entry), ...listed, blob: entry.blob, method: entry.method };
   // An archive under another name is still an archive inside the archive.
-  if (isArchive(bytes)) return { ...listed, size: 0, refusal: nestedRefusal(entry.path) };
+  if (isArchive(core.entryBytes())) return { ...listed, size: 0, refusal: nestedRefusal(entry.path) };
   if (file.crc !== entry.crc) return { ...listed, size: 0, refusal: damagedEntry(entry.path) };
   return file;
 }
@@ -92,17 +88,41 @@ async function inspect({ name, size, bytes: buffer, blob, unreadable, part = 0, 
 // bytes.
 async function convert({ bytes, blob, name, method, size, unreadable }, { to }) {
   if (unreadable || (!bytes && !blob)) return { unreadable: true, offered: false, ran: false, zipped: null };
-  let input;
+  let input = bytes && new Uint8Array(bytes);
   try {
-    input = await unpacked(blob ?? new Uint8Array(bytes), method ?? 0, size, method === 8 ? roomFor(size) : null);
+    if (blob && !core.takeEntry(await storedBytes(blob), method ?? 0, size)) throw new Error('damaged');
   } catch {
     return { unreadable: true, offered: false, ran: false, zipped: null };
   }
-  const r = core.outcome(input, to, name);
+  const r = core.outcome(blob ? core.entry : input, to, name);
   // The output leaves the core's memory at once, as the Blob of its zip entry.
   const zipped = r.offered ? zipEntry(name, r.output, r.crc32) : null;
   delete r.output;
   return { ...r, entry: zipped?.blob ?? null, zipped: zipped?.fields ?? null };
+}
+
+// An entry's stored bytes, read from its Blob into the room, which the reads hand over and back, so
+// that no entry leaves memory of its own behind; where a Blob's stream cannot be read so, its bytes.
+async function storedBytes(blob) {
+  if (room.byteLength < blob.size) room = new ArrayBuffer(blob.size);
+  let reader;
+  try {
+    reader = blob.stream().getReader({ mode: 'byob' });
+  } catch {
+    return new Uint8Array(await blob.arrayBuffer());
+  }
+  let at = 0;
+  try {
+    while (at < blob.size) {
+      const { value, done } = await reader.read(new Uint8Array(room, at, blob.size - at));
+      if (done) break;
+      room = value.buffer;
+      at += value.length;
+    }
+  } finally {
+    reader.cancel().catch(() => {});
+  }
+  return new Uint8Array(room, 0, at);
 }
 
 // A row of the CSV report, as the core writes it.

@@ -9,6 +9,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import zlib from 'node:zlib';
 import { unzipSync, zipSync } from 'fflate';
 
 import { openPage, pagePath } from './browser.mjs';
@@ -190,6 +191,31 @@ test('an archive larger than any weather file is opened, and a damaged one is na
   assert.equal(await page.locator('#tally').textContent(), '121 files: 120 ready · 1 damaged archive');
   assert.equal(await row(page, 'broken.zip').locator('.verdict p').textContent(),
     'This zip archive is damaged or cut short, and none of its files could be read. Copy it again from its source.');
+  await context.close();
+});
+
+test('a deflated entry whose bytes are damaged, cut short, or unpack to another size or check than the archive says is named damaged; the rest convert', async () => {
+  const { page, context } = await openPage(browser, server.url);
+  const deflated = (name, data, damage = {}) => ({ name: Buffer.from(name), data, method: 8, packed: zlib.deflateRawSync(data), ...damage });
+  const packed = zlib.deflateRawSync(marked(2));
+  const changed = Buffer.from(packed);
+  changed[100] ^= 0x5a;
+  await add(page, [file('hurt.zip', rawZip([
+    deflated('ok.wth', marked(1)),
+    deflated('changed.wth', marked(2), { packed: changed }),
+    deflated('cut.wth', marked(2), { packed: packed.subarray(0, packed.length - 40) }),
+    deflated('longer.wth', marked(2), { size: marked(2).length - 1 }),
+    deflated('shorter.wth', marked(2), { size: marked(2).length + 1 }),
+    deflated('check.wth', marked(2), { crc: 12345 }),
+    deflated('trailing.wth', marked(2), { packed: Buffer.concat([packed, Buffer.from([0])]) }),
+  ]))]);
+  const damaged = (name) => [name, '×Not unpacked', `"${name}" is damaged inside the archive: its bytes do not match the archive's check. Copy the archive again from its source.`];
+  assert.deepEqual(await verdictTable(page), [['ok.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+    ...['changed.wth', 'cut.wth', 'longer.wth', 'shorter.wth', 'check.wth', 'trailing.wth'].map(damaged)]);
+  await convertTo(page, 3);
+  const got = unzipped(await download(page));
+  assert.deepEqual(Object.keys(got), ['ok.wth']);
+  assert.ok(Buffer.from(got['ok.wth']).equals(cli(marked(1), 1, 3)));
   await context.close();
 });
 

@@ -2,9 +2,9 @@
 // counts, the CSV report, and the zip archives read and written.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { unzipSync, zipSync } from 'fflate';
+import { inflateSync, unzipSync, zipSync } from 'fflate';
 
-import { archiveEntries, entryFile, entryName, entryRefusal, unpacked, zipArchive, zipEntry, zipSize } from '../src/archive.js';
+import { archiveEntries, entryFile, entryName, entryRefusal, zipArchive, zipEntry, zipSize } from '../src/archive.js';
 import { fileKind } from '../src/kinds.js';
 import { layoutBuilds, layoutLabel, layoutNames, sizeText } from '../src/names.js';
 import { reportRow } from '../src/report.js';
@@ -111,7 +111,7 @@ test("a report row: a whole file's layout, none for a damaged one, whose header 
 const listed = async (zip, limit = 1000) => {
   const found = [];
   for await (const e of archiveEntries(new Blob([zip]), limit)) {
-    found.push(e.damaged !== undefined ? ['damaged after', e.damaged] : e.refusal ? [e.path, e.refusal] : [e.path, [...await unpacked(e.blob, e.method, e.size)]]);
+    found.push(e.damaged !== undefined ? ['damaged after', e.damaged] : e.refusal ? [e.path, e.refusal] : [e.path, [...(e.method === 8 ? inflateSync(e.bytes) : e.bytes)]]);
   }
   return found;
 };
@@ -142,18 +142,6 @@ test('archives: entries read with their paths, escapes and nested archives refus
     ['a/../../w.wth', 'points outside the'], ['in.zip', 'is an archive'], ['big.wth', 'is far larger'], ['packed.wth', 900]]);
   assert.equal(entryRefusal('big.wth', 10, 11), '"big.wth" is far larger than a weather file, so it was not unpacked.');
   assert.deepEqual(await listed(Buffer.from('PK\x03\x04 cut short')), [['damaged after', 0]], 'a damaged archive with nothing to read');
-  // An entry that unpacks to more than it says is damaged, not a way to fill the memory.
-  const bomb = zipSync({ 'x.wth': [new Uint8Array(5000), { level: 9 }] });
-  for await (const e of archiveEntries(new Blob([bomb]), 1e6)) {
-    for (const stored of [e.blob, e.bytes]) {  // read from its Blob, written from its bytes
-      await assert.rejects(unpacked(stored, e.method, 100), /longer than it says/);
-      await assert.rejects(unpacked(stored, e.method, 6000), /shorter than it says/);
-      assert.deepEqual(await unpacked(stored, e.method, 5000), new Uint8Array(5000));
-    }
-    // Unpacked into memory given, larger than the entry: the entry's own length of it.
-    const room = new Uint8Array(6000).fill(1), got = await unpacked(e.blob, e.method, 5000, room);
-    assert.deepEqual([got.length, got.buffer === room.buffer, got.every((b) => b === 0)], [5000, true, true]);
-  }
 
   const one = zipEntry('north/a.wth', new Uint8Array([1, 2, 3]), 0x55bc801d);
   const two = zipEntry('süd/b.wth', new Uint8Array(70000).fill(9), 0xdeadbeef);
