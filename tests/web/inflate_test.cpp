@@ -122,6 +122,29 @@ TEST(Inflate, StoredFixedAndDynamicBlocks) {
   EXPECT_EQ(inflated(dynamicStream, dynamicText().size()).status, InflateStatus::done);
 }
 
+// A dynamic block whose codes run from one bit to fifteen: 'A' to 'O' in 1 to 15 bits and the end
+// of block in 15, written through a code-length code of sixteen four-bit codes (length L as L).
+Bytes longCodes(std::string_view text) {
+  BitWriter w;
+  w.bits(1, 1).bits(2, 2).bits(0, 5).bits(0, 5).bits(15, 4);  // 257 literal/length codes, one distance, 19 length codes
+  for (const int symbol : {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15}) w.bits(symbol < 16 ? 4 : 0, 3);
+  for (int s = 0; s < 257; ++s) w.code(s >= 'A' && s <= 'O' ? static_cast<std::uint32_t>(s - 'A' + 1) : s == 256 ? 15 : 0, 4);
+  w.code(1, 4);  // the one distance code, never used
+  // Canonically, a code of L < 15 bits is L - 1 ones and a zero; 'O' and the end are 14 ones and a zero or a one.
+  for (const char c : text) {
+    const int l = c - 'A' + 1;
+    w.code((1u << l) - 2, l);
+  }
+  return w.code((1u << 15) - 1, 15).bytes;
+}
+
+TEST(Inflate, CodesLongerThanTheFastTable) {
+  const std::string text = "OABCDEFGHIJKLMNOONMLKJIHGFEDCBAOKO";
+  const Inflated r = inflated(longCodes(text));
+  EXPECT_EQ(r.status, InflateStatus::done) << inflateStatusName(r.status);
+  EXPECT_EQ(r.text, text);
+}
+
 TEST(Inflate, MalformedStreamsFailEachByItsKind) {
   const auto dynamicHeader = [](int literals, int distances, int lengthCodes) {
     return std::move(BitWriter{}.bits(1, 1).bits(2, 2).bits(static_cast<std::uint32_t>(literals - 257), 5)
@@ -171,6 +194,16 @@ TEST(Inflate, MalformedStreamsFailEachByItsKind) {
          return w.code(2, 2).code(0, 1).bytes;  // only the end of block, in two bits of four
        }(), 10, InflateStatus::badCodeLengths},
       {"dynamic output beyond the room", dynamicStream, dynamicText().size() - 1, InflateStatus::outputTooLong},
+      {"a repeat whose extra bits are past the end", [&] {
+         // Code-length code 16 and 0 in one bit each, seven given (order 16, 17, 18, 0, 8, 7, 9), so
+         // that the repeat ends a byte: its extra bits, past the end, would repeat past the last length.
+         BitWriter w = dynamicHeader(257, 1, 7);
+         for (const int l : {1, 0, 0, 1, 0, 0, 0}) w.bits(static_cast<std::uint32_t>(l), 3);
+         for (int k = 0; k < 257; ++k) w.code(0, 1);
+         w.code(1, 1);
+         EXPECT_EQ(w.used, 8);
+         return w.bytes;
+       }(), 10, InflateStatus::truncated},
   };
   for (const auto& c : cases) {
     const Inflated r = inflated(c.stream, c.room);
@@ -179,13 +212,20 @@ TEST(Inflate, MalformedStreamsFailEachByItsKind) {
 }
 
 // Every cut and every changed byte of real streams ends in a status, with no read or write out of
-// bounds (the sanitizers' build sees those); a cut one is never taken for whole.
+// bounds (the sanitizers' build sees those). A cut one is found cut short, whatever its last bits
+// would have meant, and its output is what the whole stream makes up to there: no byte is made of
+// the bits that are missing.
 TEST(Inflate, CutOrChangedStreamsNeverOverrun) {
   const Bytes fixed = fixedBlock(true).literals("weather").match(258, 7).fixed(256).bytes;
-  for (const Bytes* whole : {&dynamicStream, &fixed}) {
+  const Bytes stored = BitWriter{}.stored(false, "abc").bits(0, 1).bits(1, 2).literals("d").match(4, 4).fixed(256).stored(true, "!").bytes;
+  const Bytes longs = longCodes("OAONO");
+  for (const Bytes* whole : {&dynamicStream, &fixed, &stored, &longs}) {
+    const std::string all = inflated(*whole).text;
     for (std::size_t n = 0; n < whole->size(); ++n) {
       const Bytes cut(whole->begin(), whole->begin() + static_cast<std::ptrdiff_t>(n));
-      EXPECT_NE(inflated(cut).status, InflateStatus::done) << "cut at " << n;
+      const Inflated r = inflated(cut);
+      EXPECT_EQ(r.status, InflateStatus::truncated) << "cut at " << n << ": " << inflateStatusName(r.status);
+      EXPECT_EQ(r.text, all.substr(0, r.text.size())) << "cut at " << n;
     }
     for (std::size_t n = 0; n < whole->size(); ++n)
       for (const std::uint8_t flip : {0x01, 0x10, 0xff}) {
