@@ -12,8 +12,10 @@ std::uint8_t* Room::reserve(std::size_t size) {
   return bytes_.get();
 }
 
-std::uint8_t* EntryRoom::packedRoom(std::size_t packedSize) {
+std::uint8_t* EntryRoom::packedRoom(std::size_t packedSize, std::size_t limit) {
   bytes_ = {};
+  packedSize_ = 0;
+  if (packedSize > limit) return nullptr;
   packedSize_ = packedSize;
   return packed_.reserve(packedSize);
 }

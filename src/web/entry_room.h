@@ -25,8 +25,9 @@ class Room {
 
 class EntryRoom {
  public:
-  // Where the next entry's stored bytes go, packedSize of them.
-  std::uint8_t* packedRoom(std::size_t packedSize);
+  // Where the next entry's stored bytes go, packedSize of them; none (nullptr) for more than limit,
+  // so that an entry cannot take more of the memory than any compressor would make of it.
+  std::uint8_t* packedRoom(std::size_t packedSize, std::size_t limit);
   // Unpacks them by method (0 stored, 8 deflated) into `size` bytes, which must be no more than
   // limit: done, or why not. An entry that unpacks to more or fewer bytes than it says is a
   // failure, as one of another method is.

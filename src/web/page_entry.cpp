@@ -66,8 +66,11 @@ EMSCRIPTEN_KEEPALIVE std::size_t kelbar_report_size() { return lastLine.size(); 
 // An archive's entry: its stored bytes are written where kelbar_entry_room says, then unpacked
 // into memory the core keeps (0 when they unpack to exactly size bytes, no more than any input
 // judged at all), found at kelbar_entry_data until the next entry. Inspected, checked and
-// converted there, so that an entry costs the worker no memory of its own.
-EMSCRIPTEN_KEEPALIVE std::uint8_t* kelbar_entry_room(std::size_t packedSize) { return entry.packedRoom(packedSize); }
+// converted there, so that an entry costs the worker no memory of its own. Stored bytes are taken up
+// to twice the longest input: no compressor makes more of one (0 for more).
+EMSCRIPTEN_KEEPALIVE std::uint8_t* kelbar_entry_room(std::size_t packedSize) {
+  return entry.packedRoom(packedSize, 2 * kelbar::wholeFileLimit);
+}
 
 EMSCRIPTEN_KEEPALIVE int kelbar_unpack_entry(int method, std::size_t size) {
   return static_cast<int>(entry.unpack(method, size, kelbar::wholeFileLimit));

@@ -239,7 +239,9 @@ TEST(Inflate, CutOrChangedStreamsNeverOverrun) {
 TEST(EntryRoom, UnpacksIntoKeptMemoryAndChecksTheSize) {
   EntryRoom room;
   const auto unpack = [&](const Bytes& packed, int method, std::size_t size, std::size_t limit = 1 << 20) {
-    std::copy(packed.begin(), packed.end(), room.packedRoom(packed.size()));
+    std::uint8_t* to = room.packedRoom(packed.size(), 2 * limit);
+    if (!to) return InflateStatus::outputTooLong;
+    std::copy(packed.begin(), packed.end(), to);
     return room.unpack(method, size, limit);
   };
   const std::string text = dynamicText();
@@ -267,11 +269,17 @@ TEST(EntryRoom, UnpacksIntoKeptMemoryAndChecksTheSize) {
       {"stored, longer than it says", {'a', 'b'}, 0, 1, 100, InflateStatus::outputTooLong},
       {"another method", small, 12, 5, 100, InflateStatus::badBlockType},
       {"damaged", {0x07}, 8, 5, 100, InflateStatus::badBlockType},
+      {"stored bytes beyond twice the limit", Bytes(9), 8, 1, 4, InflateStatus::outputTooLong},
   };
   for (const auto& f : failures) {
     EXPECT_EQ(unpack(f.packed, f.method, f.size, f.limit), f.status) << f.what;
     EXPECT_TRUE(room.bytes().empty()) << f.what << ": no bytes are offered after a failure";
   }
+  // Refused stored bytes leave none of an earlier entry's to unpack.
+  ASSERT_EQ(unpack({'w', 't', 'h'}, 0, 3), InflateStatus::done);
+  EXPECT_EQ(room.packedRoom(9, 8), nullptr);
+  EXPECT_EQ(room.unpack(0, 3, 100), InflateStatus::truncated);
+  EXPECT_EQ(room.packedRoom(8, 8) != nullptr, true) << "up to the limit";
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ export async function loadCore(wasmBinary) {
     // size bytes. inspect, crc32 and outcome then take `entry` for those bytes.
     takeEntry(stored, method, size) {
       const at = core._kelbar_entry_room(stored.length);
+      entrySize = -1;
+      if (!at) return false;
       core.HEAPU8.set(stored, at);
       entrySize = core._kelbar_unpack_entry(method, size) === 0 ? size : -1;
       return entrySize >= 0;
