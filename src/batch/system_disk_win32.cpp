@@ -96,8 +96,13 @@ BOOL WINAPI onControl(DWORD event) {
       DWORD error = 0;
       if (const auto wide = diskPath(path, error)) DeleteFileW(wide->c_str());
     });
+    // Ended here with the status the system's own handler gives (as kelbar ends on Ctrl-C), but
+    // without its ExitProcess: that stops the other threads wherever they are and then runs the
+    // libraries' own ends, which wait for good on a lock that a stopped job held (seen under Wine
+    // on a busy machine). Every output is whole or removed by now; nothing is left to flush.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   }
-  return FALSE;  // the system's own handler then ends the process, as it ends kelbar
+  return FALSE;
 }
 
 FileIdentity identityOfInformation(const BY_HANDLE_FILE_INFORMATION& info) {

@@ -389,7 +389,7 @@ TEST_F(WindowsBatch, CtrlCOnTheConsoleLeavesNoTemporaryFile) {
   bool timedOut = false;
   const int status = waitBounded(pid, 30, timedOut);
   ::close(master);
-  ASSERT_FALSE(timedOut);
+  ASSERT_FALSE(timedOut) << "Ctrl-C typed: " << typed << ", outputs: " << outputs() << ", the screen: " << shown;
   ASSERT_TRUE(typed) << shown;
   EXPECT_EQ(shown.find("300 files:"), std::string::npos) << "no summary after Ctrl-C: " << shown;
   std::vector<std::string> left;
