@@ -63,7 +63,7 @@ test('Space and Enter press Download and the choosers, as they press a button', 
   for (const key of ['Space', 'Enter']) {
     await downloadLink(page).focus();
     const scrolled = await page.evaluate(() => window.scrollY);
-    const [dl] = await Promise.all([page.waitForEvent('download', { timeout: 5000 }), page.keyboard.press(key)]);
+    const [dl] = await Promise.all([page.waitForEvent('download', { timeout: 30000 }), page.keyboard.press(key)]);
     assert.equal(dl.suggestedFilename(), 'kelbar-layout2.zip', key);
     assert.ok(Buffer.from(unzipSync(new Uint8Array(readFileSync(await dl.path())))['a.wth']).equals(cli(sample, 1, 2)));
     assert.equal(await page.evaluate(() => window.scrollY), scrolled, `${key} does not scroll the page`);
@@ -73,10 +73,12 @@ test('Space and Enter press Download and the choosers, as they press a button', 
   for (const [name, id] of [['Choose weather files', 'files'], ['Choose a folder', 'folder']]) {
     for (const key of ['Space', 'Enter']) {
       await page.getByLabel(name).focus();
-      const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5000 }), page.keyboard.press(key)]);
+      const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 30000 }), page.keyboard.press(key)]);
       assert.equal(await chooser.element().evaluate((e) => e.id), id, `${name}, ${key}`);
-      // The chooser answered, with nothing, so that the next one can open.
+      // The chooser answered, with nothing, and the page done with the answer, so that the next one
+      // can open; the bound on the wait above is for a busy machine, where a chooser opens slowly.
       await chooser.setFiles(id === 'folder' ? empty : []);
+      await settled(page);
     }
   }
   await context.close();
