@@ -27,9 +27,9 @@ const joined = (names) => names
 const worker = [
   read(core),
   `const kelbarWasm = '${gzipSync(readFileSync(wasm), { level: 9 }).toString('base64')}';`,
-  `{\n${joined(['kinds.js', 'archive.js', 'systemfiles.js', 'core.js', 'worker.js'])}\n}`,
+  `{\n${joined(['kinds.js', 'memory.js', 'archive.js', 'systemfiles.js', 'core.js', 'worker.js'])}\n}`,
 ].join('\n');
-const page = joined(['names.js', 'verdicts.js', 'report.js', 'systemfiles.js', 'selection.js', 'archive.js', 'conversion.js', 'pool.js', 'view.js',
+const page = joined(['names.js', 'verdicts.js', 'report.js', 'systemfiles.js', 'selection.js', 'memory.js', 'archive.js', 'conversion.js', 'pool.js', 'view.js',
   'keyboard.js', 'progress.js', 'sentences.js', 'adding.js', 'converting.js', 'download.js', 'layoutchoice.js', 'app.js']);
 
 const html = read(join(here, 'src', 'index.html'))

@@ -1,3 +1,5 @@
+import { giveBack } from './memory.js';
+
 // Zip archives. In: the entries of a chosen archive, read from its central directory one at a time,
 // each one a slice of the archive itself (unpacked by the core only when its bytes are needed), with
 // names decoded as Windows and Info-ZIP write them, and every entry refused whose name could do
@@ -121,37 +123,44 @@ export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1, prog
   const first = Math.floor((all.length * part) / parts), end = Math.floor((all.length * (part + 1)) / parts);
   const share = damaged ? all : all.slice(first, end);
   const start = share[0]?.at ?? 0, span = Math.max(1, (share.at(-1)?.at ?? 0) + (share.at(-1)?.packed ?? 0) - start);
-  // The archive is read a few megabytes at a time: entries follow each other in it.
+  // The archive is read a few megabytes at a time: entries follow each other in it. An entry's
+  // bytes are done with before the next entry is asked for, so a window's memory is given back when
+  // the next one is read, and the last one's when the share ends.
   let window = { from: 0, bytes: new Uint8Array() };
   const read = async (from, to) => {
     if (from < window.from || to > window.from + window.bytes.length) {
       progress(Math.min(1, Math.max(0, (from - start) / span)));
+      giveBack(window.bytes.buffer);
       window = { from, bytes: await bytesOf(blob, from, Math.min(blob.size, Math.max(to, from + (4 << 20)))) };
     }
     return window.bytes.subarray(from - window.from, to - window.from);
   };
   let files = 0;
-  for (const e of share) {
-    const raw = e.name.replaceAll('\\', '/');
-    if (raw.endsWith('/')) continue;
-    ++files;
-    const path = unpackedPath(raw);
-    let refusal = entryRefusal(raw, sizeLimit, e.size);
-    if (!refusal && e.flags & 1) refusal = `"${path}" is encrypted; unpack it with its password first.`;
-    if (!refusal && e.method !== 0 && e.method !== 8) refusal = `"${path}" is compressed in a way this page cannot unpack; unpack the archive first.`;
-    if (refusal) {
-      yield { path: shown(raw), refusal };
-      continue;
+  try {
+    for (const e of share) {
+      const raw = e.name.replaceAll('\\', '/');
+      if (raw.endsWith('/')) continue;
+      ++files;
+      const path = unpackedPath(raw);
+      let refusal = entryRefusal(raw, sizeLimit, e.size);
+      if (!refusal && e.flags & 1) refusal = `"${path}" is encrypted; unpack it with its password first.`;
+      if (!refusal && e.method !== 0 && e.method !== 8) refusal = `"${path}" is compressed in a way this page cannot unpack; unpack the archive first.`;
+      if (refusal) {
+        yield { path: shown(raw), refusal };
+        continue;
+      }
+      const head = await read(e.at, e.at + 30);
+      const local = new DataView(head.buffer, head.byteOffset, head.length);
+      const from = head.length < 30 || u32(local, 0) !== 0x04034b50 ? -1 : e.at + 30 + u16(local, 26) + u16(local, 28);
+      const bytes = from < 0 ? new Uint8Array() : await read(from, from + e.packed);
+      if (bytes.length !== e.packed) {
+        yield { path, refusal: damagedEntry(path) };
+        continue;
+      }
+      yield { path, ...(raw === path ? {} : { storedAs: raw }), size: e.size, crc: e.crc, method: e.method, blob: blob.slice(from, from + e.packed), bytes };
     }
-    const head = await read(e.at, e.at + 30);
-    const local = new DataView(head.buffer, head.byteOffset, head.length);
-    const from = head.length < 30 || u32(local, 0) !== 0x04034b50 ? -1 : e.at + 30 + u16(local, 26) + u16(local, 28);
-    const bytes = from < 0 ? new Uint8Array() : await read(from, from + e.packed);
-    if (bytes.length !== e.packed) {
-      yield { path, refusal: damagedEntry(path) };
-      continue;
-    }
-    yield { path, ...(raw === path ? {} : { storedAs: raw }), size: e.size, crc: e.crc, method: e.method, blob: blob.slice(from, from + e.packed), bytes };
+  } finally {
+    giveBack(window.bytes.buffer);
   }
   if (damaged) yield { damaged: files };
 }

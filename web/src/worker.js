@@ -5,12 +5,10 @@
 import { archiveEntries, damagedEntry, isArchive, nameRefusal, nestedRefusal, shown, zipEntry } from './archive.js';
 import { isSystemFile } from './systemfiles.js';
 import { loadCore } from './core.js';
+import { giveBack } from './memory.js';
 import { fileKind } from './kinds.js';
 
 let core, sizeLimit;
-// The memory an archive's entry is read into from its Blob, one after another, until the core has
-// copied it: a batch leaves no trail of entries for the collector.
-let room = new ArrayBuffer(0);
 const cancelled = new Set();
 const ready = (async () => {
   // The WebAssembly comes gzipped in the page, which keeps the page small.
@@ -90,7 +88,7 @@ async function convert({ bytes, blob, name, method, size, unreadable }, { to }) 
   if (unreadable || (!bytes && !blob)) return { unreadable: true, offered: false, ran: false, zipped: null };
   let input = bytes && new Uint8Array(bytes);
   try {
-    if (blob && !core.takeEntry(await storedBytes(blob), method ?? 0, size)) throw new Error('damaged');
+    if (blob && !takeStored(await blob.arrayBuffer(), method ?? 0, size)) throw new Error('damaged');
   } catch {
     return { unreadable: true, offered: false, ran: false, zipped: null };
   }
@@ -101,28 +99,15 @@ async function convert({ bytes, blob, name, method, size, unreadable }, { to }) 
   return { ...r, entry: zipped?.blob ?? null, zipped: zipped?.fields ?? null };
 }
 
-// An entry's stored bytes, read from its Blob into the room, which the reads hand over and back, so
-// that no entry leaves memory of its own behind; where a Blob's stream cannot be read so, its bytes.
-async function storedBytes(blob) {
-  if (room.byteLength < blob.size) room = new ArrayBuffer(blob.size);
-  let reader;
+// An entry's stored bytes into the core, their memory given back once copied. They are read whole:
+// read through a stream into memory kept for them, Chromium's reads now and then never end, and
+// the batch would wait for good.
+function takeStored(buffer, method, size) {
   try {
-    reader = blob.stream().getReader({ mode: 'byob' });
-  } catch {
-    return new Uint8Array(await blob.arrayBuffer());
-  }
-  let at = 0;
-  try {
-    while (at < blob.size) {
-      const { value, done } = await reader.read(new Uint8Array(room, at, blob.size - at));
-      if (done) break;
-      room = value.buffer;
-      at += value.length;
-    }
+    return core.takeEntry(new Uint8Array(buffer), method, size);
   } finally {
-    reader.cancel().catch(() => {});
+    giveBack(buffer);
   }
-  return new Uint8Array(room, 0, at);
 }
 
 // A row of the CSV report, as the core writes it.
@@ -141,6 +126,8 @@ onmessage = ({ data }) => {
     for (const [n, item] of data.items.entries()) {
       if (cancelled.has(data.job)) return;
       const result = await work[data.type](item, data);
+      // A file's bytes are done with once its result is made; none of it refers to them.
+      if (item.bytes) giveBack(item.bytes);
       postMessage({ job: data.job, index: item.index, result, last: n === data.items.length - 1 });
     }
   });

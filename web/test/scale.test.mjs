@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { unzipSync } from 'fflate';
+import { unzipSync, zipSync } from 'fflate';
 
 import { launch, openPage, pagePath } from './browser.mjs';
 
@@ -72,7 +72,7 @@ test('1000 files convert into one zip equal to the command line\'s outputs, with
     return { id: tr.id, top: tr.getBoundingClientRect().top };
   });
   assert.ok(far.top > 900, `row 999 is below the window (${far.top})`);
-  const header = await axOf(`#${far.id} th`), button = await axOf(`#${far.id} button`);
+  const header = await axOf(`#${far.id} th`), button = await axOf(`#${far.id} button.remove`);
   assert.deepEqual([header.role.value, header.name.value], ['rowheader', 'w0998.wth 149 KB']);
   assert.deepEqual([button.role.value, button.name.value], ['button', 'Remove w0998.wth']);
 
@@ -111,5 +111,38 @@ test('1000 files convert into one zip equal to the command line\'s outputs, with
   const expected = readdirSync(outputs).sort();
   assert.deepEqual(Object.keys(entries), expected);
   for (const name of expected) assert.ok(Buffer.from(entries[name]).equals(readFileSync(join(outputs, name))), name);
+  await context.close();
+});
+
+// An archive spans many of the windows its readers read it in, and each entry is read again when it
+// is converted: every output must still be whole and in the archive's order.
+test('an archive of 800 deflated files, read by every worker, converts whole and equal to the command line', { timeout: 240000 }, async () => {
+  const outputs = join(scratch, 'archive-out');
+  mkdirSync(outputs);
+  const entries = {};
+  for (let n = 0; n < 800; ++n) {
+    const bytes = Buffer.from(sample);
+    bytes.writeUInt16LE(n, 23 * 6208 + 4 + 6000);
+    const name = `station${String(Math.floor(n / 100))}/s${String(n).padStart(3, '0')}.wth`;
+    entries[name] = [bytes, { level: 1 }];
+    mkdirSync(join(outputs, dirname(name)), { recursive: true });
+    writeFileSync(join(scratch, 'in.wth'), bytes);
+    execFileSync(kelbar, ['1', join(scratch, 'in.wth'), '3', join(outputs, name)], { stdio: 'ignore' });
+  }
+  const archive = join(scratch, 'stations.zip');
+  writeFileSync(archive, zipSync(entries));
+
+  const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
+  await page.getByLabel('Layout your QEB-2 build reads').selectOption('3');
+  await page.getByLabel('Choose weather files').setInputFiles(archive);
+  await page.waitForFunction(() => document.querySelector('#tally').textContent === '800 files: 800 ready' && document.body.dataset.busy === 'false',
+    null, { timeout: 120000 });
+  await page.getByRole('button', { name: 'Convert', exact: true }).click();
+  const link = page.getByRole('link', { name: /^Download kelbar-layout3\.zip/ });
+  await link.waitFor({ timeout: 120000 });
+  const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+  const unpacked = unzipSync(new Uint8Array(readFileSync(await download.path())));
+  assert.deepEqual(Object.keys(unpacked), Object.keys(entries));
+  for (const name of Object.keys(entries)) assert.ok(Buffer.from(unpacked[name]).equals(readFileSync(join(outputs, name))), name);
   await context.close();
 });
