@@ -9,8 +9,6 @@ const element = (tag, props = {}, ...children) => {
   return node;
 };
 
-const hidden = (text) => element('span', { className: 'visually-hidden', textContent: text });
-
 // A path that may break only after a folder's slash or between words, never inside a name: a
 // break opportunity after each slash, and none added elsewhere (the style breaks at blanks).
 function pathText(path) {
@@ -26,13 +24,26 @@ function said({ file, outcome }) {
 
 // The verdict cell, its parts kept so that a new verdict is written into them: a cell or a row
 // made anew leaves the old one and its whole layout to the collector, which in a batch of
-// thousands of files holds several times the memory of the rows themselves until it runs.
+// thousands of files holds several times the memory of the rows themselves until it runs. What
+// kelbar said is behind a button that shows it, and it is laid out only while shown: laid out in
+// every row of a long list, text that is hardly ever read would hold much of the list's memory.
 function verdictCell() {
   const icon = element('span', { className: 'icon', ariaHidden: 'true' }), label = document.createTextNode('');
   const badge = element('span', {}, icon, label), sentence = element('p');
-  const summary = element('summary'), text = element('pre');
-  const details = element('details', {}, summary, text);
-  return { cell: element('td', { className: 'verdict' }, badge, sentence), badge, icon, label, sentence, details, summary, text };
+  const toggle = element('button', { type: 'button', className: 'said', ariaExpanded: 'false' });
+  const parts = { cell: element('td', { className: 'verdict' }, badge, sentence), badge, icon, label, sentence, toggle, text: null, words: '' };
+  toggle.addEventListener('click', () => showSaid(parts, toggle.ariaExpanded !== 'true'));
+  return parts;
+}
+
+// What was said shown below its button, or taken away.
+function showSaid(parts, open) {
+  parts.toggle.ariaExpanded = String(open);
+  if (open && !parts.text) parts.toggle.after(parts.text = element('pre', { textContent: parts.words }));
+  if (!open && parts.text) {
+    parts.text.remove();
+    parts.text = null;
+  }
 }
 
 // Writes only what differs, since each change lays the row out again.
@@ -49,15 +60,15 @@ function showVerdict(parts, record) {
   if (parts.label.data !== verdict.badge) parts.label.data = verdict.badge;
   put(parts.sentence, verdict.sentence);
   const words = said(record);
+  // A row drawn again shows what was said closed, as a row first drawn does.
+  showSaid(parts, false);
   if (!words) {
-    parts.details.remove();
+    parts.toggle.remove();
     return;
   }
-  // A row drawn again shows what was said closed, as a row first drawn does.
-  parts.details.open = false;
-  put(parts.summary, words[0]);
-  put(parts.text, words[1]);
-  if (!parts.details.isConnected) parts.cell.append(parts.details);
+  put(parts.toggle, words[0]);
+  parts.words = words[1];
+  if (!parts.toggle.isConnected) parts.cell.append(parts.toggle);
 }
 
 // A row's cells: all but the verdict depend on the file alone, so they are drawn once.
@@ -133,7 +144,8 @@ export class RowView {
         const { id, name } = record.file;
         const tr = Object.assign(document.createElement('tr'), { id: `file-${id}` });
         tr.dataset.id = String(id);
-        const remove = element('button', { type: 'button', className: 'button quiet small remove', id: `remove-${id}` }, 'Remove', hidden(` ${name}`));
+        // Named by an attribute rather than by words hidden in it, which each cost a layer of their own.
+        const remove = element('button', { type: 'button', className: 'button quiet small remove', id: `remove-${id}`, ariaLabel: `Remove ${name}` }, 'Remove');
         remove.addEventListener('click', () => this.onRemove(id));
         row = { tr, drawn: null, remove, verdict: null };
         this.rows.set(id, row);

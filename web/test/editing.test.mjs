@@ -6,7 +6,7 @@ import { describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, cli, convertButton, convertTo, download, downloadLink, file, marked, rows, sample, settled, status,
+import { add, browserAndServer, cli, convertButton, convertTo, download, downloadLink, file, focusedName, marked, rows, sample, settled, status,
   verdictTable } from './steps.mjs';
 
 let browser, server;
@@ -35,7 +35,7 @@ describe('a list you can edit', () => {
     await settled(page);
     assert.equal(await rows(page).count(), 4);
     assert.deepEqual(await rows(page).getByRole('rowheader').locator('.name').allTextContents(), ['s1.wth', 's3.wth', 's4.wth', 's1.wth']);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Remove s3.wth', 'focus stays in the list');
+    assert.equal(await focusedName(page), 'Remove s3.wth', 'focus stays in the list');
     await page.getByRole('button', { name: 'Remove s1.wth' }).last().click();
     await settled(page);
     assert.equal(await rows(page).count(), 3);
@@ -90,7 +90,7 @@ describe('results that still hold stay when the list changes', () => {
 
     await page.getByRole('button', { name: 'Remove b.wth' }).click();
     await settled(page);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Remove c.wth', 'the next row\'s Remove');
+    assert.equal(await focusedName(page), 'Remove c.wth', 'the next row\'s Remove');
     assert.equal(await status(page).textContent(), 'Removed b.wth. The download now holds 3 files.');
     assert.equal(await page.locator('#tally').textContent(), '3 files: 2 converted · 1 already in layout 3');
     let entries = unzipSync(new Uint8Array((await download(page)).bytes));
@@ -112,12 +112,12 @@ describe('results that still hold stay when the list changes', () => {
     // The last row's Remove: focus to the row before it; the only row's: to the file button.
     await page.getByRole('button', { name: 'Remove d.wth' }).click();
     await settled(page);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Remove three.wth');
+    assert.equal(await focusedName(page), 'Remove three.wth');
     for (const name of ['a.wth', 'c.wth']) {
       await page.getByRole('button', { name: `Remove ${name}` }).click();
       await settled(page);
     }
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Remove three.wth');
+    assert.equal(await focusedName(page), 'Remove three.wth');
     assert.equal(await status(page).textContent(), 'Removed c.wth. The download now holds 1 file.');
     assert.equal((await download(page)).name, 'three.wth');
     await page.getByRole('button', { name: 'Remove three.wth' }).click();

@@ -25,7 +25,7 @@ test('Shift+Tab onto a control under the sticky bar scrolls it clear of the bar,
     const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, ...phone });
     await add(page, Array.from({ length: 22 }, (_, n) => file(`station ${n}.wth`, marked(n))));
     await convertTo(page, 3);
-    const count = await page.evaluate(() => document.querySelectorAll('#list button, #list summary').length);
+    const count = await page.evaluate(() => document.querySelectorAll('#list button').length);
     assert.equal(count, 44);
     // Room below the list, so that its last controls too can be scrolled under the bar.
     await page.evaluate(() => (document.body.style.paddingBottom = '100vh'));
@@ -34,7 +34,7 @@ test('Shift+Tab onto a control under the sticky bar scrolls it clear of the bar,
       // The control before this one is put under the bar, this one focused without a scroll; then
       // Shift+Tab, as a person goes back up the list.
       const placed = await page.evaluate((at) => {
-        const controls = [...document.querySelectorAll('#list button, #list summary')];
+        const controls = [...document.querySelectorAll('#list button')];
         const bar = document.querySelector('.bar');
         // Twice: the first scroll may take the bar from its place in the page to the top.
         for (const step of [1, 2]) window.scrollBy(0, controls[at - 1].getBoundingClientRect().top - bar.getBoundingClientRect().bottom + 4 * step);
@@ -47,7 +47,7 @@ test('Shift+Tab onto a control under the sticky bar scrolls it clear of the bar,
       await drawn(page);
       const at = await page.evaluate(() => {
         const e = document.activeElement, a = e.getBoundingClientRect(), b = document.querySelector('.bar').getBoundingClientRect();
-        return { name: e.textContent.trim(), under: a.top < b.bottom && a.bottom > b.top, top: Math.round(a.top), barBottom: Math.round(b.bottom) };
+        return { name: e.ariaLabel ?? e.textContent.trim(), under: a.top < b.bottom && a.bottom > b.top, top: Math.round(a.top), barBottom: Math.round(b.bottom) };
       });
       if (at.under) hidden.push(`${at.name} at ${at.top}, the bar ending at ${at.barBottom}`);
     }
@@ -110,7 +110,7 @@ test('the keyboard alone reaches everything in a sensible order and converts', a
     await page.keyboard.press('Tab');
     reached.push(await page.evaluate(() => {
       const e = document.activeElement;
-      return (e.matches('.remove') ? '' : e.id) || e.textContent.trim() || e.tagName;
+      return (e.matches('.remove') ? '' : e.id) || e.ariaLabel || e.textContent.trim() || e.tagName;
     }));
   }
   assert.deepEqual(reached.slice(0, 5), ['files', 'folder', 'report', 'clear', 'layout'], reached.join(' | '));

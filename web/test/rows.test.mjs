@@ -14,9 +14,9 @@ browserAndServer((b, s) => {
   server = s;
 });
 
-// Each row as drawn, with whether its details are open.
+// Each row as drawn, with whether what kelbar said is shown.
 const drawn = (page) => rows(page).evaluateAll((trs) => trs.map((tr) => ({
-  html: tr.outerHTML, open: [...tr.querySelectorAll('details')].map((d) => d.open),
+  html: tr.outerHTML, open: [...tr.querySelectorAll('.said')].map((b) => b.ariaExpanded),
 })));
 
 test('a row drawn again shows its new verdict whole, and its first one as it was first drawn', async () => {
@@ -34,9 +34,14 @@ test('a row drawn again shows its new verdict whole, and its first one as it was
   assert.equal(await sampleRow.locator('.badge').getAttribute('class'), 'badge converted');
   assert.equal(await sampleRow.locator('.badge').textContent(), '✓Converted');
   assert.equal(await sampleRow.locator('.verdict p').textContent(), 'Converted as sample1.wth · checked: layout 3, 24 whole records.');
-  assert.equal(await sampleRow.locator('summary').textContent(), 'What kelbar printed');
-  assert.deepEqual(converted[0].open, [false], 'what kelbar printed is shown closed');
+  assert.deepEqual(converted[0].open, ['false'], 'what kelbar printed is shown closed');
+  assert.equal(await sampleRow.locator('pre').count(), 0, 'and not laid out');
+  // Named by its words alone, the mark beside them aside.
+  const shown = sampleRow.getByRole('button', { name: 'What kelbar printed', exact: true });
+  await shown.click();
+  assert.equal(await shown.getAttribute('aria-expanded'), 'true');
   assert.match(await sampleRow.locator('pre').textContent(), /\nProcessing completed\n$/);
+  await row(page, 'cut.wth').getByRole('button', { name: 'What kelbar printed', exact: true }).click();
   assert.match(await row(page, 'cut.wth').locator('pre').textContent(), /Error in record 13: Incorrect record length/);
 
   // Another layout, the question whether to drop the outputs answered yes: every row is again the

@@ -49,6 +49,9 @@ export const row = (page, name) => rows(page).filter({ has: page.getByRole('rowh
 export const verdictTable = (page) => rows(page).evaluateAll((trs) => trs.map((tr) => [
   tr.querySelector('th .name').textContent, tr.querySelector('.badge').textContent, tr.querySelector('.verdict p').textContent]));
 export const status = (page) => page.getByRole('status');
+// The focused control's name as these controls give it: their label when they have one, else their
+// words.
+export const focusedName = (page) => page.evaluate(() => document.activeElement.ariaLabel ?? document.activeElement.textContent.trim());
 export const layoutChoice = (page) => page.getByLabel('Layout your QEB-2 build reads');
 export const convertButton = (page) => page.getByRole('button', { name: 'Convert', exact: true });
 export const downloadLink = (page) => page.getByRole('link', { name: /^Download / });
