@@ -79,7 +79,8 @@ export class Adding {
     const { reading, page } = this;
     if (item) {
       for (const [n, found] of files.entries()) {
-        const file = { ...found, id: n === 0 ? item.id : page.selection.newId(), blob: found.blob ?? item.blob, archiveId: found.archive ? item.archiveId : undefined };
+        // A file of an archive keeps the archive's Blob, and where in it its stored bytes lie.
+        const file = { ...found, id: n === 0 ? item.id : page.selection.newId(), blob: item.blob, archiveId: found.archive ? item.archiveId : undefined };
         if (page.selection.add(file)) reading.added.push(file.id);
         else reading.duplicates.push(file.name);
       }

@@ -1,7 +1,7 @@
 import { giveBack } from './memory.js';
 
 // Zip archives. In: the entries of a chosen archive, read from its central directory one at a time,
-// each one a slice of the archive itself (unpacked by the core only when its bytes are needed), with
+// each one a place in the archive itself (unpacked by the core only when its bytes are needed), with
 // names decoded as Windows and Info-ZIP write them, and every entry refused whose name could do
 // harm. Out: the download, stored entries made in the workers and put together here as Blobs, so
 // that the page never holds the outputs' bytes.
@@ -105,8 +105,9 @@ async function localEntries(blob) {
 }
 
 // The archive's files in its order, folders left out, one at a time:
-// { path, storedAs: the path as stored when it differs, size, crc, method, blob, bytes } (blob: the
-// entry's bytes as stored, a slice of the archive; bytes: those bytes, read; method 0 or 8), or
+// { path, storedAs: the path as stored when it differs, size, crc, method, storedAt, packed, bytes }
+// (storedAt, packed: where the entry's bytes as stored lie in the archive; bytes: those bytes, read,
+// good until the next entry is asked for; method 0 or 8), or
 // { path, refusal }; last, for a damaged archive, { damaged: files read }. part of parts: only that
 // share of the entries, one run of them, so that several workers can read one archive side by
 // side; a damaged archive is read by part 0 alone. progress(fraction of the share done) is called
@@ -157,7 +158,7 @@ export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1, prog
         yield { path, refusal: damagedEntry(path) };
         continue;
       }
-      yield { path, ...(raw === path ? {} : { storedAs: raw }), size: e.size, crc: e.crc, method: e.method, blob: blob.slice(from, from + e.packed), bytes };
+      yield { path, ...(raw === path ? {} : { storedAs: raw }), size: e.size, crc: e.crc, method: e.method, storedAt: from, packed: e.packed, bytes };
     }
   } finally {
     giveBack(window.bytes.buffer);

@@ -86,10 +86,11 @@ export class Results {
     return items;
   }
 
-  // What a worker converts of a file. An archive's entry goes as its slice of the archive, which the
-  // worker reads itself.
+  // What a worker converts of a file. An archive's entry goes as its archive's Blob and where its
+  // stored bytes lie in it, which the worker reads itself.
   #item(file) {
-    return { id: file.id, blob: file.blob, asBlob: file.method !== undefined, name: this.nameOf(file), method: file.method, size: file.size };
+    const { id, blob, method, size, storedAt, packed } = file;
+    return { id, blob, asBlob: method !== undefined, name: this.nameOf(file), method, size, storedAt, packed };
   }
 
   // One file's result, in the batch's order, with its output's zip entry as a Blob when offered.

@@ -3,7 +3,9 @@
 
 export class Selection {
   constructor() {
-    this.files = [];  // { id, name, size, blob, inspection, kind, crc, refusal, archive }
+    // { id, name, size, blob, inspection, kind, crc, refusal, archive }; a file of an archive has its
+    // archive's Blob, with storedAt and packed for where its stored bytes lie in it.
+    this.files = [];
     this.nextId = 1;
   }
 

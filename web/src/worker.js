@@ -54,7 +54,7 @@ async function archiveFiles(name, blob, part, parts, job, index) {
 // An entry is unpacked in the core, and inspected and checked there.
 function archiveFile(entry, listed) {
   if (!core.takeEntry(entry.bytes, entry.method, entry.size)) return { ...listed, size: 0, refusal: damagedEntry(entry.path) };
-  const file = { ...inspected(entry.path, entry.size, core.entry), ...listed, blob: entry.blob, method: entry.method };
+  const file = { ...inspected(entry.path, entry.size, core.entry), ...listed, storedAt: entry.storedAt, packed: entry.packed, method: entry.method };
   // An archive under another name is still an archive inside the archive.
   if (isArchive(core.entryBytes())) return { ...listed, size: 0, refusal: nestedRefusal(entry.path) };
   if (file.crc !== entry.crc) return { ...listed, size: 0, refusal: damagedEntry(entry.path) };
@@ -82,32 +82,50 @@ async function inspect({ name, size, bytes: buffer, blob, unreadable, part = 0, 
 
 // The file's outcome for the download from kelbar's core: converted and checked, kept as it is
 // when it is already in the layout, or why not; its entry in the output archive when offered.
-// An archive's entry comes as its Blob, a slice of the archive read here; any other file as its
-// bytes.
-async function convert({ bytes, blob, name, method, size, unreadable }, { to }) {
+// An archive's entry comes as its archive's Blob and where its stored bytes lie in it, read here
+// with its neighbours (stored); any other file as its bytes.
+async function convert({ bytes, blob, name, method, size, unreadable }, { to }, stored) {
   if (unreadable || (!bytes && !blob)) return { unreadable: true, offered: false, ran: false, zipped: null };
   let input = bytes && new Uint8Array(bytes);
   try {
-    if (blob && !takeStored(await blob.arrayBuffer(), method ?? 0, size)) throw new Error('damaged');
+    if (stored && !core.takeEntry(await storedBytes(stored), method ?? 0, size)) throw new Error('damaged');
   } catch {
     return { unreadable: true, offered: false, ran: false, zipped: null };
+  } finally {
+    if (stored && --stored.run.left === 0) stored.run.buffer?.then(giveBack, () => {});
   }
-  const r = core.outcome(blob ? core.entry : input, to, name);
+  const r = core.outcome(stored ? core.entry : input, to, name);
   // The output leaves the core's memory at once, as the Blob of its zip entry.
   const zipped = r.offered ? zipEntry(name, r.output, r.crc32) : null;
   delete r.output;
   return { ...r, entry: zipped?.blob ?? null, zipped: zipped?.fields ?? null };
 }
 
-// An entry's stored bytes into the core, their memory given back once copied. They are read whole:
-// read through a stream into memory kept for them, Chromium's reads now and then never end, and
-// the batch would wait for good.
-function takeStored(buffer, method, size) {
-  try {
-    return core.takeEntry(new Uint8Array(buffer), method, size);
-  } finally {
-    giveBack(buffer);
+// The archive entries of a message that follow each other in one archive, as runs read in one
+// piece: { blob, from, end, left: entries still to take their bytes, buffer }. The browser keeps each
+// slice of an archive until the collector runs, a few kilobytes for every entry of a batch, so a
+// run takes one slice rather than one for each entry. Item -> { run, at, length } of its bytes.
+function storedRuns(items) {
+  const runs = new Map();
+  let run = null;
+  for (const item of items) {
+    if (item.storedAt === undefined || !item.blob) continue;
+    const end = item.storedAt + item.packed;
+    if (run?.blob === item.blob && item.storedAt >= run.end && item.storedAt - run.end <= 1 << 16 && end - run.from <= 8 << 20) {
+      run.end = end;
+      ++run.left;
+    } else run = { blob: item.blob, from: item.storedAt, end, left: 1, buffer: null };
+    runs.set(item, { run, at: item.storedAt, length: item.packed });
   }
+  return runs;
+}
+
+// An entry's stored bytes, from its run read whole. Read through a stream into memory kept for them,
+// Chromium's reads now and then never end, and the batch would wait for good; the run's memory is
+// given back once its last entry has been copied into the core.
+async function storedBytes({ run, at, length }) {
+  run.buffer ??= run.blob.slice(run.from, run.end).arrayBuffer();
+  return new Uint8Array(await run.buffer, at - run.from, length);
 }
 
 // A row of the CSV report, as the core writes it.
@@ -123,9 +141,10 @@ onmessage = ({ data }) => {
     return;
   }
   queue = queue.then(async () => {
+    const runs = data.type === 'convert' ? storedRuns(data.items) : new Map();
     for (const [n, item] of data.items.entries()) {
       if (cancelled.has(data.job)) return;
-      const result = await work[data.type](item, data);
+      const result = await work[data.type](item, data, runs.get(item));
       // A file's bytes are done with once its result is made; none of it refers to them.
       if (item.bytes) giveBack(item.bytes);
       postMessage({ job: data.job, index: item.index, result, last: n === data.items.length - 1 });
