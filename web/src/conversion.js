@@ -90,7 +90,7 @@ export class Results {
   // stored bytes lie in it, which the worker reads itself.
   #item(file) {
     const { id, blob, method, size, storedAt, packed } = file;
-    return { id, blob, asBlob: method !== undefined, name: this.nameOf(file), method, size, storedAt, packed };
+    return { id, blob, asBlob: storedAt !== undefined, name: this.nameOf(file), method, size, storedAt, packed };
   }
 
   // One file's result, in the batch's order, with its output's zip entry as a Blob when offered.

@@ -104,7 +104,8 @@ async function convert({ bytes, blob, name, method, size, unreadable }, { to }, 
 // The archive entries of a message that follow each other in one archive, as runs read in one
 // piece: { blob, from, end, left: entries still to take their bytes, buffer }. The browser keeps each
 // slice of an archive until the collector runs, a few kilobytes for every entry of a batch, so a
-// run takes one slice rather than one for each entry. Item -> { run, at, length } of its bytes.
+// run takes one slice rather than one for each entry. A gap of a few local headers is read with the
+// run; a wider one, or a run past 8 MB, starts another. Item -> { run, at, length } of its bytes.
 function storedRuns(items) {
   const runs = new Map();
   let run = null;

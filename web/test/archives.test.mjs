@@ -165,6 +165,22 @@ test('a deflated archive converts to the command line\'s bytes; once saved, its 
   await context.close();
 });
 
+// A worker reads neighbouring entries of one archive in one piece; entries of two archives are
+// never read as one, even where the second's bytes lie just past the first's, and neither are
+// entries listed in another order than their bytes.
+test('files of several archives converted side by side are each read from their own archive and place', async () => {
+  const { page, context } = await openPage(browser, server.url);
+  const notes = Buffer.from('hello\n'.repeat(25000));
+  const reversed = rawZip([['c.wth', marked(3)], ['d.wth', marked(4)]].map(([name, data]) => ({ name: Buffer.from(name), data })), [1, 0]);
+  await add(page, [file('one.zip', zip([['a.wth', marked(1)]])), file('two.zip', zip([['notes.txt', notes], ['b.wth', marked(2)]])),
+    file('three.zip', reversed)]);
+  await convertTo(page, 3);
+  const entries = unzipped(await download(page));
+  assert.deepEqual(Object.keys(entries), ['a.wth', 'b.wth', 'd.wth', 'c.wth']);
+  for (const [name, n] of [['a.wth', 1], ['b.wth', 2], ['c.wth', 3], ['d.wth', 4]]) assert.ok(Buffer.from(entries[name]).equals(cli(marked(n), 1, 3)), name);
+  await context.close();
+});
+
 test('a zip of weather files in two folders gives a row per file and an output zip with the same folders', async () => {
   const { page, context } = await openPage(browser, pathToFileURL(pagePath).href);
   const archive = zipSync({ 'north/a.wth': marked(1), 'north/b.wth': marked(2), 'south/c.WTH': marked(3), 'south/': new Uint8Array() });

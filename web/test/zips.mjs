@@ -4,9 +4,10 @@ import zlib from 'node:zlib';
 
 // A zip archive written byte by byte: [{ name: bytes, flags, data, method, packed, size, crc }], each
 // entry stored (method 0) or with its bytes as packed (method 8, deflated); size and crc, when given,
-// in place of the data's own.
-export function rawZip(entries) {
-  const parts = [], central = [];
+// in place of the data's own. order: the entries' places in the central directory, which need not be
+// the order of their bytes.
+export function rawZip(entries, order = entries.map((_, k) => k)) {
+  const parts = [], records = [];
   let offset = 0;
   for (const { name, flags = 0, data, method = 0, packed = data, size = data.length, crc = zlib.crc32(data) } of entries) {
     const head = Buffer.alloc(30), record = Buffer.alloc(46);
@@ -23,9 +24,10 @@ export function rawZip(entries) {
     }
     record.writeUInt32LE(offset, 42);
     parts.push(head, name, packed);
-    central.push(record, name);
+    records.push([record, name]);
     offset += 30 + name.length + packed.length;
   }
+  const central = order.flatMap((k) => records[k]);
   const size = central.reduce((sum, b) => sum + b.length, 0), end = Buffer.alloc(22);
   end.writeUInt32LE(0x06054b50, 0);
   end.writeUInt16LE(entries.length, 8);
