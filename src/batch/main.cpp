@@ -1,4 +1,5 @@
 // kelbar-batch --to N --into DIR PATH...: converts a whole folder of weather files in one run.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,13 @@ int run(int argc, char** argv) {
       writeError("kelbar-batch: " + shownName(from) + ": " +
                  (list.tooLarge ? std::string("a list longer than 1 GiB") : systemReason(list.error)) + "\n");
       return 1;
+    }
+    // No file's name holds a NUL byte: a list that does was ended by NUL bytes (find -print0), and
+    // read by lines it would be one name, opened up to its first NUL and named after its last part.
+    if (!options.nulSeparated && std::find(list.bytes.begin(), list.bytes.end(), std::byte{0}) != list.bytes.end()) {
+      writeError("kelbar-batch: " + shownName(from) +
+                 ": a name in the list holds a NUL byte: give -0 for a list ended by NUL bytes\n");
+      return 2;  // before anything is made
     }
     for (std::string& name : listedNames(list.bytes, options.nulSeparated)) paths.push_back(std::move(name));
   }

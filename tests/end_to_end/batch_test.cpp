@@ -185,6 +185,62 @@ TEST_F(LinuxBatch, FilesFromAListWithNulNames) {
   EXPECT_EQ(r.status, 1);
 }
 
+// A list of names ended by NUL bytes, read by lines, is one name that the system would open up to
+// its first NUL and that would be named after its last part: one station under another's name.
+TEST_F(LinuxBatch, AListByLinesHoldingANulByteIsRefused) {
+  const std::vector<Body> other = makeBodies(24, 9);
+  putIn("in/x/eugene.wth", frameFile(1, bodies));
+  putIn("in/y/salem.wth", frameFile(1, other));
+  put("nul-list", std::string("in/x/eugene.wth") + '\0' + "in/y/salem.wth" + '\0');
+  const std::string refused = "kelbar-batch: -: a name in the list holds a NUL byte: give -0 for a list ended by NUL bytes\n";
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--dry-run"}, {"--report", "r.csv"}}) {
+    RunOptions options;
+    options.input = get("nul-list");
+    std::vector<std::string> args{"--to", "3", "--into", "out", "--files-from", "-"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult r = batch(args, options);
+    EXPECT_EQ(r.status, 2) << extra.size();
+    EXPECT_EQ(r.err, refused);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fsys::exists(at("out")));
+    EXPECT_FALSE(fsys::exists(at("r.csv")));
+  }
+  // A list in a file, and a NUL inside a list of lines.
+  put("mixed.txt", std::string("in/x/eugene.wth\nin/y/sa") + '\0' + "lem.wth\n");
+  RunResult r = batch({"--to", "3", "--into", "out", "--files-from", "mixed.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kelbar-batch: mixed.txt: a name in the list holds a NUL byte: give -0 for a list ended by NUL bytes\n");
+  EXPECT_FALSE(fsys::exists(at("out")));
+  // With -0 the same list is two names, each its own station.
+  r = batch({"--to", "3", "--into", "out", "--files-from", "nul-list", "-0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(get("out/eugene.wth") == kelbarOutput(frameFile(1, bodies), 1, 3));
+  EXPECT_TRUE(get("out/salem.wth") == kelbarOutput(frameFile(1, other), 1, 3));
+}
+
+// Odd bytes that a name may hold reach the file they name, from a list and from a folder: a leading
+// dash, a backslash, a CR inside, a trailing blank, invalid UTF-8, a name of a single dot-free word.
+TEST_F(LinuxBatch, OddBytesInNamesFromListsAndFolders) {
+  const std::vector<std::string> names{"-n.wth", "back\\slash.wth", "c\rr.wth", "blank .wth", "\xff\xfe.wth", "x.WTH"};
+  std::string list;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    putIn("in/" + names[k], frameFile(1 + static_cast<int>(k % 4), makeBodies(24, static_cast<int>(20 + k))));
+    list += "in/" + names[k] + '\0';
+  }
+  put("list0", list);
+  RunResult r = batch({"--to", "3", "--into", "listed", "--quiet", "--files-from", "list0", "-0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = batch({"--to", "3", "--into", "walked", "--quiet", "in"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string expected = kelbarOutput(get("in/" + names[k]), 1 + static_cast<int>(k % 4), 3);
+    EXPECT_TRUE(get("listed/" + names[k]) == expected) << k;
+    EXPECT_TRUE(get("walked/" + names[k]) == expected) << k;
+  }
+  EXPECT_EQ(tree("listed").size(), names.size());
+  EXPECT_EQ(tree("walked").size(), names.size());
+}
+
 TEST_F(LinuxBatch, UsageErrorsAndHelp) {
   putIn("in/a.wth", frameFile(1, bodies));
   struct Row {
