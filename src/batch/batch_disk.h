@@ -38,6 +38,12 @@ struct FileBytes {
   bool silentPipe = false;  // a named pipe through which nothing came for a second: nothing was kept
   bool isFolder = false;    // the error says so in the system's terms
   std::optional<FileIdentity> identity;  // of the file read, when it opened
+  // For an input: another program holds it open for writing, where the system can tell (nothing
+  // was kept); and whether its modification or change time is too close to the start of its reading
+  // to show that no program still writes it (a write in the same tick of the clock leaves the times
+  // as they were), so that its bytes prove nothing until they are read again a moment later.
+  bool beingWritten = false;
+  bool recent = false;
 };
 
 // A temporary file of this run, written whole and closed; path is empty when error is set, and
@@ -59,6 +65,9 @@ class BatchDisk {
   // The whole file, as a file on disk (on Windows never a device, whatever its name). A file that
   // does not exist gives notFound(error).
   virtual FileBytes readWholeFile(const std::string& path, std::size_t limit) = 0;
+  // The whole input file, as readWholeFile reads it; when its times are recent, read only while no
+  // other program holds it open for writing, where the system can tell (beingWritten otherwise).
+  virtual FileBytes readInput(const std::string& path, std::size_t limit) = 0;
   // Creates the folder when it is missing; an existing folder is fine, any other file is not.
   virtual int makeFolder(const std::string& path) = 0;
   // The bytes in a new file of a name of this run's own in the folder.

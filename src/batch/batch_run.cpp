@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -14,6 +16,7 @@
 
 #include "batch/batch_paths.h"
 #include "batch/file_outcome.h"
+#include "batch/file_step.h"
 #include "batch/system_disk.h"
 #include "frame/platform.h"
 #include "frame/terminal_text.h"
@@ -22,6 +25,7 @@ namespace kelbar::batch {
 namespace {
 
 constexpr unsigned jobsPerProcessor = 4;
+using Clock = std::chrono::steady_clock;
 
 // The folder an output goes into, where killed runs' temporary files are looked for before it is
 // written.
@@ -97,8 +101,53 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
   std::atomic<bool> full{false};
 
   const auto job = [&] {
+    // A file whose input must settle waits here while the job goes on with the next files; the
+    // job comes back to it once its moment has passed, and to all of them before it ends.
+    struct Waiting {
+      std::size_t index;
+      unsigned attempt;
+      Clock::time_point due;
+      std::unique_ptr<FileStep> step;  // to settle; none when the file is to be started again
+    };
+    std::deque<Waiting> waiting;  // in the order they are due, as each waits as long
+    const auto advance = [&](std::size_t i, unsigned attempt, std::unique_ptr<FileStep> step, StepState state) {
+      if (state == StepState::done) {
+        FileOutcome outcome = step->outcome();
+        if (outcome.stopsRun) full = true;
+        shared.done(i, std::move(outcome));
+      } else if (state == StepState::settling) {
+        waiting.push_back({i, attempt, Clock::now() + settleTime, std::move(step)});
+      } else if (attempt == fileAttempts) {
+        shared.done(i, keptChangingOutcome(options.to));
+      } else {
+        waiting.push_back({i, attempt + 1, Clock::now() + settleTime, nullptr});
+      }
+    };
+    const auto begin = [&](std::size_t i, unsigned attempt) {
+      auto step = std::make_unique<FileStep>(disk, files[i].path, files[i].output, target);
+      const StepState state = step->start();
+      advance(i, attempt, std::move(step), state);
+    };
+    const auto resume = [&](Waiting w) {
+      if (!w.step && full) return shared.done(w.index, notStartedOutcome());
+      if (!w.step) return begin(w.index, w.attempt);
+      const StepState state = w.step->settle();
+      advance(w.index, w.attempt, std::move(w.step), state);
+    };
     // No file starts once an interrupt is taken: the process is about to end by it.
-    for (std::size_t i; !interruptTaken() && (i = next++) < files.size();) {
+    for (bool more = true; !interruptTaken() && (more || !waiting.empty());) {
+      if (!waiting.empty() && (!more || waiting.front().due <= Clock::now())) {
+        std::this_thread::sleep_until(waiting.front().due);
+        Waiting w = std::move(waiting.front());
+        waiting.pop_front();
+        resume(std::move(w));
+        continue;
+      }
+      const std::size_t i = next++;
+      if (i >= files.size()) {
+        more = false;
+        continue;
+      }
       if (!clashes[i].empty()) {
         shared.done(i, clashOutcome(files[i].output, clashes[i]));
         continue;
@@ -108,9 +157,7 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
         continue;
       }
       if (!options.dryRun) shared.clearLeftTemporaries(outputFolderOf(options.into, files[i].output));
-      FileOutcome outcome = convertFile(disk, files[i].path, files[i].output, target);
-      if (outcome.stopsRun) full = true;
-      shared.done(i, std::move(outcome));
+      begin(i, 1);
     }
   };
   std::vector<std::thread> pool;

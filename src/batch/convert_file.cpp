@@ -2,10 +2,12 @@
 // (its run's output, or the file itself when it already is exactly that), compared with what its
 // output name holds, written under a temporary name, read back and checked, and only then named.
 // A dry run stops before the first write, with what it would do.
+#include <thread>
 #include <vector>
 
 #include "batch/batch_paths.h"
 #include "batch/file_outcome.h"
+#include "batch/file_step.h"
 #include "batch/system_disk.h"
 #include "command_line/shown_name.h"
 #include "command_line/windows_device_name.h"
@@ -86,219 +88,271 @@ std::string whatIsThere(Bytes& there, int to, const std::string& bodies) {
   return said;
 }
 
-class FileStep {
- public:
-  FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target)
-      : disk_(disk), path_(path), target_(target), output_(output), outputPath_(joinedPath(target.into, output)),
-        shownOutput_(shownName(outputPath_)) {}
-
-  FileOutcome run() {
-    FileBytes input = disk_.readWholeFile(path_, wholeFileLimit);
-    if (auto refused = unreadable(input)) return *refused;
-    const std::uint64_t size = input.bytes.size();
-    const std::optional<FileIdentity> inputIdentity = input.identity;
-    std::string bodies;
-    const Identification id = identifyBytes(input.bytes, &bodies);
-    if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.firstRecord);
-    if (id.wholeLayout) o_.inputLayout = static_cast<int>(*id.wholeLayout);
-    verdict_ = inputVerdict(id, target_.to, size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
-    if (!id.wholeLayout) {
-      FileOutcome refused = notConverted(inspectReason(id), verdict_);
-      refused.header = o_.header;
-      return refused;
-    }
-    o_.outputShown = outputPath_;
-    // Written all the same, with the right bytes, wherever the run is: the folder is for QEB-2,
-    // which runs on Windows, and cmd and QEB-2 open such a name as the device.
-    if (windowsDeviceName(output_))
-      o_.deviceNameNote = shownOutput_ + ": Windows takes this name for a device: rename it before use";
-
-    KelbarBytes expected = kelbarBytes(std::move(input.bytes), id, bodies, target_);
-    if (!expected.failure.empty()) return failed(expected.failure, ". kelbar printed: " + expected.kelbarSaid);
-    // The converter's output is kelbar's bytes for these records, or nothing is written.
-    if (!expected.copy) {
-      const ExactCheck check = checkExact(expected.bytes, static_cast<LayoutType>(target_.to), bodies);
-      if (!check.exact())
-        return failed("the output failed its check (it " + check.problem + ")", ". Please report this file.");
-    }
-    if (auto done = existingOutput(expected.bytes, bodies, inputIdentity)) return *done;
-    if (target_.dryRun) return planned(expected);
-    if (auto unwritten = writeOutput(expected.bytes, bodies)) return *unwritten;
-    return finished(expected);
-  }
-
- private:
-  // A failure said once: "not converted: WHAT" on standard error; in the report "WHAT" as a
-  // sentence, then what the user can do.
-  FileOutcome failed(const std::string& what, std::string_view next, int error = 0) {
-    FileOutcome f = notConverted("not converted: " + what,
-                                 failedVerdict(verdict_, target_.to, withCapital(what) + std::string(next)));
-    f.header = o_.header;
-    f.inputLayout = o_.inputLayout;
-    f.outputShown = o_.outputShown;
-    f.stopsRun = diskFull(error);
-    return f;
-  }
-
-  FileOutcome inTheWay(const std::string& what) {
-    return failed(shownOutput_ + " is in the way: it " + what,
-                  ". It was left as it is: move it away, then run the same command again.");
-  }
-
-  std::optional<FileOutcome> unreadable(const FileBytes& input) {
-    const int to = target_.to;
-    if (input.tooLarge)
-      return notConverted("larger than 16 MiB, more than any weather file", tooLargeVerdict(wholeFileLimit + 1));
-    if (input.silentPipe)
-      return notConverted("a named pipe through which nothing came for a second",
-                          makeVerdict(VerdictState::unreadable, to,
-                                      "It is a named pipe through which nothing came for a second. Write the file "
-                                      "into it first, or name the file itself."));
-    if (input.isFolder)
-      return notConverted("it is a folder, not a file",
-                          makeVerdict(VerdictState::unreadable, to, "It is a folder, not a file (it became one during the run)."));
-    if (input.error != 0) {
-      // In kelbar-inspect's words: why the file did not open, or why a read failed.
-      const std::string reason(errorMessage(input.openFailed ? openFailureCondition(input.error)
-                                                             : readFailureCondition(input.error)));
-      return notConverted(reason, makeVerdict(VerdictState::unreadable, to, "It could not be read: " + reason + "."));
-    }
-    if (input.changed)
-      return notConverted("not converted: it was changed by another program while it was read",
-                          makeVerdict(VerdictState::failed, to,
-                                      "It was changed by another program while it was read, so it was not converted. "
-                                      "Run the same command again once that program is done with it."));
-    return std::nullopt;
-  }
-
-  // An output name that exists is never replaced: done when it holds this run's bytes exactly.
-  std::optional<FileOutcome> existingOutput(const Bytes& expected, const std::string& bodies,
-                                            const std::optional<FileIdentity>& inputIdentity) {
-    FileBytes there = disk_.readWholeFile(outputPath_, wholeFileLimit);
-    // A file where a folder of the path goes is met, with its real reason, when the folder is made.
-    if (there.error != 0 && (notFound(there.error) || notAFolder(there.error))) return std::nullopt;
-    if (there.identity && inputIdentity && *there.identity == *inputIdentity)
-      return failed(shownOutput_ + " is the input itself", ": convert it into another folder.");
-    if (there.isFolder) return inTheWay("is a folder");
-    if (there.error != 0)
-      return inTheWay("could not be read: " + systemReason(there.error));
-    if (there.tooLarge) return inTheWay("is larger than any weather file");
-    if (there.bytes == expected) return alreadyThere();
-    return inTheWay(whatIsThere(there.bytes, target_.to, bodies));
-  }
-
-  FileOutcome alreadyThere() {
-    FileOutcome o = o_;
-    o.kind = OutcomeKind::alreadyThere;
-    o.verdict = makeVerdict(VerdictState::alreadyThere, target_.to,
-                            "Already there: " + shownOutput_ + " holds this file in " + layoutNumber(target_.to) +
-                                ", byte for byte as this run would write it; left as it is.",
-                            verdict_.from);
-    return o;
-  }
-
-  // Written under a temporary name, read back and compared, then renamed to the output name.
-  std::optional<FileOutcome> writeOutput(const Bytes& expected, const std::string& bodies) {
-    const std::string below = folderAndName(output_).first;
-    const std::string folder = below.empty() ? target_.into : joinedPath(target_.into, below);
-    if (const int error = makeFolders(below); error != 0) return *folderFailure_;
-    const Temporary written = disk_.writeTemporary(folder, expected);
-    if (written.error != 0)
-      return failed(shownOutput_ + " could not be written: " + systemReason(written.error), ".", written.error);
-
-    FileBytes back = disk_.readWholeFile(written.path, wholeFileLimit);
-    std::string problem;
-    if (back.error != 0 || back.tooLarge)
-      problem = back.error != 0 ? "it could not be read back: " + systemReason(back.error) : "it grew on the disk";
-    else if (back.bytes != expected)
-      problem = "the bytes read back differ from those written";
-    else if (const ExactCheck c = checkExact(back.bytes, static_cast<LayoutType>(target_.to), bodies); !c.exact())
-      problem = "it " + c.problem;
-    if (!problem.empty()) {
-      disk_.removeTemporary(written.path);
-      return failed("the output failed its check (" + problem + ")", ", so it was removed. Please report this file.");
-    }
-
-    if (const int error = disk_.renameWithoutReplacing(written.path, outputPath_); error != 0) {
-      disk_.removeTemporary(written.path);
-      if (!existsError(error)) return failed(shownOutput_ + " could not be named: " + systemReason(error), ".", error);
-      // Another run (or program) took the name meanwhile: done when it wrote these very bytes.
-      FileBytes now = disk_.readWholeFile(outputPath_, wholeFileLimit);
-      if (now.error == 0 && !now.tooLarge && now.bytes == expected) return alreadyThere();
-      return failed(shownOutput_ + " appeared while it was converted", ": it was left as it is.");
-    }
-    return std::nullopt;
-  }
-
-  // Each folder on the way to the output, below the output folder, from the top down.
-  int makeFolders(const std::string& below) {
-    for (std::size_t end = 0; !below.empty() && end != std::string::npos;) {
-      end = below.find(platform::pathSeparators[0], end + 1);
-      const std::string folder = joinedPath(target_.into, below.substr(0, end));
-      if (const int error = disk_.makeFolder(folder); error != 0) {
-        folderFailure_ = notAFolder(error) ? folderIsAFile(folder)
-                                           : failed("its folder " + shownName(folder) + " could not be made: " +
-                                                        systemReason(error),
-                                                    ".", error);
-        return error;
-      }
-    }
-    return 0;
-  }
-
-  FileOutcome folderIsAFile(const std::string& folder) {
-    return failed("its folder " + shownName(folder) + " is a file, not a folder", ": move it away.");
-  }
-
-  // What the run would do, once the folders on the way are seen to be folders or missing (the run
-  // would make those); what only a write can tell (a full disk, a folder that may not be written) is not.
-  FileOutcome planned(const KelbarBytes& expected) {
-    const std::string below = folderAndName(output_).first;
-    for (std::size_t end = 0; !below.empty() && end != std::string::npos;) {
-      end = below.find(platform::pathSeparators[0], end + 1);
-      const std::string folder = joinedPath(target_.into, below.substr(0, end));
-      int error = 0;
-      const EntryKind kind = disk_.kindOf(folder, error);
-      if (kind == EntryKind::missing) break;  // and so is every folder below it
-      if (kind != EntryKind::folder) return folderIsAFile(folder);
-    }
-    FileOutcome o = o_;
-    o.kind = expected.copy ? OutcomeKind::wouldCopy : OutcomeKind::wouldConvert;
-    o.verdict = verdict_;  // "ready to convert", or "already in layout N: it would be copied unchanged"
-    if (!expected.copy && !expected.notExact.empty())
-      o.verdict = makeVerdict(VerdictState::ready, target_.to,
-                              "It is in " + layoutNumber(target_.to) + " but " + expected.notExact + ": ready to convert.",
-                              static_cast<LayoutType>(target_.to));
-    return o;
-  }
-
-  FileOutcome finished(const KelbarBytes& expected) {
-    FileOutcome o = o_;
-    o.kind = expected.copy ? OutcomeKind::copied : OutcomeKind::converted;
-    if (expected.copy)
-      o.verdict = verdict_;
-    else if (!expected.notExact.empty())
-      o.verdict = rewrittenVerdict(target_.to, shownOutput_, expected.notExact);
-    else
-      o.verdict = convertedVerdict(verdict_, target_.to, shownOutput_);
-    return o;
-  }
-
-  BatchDisk& disk_;
-  const std::string& path_;
-  const OutputTarget& target_;
-  const std::string& output_;
-  const std::string outputPath_;
-  const std::string shownOutput_;
-  Verdict verdict_;
-  FileOutcome o_;  // what is known so far: header, input layout, output name
-  std::optional<FileOutcome> folderFailure_;
-};
-
 }  // namespace
 
+FileStep::FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target)
+    : disk_(disk), path_(path), target_(target), output_(output), outputPath_(joinedPath(target.into, output)),
+      shownOutput_(shownName(outputPath_)) {}
+
+FileStep::~FileStep() {
+  if (!temporary_.empty()) disk_.removeTemporary(temporary_);
+}
+
+StepState FileStep::start() {
+  FileBytes input = disk_.readInput(path_, wholeFileLimit);
+  // Its bytes may mix two states of the file: they are not used.
+  if (input.beingWritten || (input.changed && input.error == 0)) return StepState::again;
+  if (auto refused = unreadable(input)) {
+    outcome_ = std::move(refused);
+    return StepState::done;
+  }
+  const bool recent = input.recent;
+  if (recent) {
+    read_ = contentDigest(input.bytes);
+    readIdentity_ = input.identity;
+  }
+  decided_ = decide(std::move(input));
+  // A full disk is said at once, so that no further file is started; it was not written anyway.
+  if (recent && !decided_->stopsRun) return StepState::settling;
+  return finish();
+}
+
+StepState FileStep::settle() {
+  const FileBytes again = disk_.readInput(path_, wholeFileLimit);
+  const bool same = !again.beingWritten && !again.changed && again.error == 0 && !again.tooLarge &&
+                    !again.silentPipe && again.identity == readIdentity_ && contentDigest(again.bytes) == read_;
+  if (!same) {
+    if (!temporary_.empty()) disk_.removeTemporary(temporary_);
+    temporary_.clear();
+    return StepState::again;
+  }
+  return finish();
+}
+
+// The output named, when one was written: the end that was decided, unless the naming fails.
+StepState FileStep::finish() {
+  if (!temporary_.empty()) {
+    if (std::optional<FileOutcome> unnamed = nameOutput()) decided_ = std::move(unnamed);
+  }
+  outcome_ = std::move(decided_);
+  return StepState::done;
+}
+
+// Everything but the naming of the output: what the step ends with, once the input holds still.
+FileOutcome FileStep::decide(FileBytes input) {
+  const std::uint64_t size = input.bytes.size();
+  const std::optional<FileIdentity> inputIdentity = input.identity;
+  std::string bodies;
+  const Identification id = identifyBytes(input.bytes, &bodies);
+  if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.firstRecord);
+  if (id.wholeLayout) o_.inputLayout = static_cast<int>(*id.wholeLayout);
+  verdict_ = inputVerdict(id, target_.to, size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
+  if (!id.wholeLayout) {
+    FileOutcome refused = notConverted(inspectReason(id), verdict_);
+    refused.header = o_.header;
+    return refused;
+  }
+  o_.outputShown = outputPath_;
+  // Written all the same, with the right bytes, wherever the run is: the folder is for QEB-2,
+  // which runs on Windows, and cmd and QEB-2 open such a name as the device.
+  if (windowsDeviceName(output_))
+    o_.deviceNameNote = shownOutput_ + ": Windows takes this name for a device: rename it before use";
+
+  KelbarBytes expected = kelbarBytes(std::move(input.bytes), id, bodies, target_);
+  if (!expected.failure.empty()) return failed(expected.failure, ". kelbar printed: " + expected.kelbarSaid);
+  // The converter's output is kelbar's bytes for these records, or nothing is written.
+  if (!expected.copy) {
+    const ExactCheck check = checkExact(expected.bytes, static_cast<LayoutType>(target_.to), bodies);
+    if (!check.exact())
+      return failed("the output failed its check (it " + check.problem + ")", ". Please report this file.");
+  }
+  if (auto done = existingOutput(expected.bytes, bodies, inputIdentity)) return *done;
+  if (target_.dryRun) return planned(expected.copy, expected.notExact);
+  if (auto unwritten = writeOutput(expected.bytes, bodies)) return *unwritten;
+  return finished(expected.copy, expected.notExact);
+}
+
+// A failure said once: "not converted: WHAT" on standard error; in the report "WHAT" as a
+// sentence, then what the user can do.
+FileOutcome FileStep::failed(const std::string& what, std::string_view next, int error) {
+  FileOutcome f = notConverted("not converted: " + what,
+                               failedVerdict(verdict_, target_.to, withCapital(what) + std::string(next)));
+  f.header = o_.header;
+  f.inputLayout = o_.inputLayout;
+  f.outputShown = o_.outputShown;
+  f.stopsRun = diskFull(error);
+  return f;
+}
+
+FileOutcome FileStep::inTheWay(const std::string& what) {
+  return failed(shownOutput_ + " is in the way: it " + what,
+                ". It was left as it is: move it away, then run the same command again.");
+}
+
+std::optional<FileOutcome> FileStep::unreadable(const FileBytes& input) {
+  const int to = target_.to;
+  if (input.tooLarge)
+    return notConverted("larger than 16 MiB, more than any weather file", tooLargeVerdict(wholeFileLimit + 1));
+  if (input.silentPipe)
+    return notConverted("a named pipe through which nothing came for a second",
+                        makeVerdict(VerdictState::unreadable, to,
+                                    "It is a named pipe through which nothing came for a second. Write the file "
+                                    "into it first, or name the file itself."));
+  if (input.isFolder)
+    return notConverted("it is a folder, not a file",
+                        makeVerdict(VerdictState::unreadable, to, "It is a folder, not a file (it became one during the run)."));
+  if (input.error != 0) {
+    // In kelbar-inspect's words: why the file did not open, or why a read failed.
+    const std::string reason(errorMessage(input.openFailed ? openFailureCondition(input.error)
+                                                           : readFailureCondition(input.error)));
+    return notConverted(reason, makeVerdict(VerdictState::unreadable, to, "It could not be read: " + reason + "."));
+  }
+  return std::nullopt;
+}
+
+// An output name that exists is never replaced: done when it holds this run's bytes exactly.
+std::optional<FileOutcome> FileStep::existingOutput(const Bytes& expected, const std::string& bodies,
+                                                    const std::optional<FileIdentity>& inputIdentity) {
+  FileBytes there = disk_.readWholeFile(outputPath_, wholeFileLimit);
+  // A file where a folder of the path goes is met, with its real reason, when the folder is made.
+  if (there.error != 0 && (notFound(there.error) || notAFolder(there.error))) return std::nullopt;
+  if (there.identity && inputIdentity && *there.identity == *inputIdentity)
+    return failed(shownOutput_ + " is the input itself", ": convert it into another folder.");
+  if (there.isFolder) return inTheWay("is a folder");
+  if (there.error != 0)
+    return inTheWay("could not be read: " + systemReason(there.error));
+  if (there.tooLarge) return inTheWay("is larger than any weather file");
+  if (there.bytes == expected) return alreadyThere();
+  return inTheWay(whatIsThere(there.bytes, target_.to, bodies));
+}
+
+FileOutcome FileStep::alreadyThere() {
+  FileOutcome o = o_;
+  o.kind = OutcomeKind::alreadyThere;
+  o.verdict = makeVerdict(VerdictState::alreadyThere, target_.to,
+                          "Already there: " + shownOutput_ + " holds this file in " + layoutNumber(target_.to) +
+                              ", byte for byte as this run would write it; left as it is.",
+                          verdict_.from);
+  return o;
+}
+
+// Written under a temporary name, read back and compared; named by nameOutput.
+std::optional<FileOutcome> FileStep::writeOutput(const Bytes& expected, const std::string& bodies) {
+  const std::string below = folderAndName(output_).first;
+  const std::string folder = below.empty() ? target_.into : joinedPath(target_.into, below);
+  if (const int error = makeFolders(below); error != 0) return *folderFailure_;
+  const Temporary written = disk_.writeTemporary(folder, expected);
+  if (written.error != 0)
+    return failed(shownOutput_ + " could not be written: " + systemReason(written.error), ".", written.error);
+
+  FileBytes back = disk_.readWholeFile(written.path, wholeFileLimit);
+  std::string problem;
+  if (back.error != 0 || back.tooLarge)
+    problem = back.error != 0 ? "it could not be read back: " + systemReason(back.error) : "it grew on the disk";
+  else if (back.bytes != expected)
+    problem = "the bytes read back differ from those written";
+  else if (const ExactCheck c = checkExact(back.bytes, static_cast<LayoutType>(target_.to), bodies); !c.exact())
+    problem = "it " + c.problem;
+  if (!problem.empty()) {
+    disk_.removeTemporary(written.path);
+    return failed("the output failed its check (" + problem + ")", ", so it was removed. Please report this file.");
+  }
+  temporary_ = written.path;
+  return std::nullopt;
+}
+
+// The checked temporary renamed to the output name; what ends the step instead when it cannot be.
+std::optional<FileOutcome> FileStep::nameOutput() {
+  const std::string temporary = std::move(temporary_);
+  temporary_.clear();
+  const int error = disk_.renameWithoutReplacing(temporary, outputPath_);
+  if (error == 0) return std::nullopt;
+  if (!existsError(error)) {
+    disk_.removeTemporary(temporary);
+    return failed(shownOutput_ + " could not be named: " + systemReason(error), ".", error);
+  }
+  // Another run (or program) took the name meanwhile: done when it wrote these very bytes.
+  const FileBytes ours = disk_.readWholeFile(temporary, wholeFileLimit);
+  disk_.removeTemporary(temporary);
+  const FileBytes now = disk_.readWholeFile(outputPath_, wholeFileLimit);
+  if (ours.error == 0 && !ours.tooLarge && now.error == 0 && !now.tooLarge && now.bytes == ours.bytes)
+    return alreadyThere();
+  return failed(shownOutput_ + " appeared while it was converted", ": it was left as it is.");
+}
+
+// Each folder on the way to the output, below the output folder, from the top down.
+int FileStep::makeFolders(const std::string& below) {
+  for (std::size_t end = 0; !below.empty() && end != std::string::npos;) {
+    end = below.find(platform::pathSeparators[0], end + 1);
+    const std::string folder = joinedPath(target_.into, below.substr(0, end));
+    if (const int error = disk_.makeFolder(folder); error != 0) {
+      folderFailure_ = notAFolder(error) ? folderIsAFile(folder)
+                                         : failed("its folder " + shownName(folder) + " could not be made: " +
+                                                      systemReason(error),
+                                                  ".", error);
+      return error;
+    }
+  }
+  return 0;
+}
+
+FileOutcome FileStep::folderIsAFile(const std::string& folder) {
+  return failed("its folder " + shownName(folder) + " is a file, not a folder", ": move it away.");
+}
+
+// What the run would do, once the folders on the way are seen to be folders or missing (the run
+// would make those); what only a write can tell (a full disk, a folder that may not be written) is not.
+FileOutcome FileStep::planned(bool copy, const std::string& notExact) {
+  const std::string below = folderAndName(output_).first;
+  for (std::size_t end = 0; !below.empty() && end != std::string::npos;) {
+    end = below.find(platform::pathSeparators[0], end + 1);
+    const std::string folder = joinedPath(target_.into, below.substr(0, end));
+    int error = 0;
+    const EntryKind kind = disk_.kindOf(folder, error);
+    if (kind == EntryKind::missing) break;  // and so is every folder below it
+    if (kind != EntryKind::folder) return folderIsAFile(folder);
+  }
+  FileOutcome o = o_;
+  o.kind = copy ? OutcomeKind::wouldCopy : OutcomeKind::wouldConvert;
+  o.verdict = verdict_;  // "ready to convert", or "already in layout N: it would be copied unchanged"
+  if (!copy && !notExact.empty())
+    o.verdict = makeVerdict(VerdictState::ready, target_.to,
+                            "It is in " + layoutNumber(target_.to) + " but " + notExact + ": ready to convert.",
+                            static_cast<LayoutType>(target_.to));
+  return o;
+}
+
+FileOutcome FileStep::finished(bool copy, const std::string& notExact) {
+  FileOutcome o = o_;
+  o.kind = copy ? OutcomeKind::copied : OutcomeKind::converted;
+  if (copy)
+    o.verdict = verdict_;
+  else if (!notExact.empty())
+    o.verdict = rewrittenVerdict(target_.to, shownOutput_, notExact);
+  else
+    o.verdict = convertedVerdict(verdict_, target_.to, shownOutput_);
+  return o;
+}
+
+FileOutcome keptChangingOutcome(int to) {
+  return notConverted("being written by another program: not converted, run again when it is done",
+                      makeVerdict(VerdictState::failed, to,
+                                  "It is being written by another program, so it was not converted. Run the same "
+                                  "command again once that program is done with it."));
+}
+
 FileOutcome convertFile(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target) {
-  return FileStep(disk, path, output, target).run();
+  for (unsigned attempt = 1;; ++attempt) {
+    FileStep step(disk, path, output, target);
+    StepState state = step.start();
+    if (state == StepState::settling) {
+      std::this_thread::sleep_for(settleTime);
+      state = step.settle();
+    }
+    if (state == StepState::done) return step.outcome();
+    if (attempt == fileAttempts) return keptChangingOutcome(target.to);
+    std::this_thread::sleep_for(settleTime);
+  }
 }
 
 FileOutcome clashOutcome(const std::string& output, const std::string& otherInput) {

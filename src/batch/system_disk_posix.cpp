@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -96,6 +97,31 @@ void readAll(int fd, std::size_t limit, FileBytes& result, std::size_t expected,
   bytes.resize(have);
 }
 
+// Times this close to the start of a reading, or later, do not show that the file is done with:
+// a write in the same tick of the clock leaves them as they were, and a folder's files copied a
+// moment ago all have them.
+constexpr std::int64_t recentNanoseconds = 2'000'000'000;
+
+std::int64_t nanosecondsOf(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+bool recentlyStamped(const struct stat& st, const timespec& readingStarted) {
+  const std::int64_t latest = std::max(nanosecondsOf(st.st_mtim), nanosecondsOf(st.st_ctim));
+  return latest > nanosecondsOf(readingStarted) - recentNanoseconds;
+}
+
+enum class Lease { held, writers, unavailable };
+
+// A read lease is refused while any process holds the file open for writing, and while it is held
+// an opening for writing waits for its release: the bytes read meanwhile are one state of the file.
+// The system grants it only to the file's owner (or a process allowed to take any); elsewhere the
+// file is judged by its bytes alone. The lease's break, when a program opens the file meanwhile,
+// is told by SIGURG, which nothing here takes, rather than by SIGIO, an interrupt here.
+Lease leaseForReading(int fd) {
+  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return Lease::unavailable;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return Lease::held;
+  return errno == EAGAIN ? Lease::writers : Lease::unavailable;
+}
+
 bool removeFile(const std::string& path) {
   const PathAt at(path);
   return at.error() == 0 && ::unlinkat(at.folder(), at.name(), 0) == 0;
@@ -173,8 +199,13 @@ class PosixDisk final : public BatchDisk {
     return identityOfStat(st);
   }
 
-  FileBytes readWholeFile(const std::string& path, std::size_t limit) override {
+  FileBytes readWholeFile(const std::string& path, std::size_t limit) override { return read(path, limit, false); }
+  FileBytes readInput(const std::string& path, std::size_t limit) override { return read(path, limit, true); }
+
+  FileBytes read(const std::string& path, std::size_t limit, bool input) {
     FileBytes result;
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME, &started);
     // Without blocking: a named pipe is opened whether or not a process writes it.
     const PathAt at(path);
     const int fd = at.error() != 0 ? -1 : static_cast<int>(retrying([&] {
@@ -197,7 +228,15 @@ class PosixDisk final : public BatchDisk {
     const bool regular = S_ISREG(before.st_mode), pipe = S_ISFIFO(before.st_mode);
     // A device is then read as it would be without the flag.
     if (!regular && !pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    result.recent = input && regular && recentlyStamped(before, started);
+    const Lease lease = result.recent ? leaseForReading(fd) : Lease::unavailable;
+    if (lease == Lease::writers) {
+      result.beingWritten = true;
+      ::close(fd);
+      return result;
+    }
     readAll(fd, limit, result, regular ? static_cast<std::size_t>(before.st_size) : 0, pipe);
+    if (lease == Lease::held) ::fcntl(fd, F_SETLEASE, F_UNLCK);
     if (regular && result.error == 0) {
       // Written to while it was read, or replaced under its name: the bytes may mix two files.
       struct stat after {}, named {};

@@ -4,6 +4,7 @@
 // file of that name and never the device, and so that no path is too long.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -116,6 +117,17 @@ bool sameState(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
          a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime;
 }
 
+// A last write or change this close to the start of a reading, or later, does not show that the
+// file is done with (a folder's files copied a moment ago all have one): 2 s in 100 ns units.
+constexpr std::int64_t recentTicks = 20'000'000;
+
+bool recentlyStamped(HANDLE handle, const FILETIME& started) {
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return true;
+  const std::int64_t now = static_cast<std::int64_t>((std::uint64_t{started.dwHighDateTime} << 32) | started.dwLowDateTime);
+  return std::max(basic.LastWriteTime.QuadPart, basic.ChangeTime.QuadPart) > now - recentTicks;
+}
+
 void readAll(HANDLE handle, std::size_t limit, FileBytes& result) {
   std::byte chunk[65536];
   for (;;) {
@@ -219,8 +231,13 @@ class Win32Disk final : public BatchDisk {
     return identityOfInformation(info);
   }
 
-  FileBytes readWholeFile(const std::string& path, std::size_t limit) override {
+  FileBytes readWholeFile(const std::string& path, std::size_t limit) override { return read(path, limit, false); }
+  FileBytes readInput(const std::string& path, std::size_t limit) override { return read(path, limit, true); }
+
+  FileBytes read(const std::string& path, std::size_t limit, bool input) {
     FileBytes result;
+    FILETIME started{};
+    GetSystemTimePreciseAsFileTime(&started);
     DWORD error = 0;
     const std::optional<std::wstring> wide = diskPath(path, error);
     const HANDLE handle = wide ? CreateFileW(wide->c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
@@ -242,9 +259,30 @@ class Win32Disk final : public BatchDisk {
       return result;
     }
     result.identity = identityOfInformation(before);
+    result.recent = input && recentlyStamped(handle, started);
+    // Read through a handle that lets no other program open the file for writing meanwhile, and
+    // that cannot be had while one holds it open for writing: the bytes are then one state of it.
+    const HANDLE only = result.recent ? CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)
+                                      : INVALID_HANDLE_VALUE;
+    if (result.recent && only == INVALID_HANDLE_VALUE) {
+      result.beingWritten = GetLastError() == ERROR_SHARING_VIOLATION;
+      result.changed = !result.beingWritten;  // it went, or became something else, since the first opening
+      CloseHandle(handle);
+      return result;
+    }
+    BY_HANDLE_FILE_INFORMATION reopened{};
+    if (only != INVALID_HANDLE_VALUE &&
+        (!GetFileInformationByHandle(only, &reopened) || identityOfInformation(reopened) != *result.identity)) {
+      result.changed = true;
+      CloseHandle(only);
+      CloseHandle(handle);
+      return result;
+    }
     const std::uint64_t size = (static_cast<std::uint64_t>(before.nFileSizeHigh) << 32) | before.nFileSizeLow;
     if (size <= limit) result.bytes.reserve(static_cast<std::size_t>(size));
-    readAll(handle, limit, result);
+    readAll(only != INVALID_HANDLE_VALUE ? only : handle, limit, result);
+    if (only != INVALID_HANDLE_VALUE) CloseHandle(only);
     if (result.error == 0) {
       // Written to while it was read, or replaced under its name: the bytes may mix two files.
       BY_HANDLE_FILE_INFORMATION after{};

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "convert/layouts.h"
@@ -106,14 +107,16 @@ void runConversion() {
     writeUnit(outputUnit, items, 1);
   }
 
-  WeatherRecord record;
+  // Kept as they were read, to be compared with the input read again should it not have settled.
+  std::vector<WeatherRecord> records(weatherRecordsPerFile);
   for (std::int32_t recordNumber = 1; recordNumber <= weatherRecordsPerFile; ++recordNumber) {
+    WeatherRecord& record = records[static_cast<std::size_t>(recordNumber - 1)];
     if (reader.read(record) != RecordFault::none) recordError(recordNumber, input);
     if (recordNumber == 1) printHeaderSummary(record);
     writeRecord(output, record);
   }
   // A file rewritten while it was read gives an output mixing two files: it is not a completed run.
-  if (!reader.unchanged())
+  if (!reader.unchanged() || !reader.readsTheSameAgain(records))
     raiseRunTimeError(ErrorCondition::fileChanged, {StatementKind::read, inputUnit, theUnitTable().find(inputUnit)->name, false});
   // A write that fails is reported before the completion message, which then never appears.
   flushUnit(outputUnit);

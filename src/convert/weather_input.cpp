@@ -2,6 +2,8 @@
 #include "convert/weather_input.h"
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "frame/error_condition.h"
 
@@ -63,6 +65,23 @@ InputOpening WeatherInput::open(const std::string& name) {
 bool WeatherInput::unchanged() {
   const std::optional<FileState> now = table_.fileState(unit_);
   return atOpening_ == now;
+}
+
+bool WeatherInput::readsTheSameAgain(std::span<const WeatherRecord> records) {
+  if (!table_.recentlyChanged(unit_)) return true;
+  // Longer than any tick of the clock that stamps the times, and long enough for a program that
+  // writes the file record by record to write one meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!unchanged() || table_.rewind(unit_, true) != 0) return false;
+  if (layout_ == LayoutType::lahey) {
+    std::byte leadByte{};
+    const TransferItem skip[] = {{&leadByte, 1}};
+    if (table_.read(unit_, skip, true) != 0) return false;
+  }
+  WeatherRecord again;
+  for (const WeatherRecord& record : records)
+    if (read(again) != RecordFault::none || again.bytes != record.bytes) return false;
+  return unchanged();
 }
 
 RecordFault WeatherInput::read(WeatherRecord& record) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "convert/layouts.h"
@@ -33,6 +34,10 @@ class WeatherInput {
   // Whether the input is still the file it was at the opening its records are read from, with the
   // same size and times (true where the file system cannot tell).
   bool unchanged();
+  // Whether the records read are what the input holds once it has had a moment to settle: when its
+  // times are too recent to show that no program still writes it, it is read again after a short
+  // wait and compared, record by record; otherwise there is nothing to doubt.
+  bool readsTheSameAgain(std::span<const WeatherRecord> records);
 
  private:
   UnitTable& table_;

@@ -11,6 +11,8 @@ std::string FileSystem::fullPathName(const std::string& name) {
 
 std::optional<FileState> FileSystem::fileState(int) { return std::nullopt; }
 
+bool FileSystem::recentlyChanged(const FileState&) { return false; }
+
 bool FileSystem::isStream(int) { return false; }
 
 }  // namespace kelbar

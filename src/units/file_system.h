@@ -49,6 +49,10 @@ class FileSystem {
   // The state of the file open on the descriptor; nothing where it cannot be told (files held in
   // memory, which nothing else can change).
   virtual std::optional<FileState> fileState(int fd);
+  // Whether the state's modification or change time is so recent (less than 2 s before now, or
+  // later) that it does not show the file is done with: a write in the same tick of the clock leaves
+  // the times as they were. False where the system cannot tell.
+  virtual bool recentlyChanged(const FileState& state);
   // Whether the descriptor was opened on a stream that cannot go back to its start (a FIFO).
   virtual bool isStream(int fd);
 };

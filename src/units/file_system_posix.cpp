@@ -1,6 +1,7 @@
 // The system's file system on POSIX: interrupted calls retried, writes made whole, nothing else added.
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -56,6 +57,7 @@ class PosixFileSystem final : public FileSystem {
   SystemResult close(int fd) override;
   std::string currentDirectory() override;
   std::optional<FileState> fileState(int fd) override;
+  bool recentlyChanged(const FileState& state) override;
   bool isStream(int fd) override;
 
  private:
@@ -113,6 +115,13 @@ std::optional<FileState> PosixFileSystem::fileState(int fd) {
   const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
   return FileState{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                    static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+bool PosixFileSystem::recentlyChanged(const FileState& state) {
+  timespec now{};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return true;
+  const std::int64_t nanoseconds = std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  return std::max(state.modified, state.changed) > nanoseconds - 2'000'000'000;
 }
 
 bool PosixFileSystem::isStream(int fd) { return std::find(streams_.begin(), streams_.end(), fd) != streams_.end(); }

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
+
 #include "frame/interrupt.h"
 #include "frame/raw_output.h"
 #include "frame/system_win32.h"
@@ -113,6 +115,13 @@ class Win32FileSystem final : public FileSystem {
     const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
     return FileState{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
                      join(info.nFileSizeHigh, info.nFileSizeLow), basic.LastWriteTime.QuadPart, basic.ChangeTime.QuadPart};
+  }
+
+  bool recentlyChanged(const FileState& state) override {
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    const std::int64_t ticks = static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+    return std::max(state.modified, state.changed) > ticks - 20'000'000;  // 2 s in 100 ns units
   }
 
   std::string currentDirectory() override {

@@ -49,6 +49,11 @@ std::optional<FileState> UnitTable::fileState(std::int16_t number) {
   return fs_.fileState(unit->fd);
 }
 
+bool UnitTable::recentlyChanged(std::int16_t number) {
+  const std::optional<FileState> state = fileState(number);
+  return state && fs_.recentlyChanged(*state);
+}
+
 bool UnitTable::isStream(std::int16_t number) {
   const Unit* unit = find(number);
   return unit != nullptr && unit->ownsFd && fs_.isStream(unit->fd);

@@ -51,6 +51,8 @@ class UnitTable {
   // The state of the unit's file (nothing for a unit not connected, a standard stream or a file
   // system that cannot tell), and whether it is a stream that cannot go back to its start.
   std::optional<FileState> fileState(std::int16_t number);
+  // Whether the unit's file was modified or changed too recently to show that it is done with.
+  bool recentlyChanged(std::int16_t number);
   bool isStream(std::int16_t number);
 
   const Unit* find(std::int16_t number) const;

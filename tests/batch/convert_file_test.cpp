@@ -9,6 +9,7 @@
 #include "batch/batch_paths.h"
 #include "batch/disk_errors.h"
 #include "batch/file_outcome.h"
+#include "batch/file_step.h"
 #include "batch/memory_disk.h"
 #include "batch/system_disk.h"
 #include "end_to_end/weather_files.h"
@@ -84,7 +85,15 @@ const std::vector<Case>& everyEnd() {
       {"the input unreadable", framed(1), [](MemoryDisk& d) { d.readErrors[in] = testing::ioFailure(); },
        OutcomeKind::notConverted, reasonIo, std::nullopt},
       {"the input changed while it was read", framed(1), [](MemoryDisk& d) { d.changedWhileRead.insert(in); },
-       OutcomeKind::notConverted, "not converted: it was changed by another program while it was read", std::nullopt},
+       OutcomeKind::notConverted, "being written by another program: not converted, run again when it is done",
+       std::nullopt},
+      {"the input held open for writing by another program at every reading", framed(1),
+       [](MemoryDisk& d) {
+         d.recentInputs.insert(in);
+         d.writerHolds[in] = 1000;
+       },
+       OutcomeKind::notConverted, "being written by another program: not converted, run again when it is done",
+       std::nullopt},
       {"the input not whole", framed(1).substr(0, 100000), none, OutcomeKind::notConverted,
        "not whole: it starts as layout 1 (Liant/RM), and record 17 fails there: end of file", std::nullopt},
       {"the input too large", std::string((16u << 20) + 1, 'x'), none, OutcomeKind::notConverted,
@@ -213,6 +222,68 @@ TEST(ConvertFile, WhatADryRunsReportSays) {
   EXPECT_EQ(again.verdict.sentence,
             "It is in layout 3 but lacks the end marker 82 that ends a layout-3 file, which kelbar writes: ready to "
             "convert.");
+}
+
+// An input whose times are recent is read again a moment later, and its output named only when it
+// holds the same bytes; one that changed is started again from what it holds then, and one that
+// never holds still is not converted. A file with old times is read once.
+TEST(ConvertFile, ARecentInputIsReadAgainBeforeItsOutputIsNamed) {
+  const std::string other = kelbar::testing::frameFile(1, otherStation);
+  struct Row {
+    const char* what;
+    bool recent;
+    int writerHolds;         // readings that find another program holding it open for writing
+    int changesAtReading;    // the reading before which another station is written over it (0: none)
+    std::size_t readings;    // of the input, in all
+    std::optional<std::string> output;
+  };
+  const Row rows[] = {
+      {"old times: read once", false, 0, 0, 1, three},
+      {"recent, holding still: read again, then named", true, 0, 0, 2, three},
+      {"recent, another station written before the second reading: started again", true, 0, 2, 4,
+       kelbar::testing::frameFile(3, otherStation)},
+      {"recent, another station written before the first reading", true, 0, 1, 2,
+       kelbar::testing::frameFile(3, otherStation)},
+      {"held open for writing twice, then let go", true, 2, 0, 4, three},
+      {"held open for writing at every start", true, 1000, 0, fileAttempts, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    for (const bool dryRun : {false, true}) {
+      MemoryDisk disk;
+      disk.folders = {"", "in", "out"};
+      disk.files[in] = bytesOf(framed(1));
+      if (row.recent) disk.recentInputs.insert(in);
+      if (row.writerHolds) disk.writerHolds[in] = row.writerHolds;
+      std::size_t readings = 0;
+      disk.beforeStep = [&](const std::string& step, const std::string& path) {
+        if (step == "read" && path == in && ++readings == static_cast<std::size_t>(row.changesAtReading))
+          disk.files[in] = bytesOf(other);
+      };
+      bool namedBeforeSecondReading = false;
+      const auto watch = disk.beforeStep;
+      disk.beforeStep = [&](const std::string& step, const std::string& path) {
+        if (step == "rename" && disk.inputReadings < 2 && row.recent) namedBeforeSecondReading = true;
+        watch(step, path);
+      };
+      const FileOutcome o = convertFile(disk, in, "x.wth", OutputTarget{3, "out", dryRun});
+      EXPECT_EQ(disk.inputReadings, row.readings) << row.what << (dryRun ? " (dry run)" : "");
+      EXPECT_FALSE(namedBeforeSecondReading) << row.what;
+      EXPECT_EQ(disk.temporariesLeft(), std::vector<std::string>{}) << row.what;
+      if (dryRun) {
+        EXPECT_EQ(o.kind, row.output ? OutcomeKind::wouldConvert : OutcomeKind::notConverted) << row.what;
+        EXPECT_EQ(disk.files.count(out), 0u) << row.what;
+        continue;
+      }
+      if (row.output) {
+        EXPECT_EQ(o.kind, OutcomeKind::converted) << row.what;
+        EXPECT_TRUE(disk.files.count(out) && disk.files.at(out) == bytesOf(*row.output)) << row.what;
+      } else {
+        EXPECT_EQ(o.reason, "being written by another program: not converted, run again when it is done") << row.what;
+        EXPECT_EQ(o.verdict.badge, "Not converted") << row.what;
+        EXPECT_EQ(disk.files.count(out), 0u) << row.what;
+      }
+    }
+  }
 }
 
 TEST(ConvertFile, WhatTheReportSaysOfEachEnd) {

@@ -100,6 +100,23 @@ FileBytes MemoryDisk::readWholeFile(const std::string& path, std::size_t limit) 
   return result;
 }
 
+FileBytes MemoryDisk::readInput(const std::string& path, std::size_t limit) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  ++inputReadings;
+  if (auto writer = writerHolds.find(path); writer != writerHolds.end() && writer->second > 0) {
+    step("read", path);
+    --writer->second;
+    FileBytes result;
+    result.identity = identityOf(path);
+    result.recent = true;
+    result.beingWritten = true;
+    return result;
+  }
+  FileBytes result = readWholeFile(path, limit);
+  result.recent = recentInputs.count(path) != 0;
+  return result;
+}
+
 int MemoryDisk::makeFolder(const std::string& path) {
   const std::lock_guard<std::recursive_mutex> held(lock_);
   if (const auto fault = folderErrors.find(path); fault != folderErrors.end()) return fault->second;

@@ -28,6 +28,8 @@ class MemoryDisk final : public BatchDisk {
   std::map<std::string, int> writeErrors;      // a temporary file in that folder: written in part, then the error
   std::map<std::string, int> renameErrors;     // renaming to that path fails with the error
   std::set<std::string> changedWhileRead;      // the file's state differs after its reading
+  std::set<std::string> recentInputs;          // an input whose times are too recent to prove it is done with
+  std::map<std::string, int> writerHolds;      // the next that many readings of the input find a writer holding it
   std::set<std::string> readBackDiffers;       // a temporary in that folder reads back with a byte changed
   // Called before each step with its name ("read", "write", "rename") and path: a race can change
   // the files there, as another program would.
@@ -42,6 +44,8 @@ class MemoryDisk final : public BatchDisk {
   std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error) override;
   std::optional<FileIdentity> identityOf(const std::string& path) override;
   FileBytes readWholeFile(const std::string& path, std::size_t limit) override;
+  FileBytes readInput(const std::string& path, std::size_t limit) override;
+  std::size_t inputReadings = 0;
   int makeFolder(const std::string& path) override;
   Temporary writeTemporary(const std::string& folder, const Bytes& bytes) override;
   int renameWithoutReplacing(const std::string& temporary, const std::string& path) override;

@@ -4,9 +4,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "end_to_end/e2e.h"
@@ -40,6 +42,10 @@ class LinuxBatch : public EndToEnd {
       if (e.is_regular_file()) files[std::filesystem::relative(e.path(), at(folder)).string()] = readFile(e.path());
     return files;
   }
+
+  // Waits until the files just put are older than the 2 s in which a run reads a file again a
+  // moment later before it names its output, so that a run takes them as a folder copied minutes ago.
+  static void letFilesAge() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
 
   const std::vector<Body> bodies = makeBodies(24, 5);
 };

@@ -206,32 +206,36 @@ TEST_F(LinuxBatch, NamedPipes) {
   EXPECT_EQ(r.err, "kelbar-batch: in: Is a directory\n");
 }
 
-// An input rewritten in place by another program while it is read is not converted: strace holds
-// the run at its reading of the input while the test writes another station over it.
-TEST_F(LinuxBatch, AnInputRewrittenWhileItIsReadIsNotConverted) {
+// An input rewritten in place by another program while it is read is read again: strace holds the
+// run just after its reading of the input (at the look at its state that follows) while the test
+// writes another station over half of it. The output is the file as it was left, never as it was.
+TEST_F(LinuxBatch, AnInputRewrittenWhileItIsReadIsReadAgain) {
   if (stracePath().empty()) GTEST_SKIP() << "needs strace";
-  putIn("in/a.wth", frameFile(1, bodies));
+  const std::string first = frameFile(1, bodies);
+  putIn("in/a.wth", first);
   const int err = ::open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "--jobs", "1", "in/a.wth"},
                                {stracePath(), "-D", "-f", "-qq", "-o", "/dev/null", "-P", at("in/a.wth"), "-e",
-                                "trace=read", "-e", "inject=read:signal=SIGSTOP:when=1"},
+                                "trace=newfstatat,fstat", "-e", "inject=newfstatat,fstat:signal=SIGSTOP:when=2"},
                                err);
   ::close(err);
-  ASSERT_TRUE(waitStopped(pid, 10)) << "the run did not stop at its reading of the input";
+  ASSERT_TRUE(waitStopped(pid, 10)) << "the run did not stop after its reading of the input";
+  const std::string other = frameFile(1, makeBodies(24, 99));
   {
     ::usleep(20000);  // a modification time of its own even on a coarse clock
     const int fd = ::open(at("in/a.wth").c_str(), O_WRONLY);
-    const std::string other = frameFile(1, makeBodies(24, 99));
     ASSERT_EQ(::pwrite(fd, other.data(), other.size() / 2, 0), static_cast<ssize_t>(other.size() / 2));
     ::close(fd);
   }
   const int status = continueUntilEnd(pid, 20);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   std::string said = get("err");
   for (std::size_t at; (at = said.find(stracePath() + ": ")) != std::string::npos;)
     said.erase(at, said.find('\n', at) + 1 - at);
-  EXPECT_EQ(said, "in/a.wth: not converted: it was changed by another program while it was read\n");
-  EXPECT_FALSE(fileExists(at("out/a.wth")));
+  EXPECT_EQ(said, "");
+  const std::string left = other.substr(0, other.size() / 2) + first.substr(other.size() / 2);
+  ASSERT_TRUE(get("in/a.wth") == left);
+  EXPECT_TRUE(get("out/a.wth") == kelbarOutput(left, 1, 3)) << "the file as the other program left it";
 }
 
 // An output folder that cannot take the files is said once, with the system's reason.

@@ -284,6 +284,7 @@ TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
   putIn("in/f1.wth", frameFile(1, bodies));
   putIn("in/f2.wth", frameFile(2, bodies));
   putIn("in/f3.wth", frameFile(4, bodies));
+  letFilesAge();  // the first output is named before the second is written
   int removed = 0;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM}) {
     fsys::remove_all(at("out"));

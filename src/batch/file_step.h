@@ -1,0 +1,80 @@
+// One file of a run, in up to two parts. start() reads the file, identifies it, gives it kelbar's
+// bytes, looks at its output name and writes the output under a temporary name. An input whose
+// times are too recent to show that no program still writes it waits there: settle(), a moment
+// later, reads it again and names the output only when the file holds the same bytes. A file that
+// changed meanwhile, or that another program holds open for writing, is started again, a few times
+// at most; then it is one that keeps changing.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "batch/batch_disk.h"
+#include "batch/content_digest.h"
+#include "batch/file_outcome.h"
+
+namespace kelbar::batch {
+
+enum class StepState {
+  done,      // outcome() is what became of the file
+  settling,  // settle() once settleTime has passed since start()
+  again,     // the file is being written: a new step, once settleTime has passed
+};
+
+// Longer than any clock tick a file system stamps times with, and short enough that a program
+// writing a file, record by record, writes a record meanwhile.
+inline constexpr std::chrono::milliseconds settleTime{20};
+// Starts of one file before it is taken to be one that keeps changing.
+inline constexpr unsigned fileAttempts = 5;
+
+class FileStep {
+ public:
+  FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target);
+  FileStep(const FileStep&) = delete;
+  FileStep& operator=(const FileStep&) = delete;
+  // A step ended before it is done leaves nothing: its temporary file is removed.
+  ~FileStep();
+
+  StepState start();
+  StepState settle();
+  const FileOutcome& outcome() const { return *outcome_; }
+
+ private:
+  FileOutcome decide(FileBytes input);
+  FileOutcome failed(const std::string& what, std::string_view next, int error = 0);
+  FileOutcome inTheWay(const std::string& what);
+  std::optional<FileOutcome> unreadable(const FileBytes& input);
+  std::optional<FileOutcome> existingOutput(const std::vector<std::byte>& expected, const std::string& bodies,
+                                            const std::optional<FileIdentity>& inputIdentity);
+  FileOutcome alreadyThere();
+  std::optional<FileOutcome> writeOutput(const std::vector<std::byte>& expected, const std::string& bodies);
+  std::optional<FileOutcome> nameOutput();
+  int makeFolders(const std::string& below);
+  FileOutcome folderIsAFile(const std::string& folder);
+  FileOutcome planned(bool copy, const std::string& notExact);
+  FileOutcome finished(bool copy, const std::string& notExact);
+  StepState finish();
+
+  BatchDisk& disk_;
+  const std::string& path_;
+  const OutputTarget& target_;
+  const std::string& output_;
+  const std::string outputPath_;
+  const std::string shownOutput_;
+  Verdict verdict_;
+  FileOutcome o_;  // what is known so far: header, input layout, output name
+  std::optional<FileOutcome> folderFailure_;
+  // What the step ends with once the input is seen to hold still, and the output written for it
+  // under its temporary name, still to be named.
+  std::optional<FileOutcome> decided_;
+  std::string temporary_;
+  ContentDigest read_;  // of the input's bytes as they were converted
+  std::optional<FileIdentity> readIdentity_;
+  std::optional<FileOutcome> outcome_;
+};
+
+// What a file that kept changing while it was read comes to, after its last start.
+FileOutcome keptChangingOutcome(int to);
+
+}  // namespace kelbar::batch
