@@ -44,6 +44,10 @@ struct FileBytes {
   // as they were), so that its bytes prove nothing until they are read again a moment later.
   bool beingWritten = false;
   bool recent = false;
+  // An input's modification and change times in the system's own units, which a write made a tick
+  // of the clock after another changes.
+  std::int64_t modifiedAt = 0;
+  std::int64_t changedAt = 0;
 };
 
 // A temporary file of this run, written whole and closed; path is empty when error is set, and

@@ -110,6 +110,8 @@ StepState FileStep::start() {
   if (recent) {
     read_ = contentDigest(input.bytes);
     readIdentity_ = input.identity;
+    readModified_ = input.modifiedAt;
+    readChanged_ = input.changedAt;
   }
   decided_ = decide(std::move(input));
   // A full disk is said at once, so that no further file is started; it was not written anyway.
@@ -118,9 +120,12 @@ StepState FileStep::start() {
 }
 
 StepState FileStep::settle() {
+  // The same bytes can come back when a program rewrites the file again and again, the moment
+  // between the readings a whole number of its rewrites: its times then differ, a tick apart.
   const FileBytes again = disk_.readInput(path_, wholeFileLimit);
   const bool same = !again.beingWritten && !again.changed && again.error == 0 && !again.tooLarge &&
-                    !again.silentPipe && again.identity == readIdentity_ && contentDigest(again.bytes) == read_;
+                    !again.silentPipe && again.identity == readIdentity_ && again.modifiedAt == readModified_ &&
+                    again.changedAt == readChanged_ && contentDigest(again.bytes) == read_;
   if (!same) {
     if (!temporary_.empty()) disk_.removeTemporary(temporary_);
     temporary_.clear();

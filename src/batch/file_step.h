@@ -69,8 +69,10 @@ class FileStep {
   // under its temporary name, still to be named.
   std::optional<FileOutcome> decided_;
   std::string temporary_;
-  ContentDigest read_;  // of the input's bytes as they were converted
+  // The input as it was converted: its bytes' digest, which file it was and its times.
+  ContentDigest read_;
   std::optional<FileIdentity> readIdentity_;
+  std::int64_t readModified_ = 0, readChanged_ = 0;
   std::optional<FileOutcome> outcome_;
 };
 

@@ -229,6 +229,8 @@ class PosixDisk final : public BatchDisk {
     // A device is then read as it would be without the flag.
     if (!regular && !pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     result.recent = input && regular && recentlyStamped(before, started);
+    result.modifiedAt = nanosecondsOf(before.st_mtim);
+    result.changedAt = nanosecondsOf(before.st_ctim);
     const Lease lease = result.recent ? leaseForReading(fd) : Lease::unavailable;
     if (lease == Lease::writers) {
       result.beingWritten = true;

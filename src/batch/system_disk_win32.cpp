@@ -121,9 +121,12 @@ bool sameState(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
 // file is done with (a folder's files copied a moment ago all have one): 2 s in 100 ns units.
 constexpr std::int64_t recentTicks = 20'000'000;
 
-bool recentlyStamped(HANDLE handle, const FILETIME& started) {
+// The file's last write and change times into the result, and whether they are recent.
+bool recentlyStamped(HANDLE handle, const FILETIME& started, FileBytes& result) {
   FILE_BASIC_INFO basic{};
   if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return true;
+  result.modifiedAt = basic.LastWriteTime.QuadPart;
+  result.changedAt = basic.ChangeTime.QuadPart;
   const std::int64_t now = static_cast<std::int64_t>((std::uint64_t{started.dwHighDateTime} << 32) | started.dwLowDateTime);
   return std::max(basic.LastWriteTime.QuadPart, basic.ChangeTime.QuadPart) > now - recentTicks;
 }
@@ -259,7 +262,7 @@ class Win32Disk final : public BatchDisk {
       return result;
     }
     result.identity = identityOfInformation(before);
-    result.recent = input && recentlyStamped(handle, started);
+    result.recent = input && recentlyStamped(handle, started, result);
     // Read through a handle that lets no other program open the file for writing meanwhile, and
     // that cannot be had while one holds it open for writing: the bytes are then one state of it.
     const HANDLE only = result.recent ? CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,

@@ -234,18 +234,20 @@ TEST(ConvertFile, ARecentInputIsReadAgainBeforeItsOutputIsNamed) {
     bool recent;
     int writerHolds;         // readings that find another program holding it open for writing
     int changesAtReading;    // the reading before which another station is written over it (0: none)
+    int touchedAtReading;    // the reading before which the same bytes are written again (0: none)
     std::size_t readings;    // of the input, in all
     std::optional<std::string> output;
   };
   const Row rows[] = {
-      {"old times: read once", false, 0, 0, 1, three},
-      {"recent, holding still: read again, then named", true, 0, 0, 2, three},
-      {"recent, another station written before the second reading: started again", true, 0, 2, 4,
+      {"old times: read once", false, 0, 0, 0, 1, three},
+      {"recent, holding still: read again, then named", true, 0, 0, 0, 2, three},
+      {"recent, another station written before the second reading: started again", true, 0, 2, 0, 4,
        kelbar::testing::frameFile(3, otherStation)},
-      {"recent, another station written before the first reading", true, 0, 1, 2,
+      {"recent, another station written before the first reading", true, 0, 1, 0, 2,
        kelbar::testing::frameFile(3, otherStation)},
-      {"held open for writing twice, then let go", true, 2, 0, 4, three},
-      {"held open for writing at every start", true, 1000, 0, fileAttempts, std::nullopt},
+      {"recent, the same bytes written again before the second reading: started again", true, 0, 0, 2, 4, three},
+      {"held open for writing twice, then let go", true, 2, 0, 0, 4, three},
+      {"held open for writing at every start", true, 1000, 0, 0, fileAttempts, std::nullopt},
   };
   for (const Row& row : rows) {
     for (const bool dryRun : {false, true}) {
@@ -256,8 +258,10 @@ TEST(ConvertFile, ARecentInputIsReadAgainBeforeItsOutputIsNamed) {
       if (row.writerHolds) disk.writerHolds[in] = row.writerHolds;
       std::size_t readings = 0;
       disk.beforeStep = [&](const std::string& step, const std::string& path) {
-        if (step == "read" && path == in && ++readings == static_cast<std::size_t>(row.changesAtReading))
-          disk.files[in] = bytesOf(other);
+        if (step != "read" || path != in) return;
+        ++readings;
+        if (readings == static_cast<std::size_t>(row.changesAtReading)) disk.files[in] = bytesOf(other);
+        if (readings == static_cast<std::size_t>(row.touchedAtReading)) ++disk.modifiedAt[in];
       };
       bool namedBeforeSecondReading = false;
       const auto watch = disk.beforeStep;

@@ -114,6 +114,7 @@ FileBytes MemoryDisk::readInput(const std::string& path, std::size_t limit) {
   }
   FileBytes result = readWholeFile(path, limit);
   result.recent = recentInputs.count(path) != 0;
+  if (const auto time = modifiedAt.find(path); time != modifiedAt.end()) result.modifiedAt = time->second;
   return result;
 }
 

@@ -30,6 +30,7 @@ class MemoryDisk final : public BatchDisk {
   std::set<std::string> changedWhileRead;      // the file's state differs after its reading
   std::set<std::string> recentInputs;          // an input whose times are too recent to prove it is done with
   std::map<std::string, int> writerHolds;      // the next that many readings of the input find a writer holding it
+  std::map<std::string, std::int64_t> modifiedAt;  // an input's modification time (0 when not set)
   std::set<std::string> readBackDiffers;       // a temporary in that folder reads back with a byte changed
   // Called before each step with its name ("read", "write", "rename") and path: a race can change
   // the files there, as another program would.
