@@ -15,8 +15,10 @@ namespace kelbar {
 // Grows, never shrinks, and keeps no bytes it need not: nothing is cleared between entries.
 class Room {
  public:
+  // Room for size bytes (never none, not even for 0), the bytes held before lost once it grows.
   std::uint8_t* reserve(std::size_t size);
   std::uint8_t* data() const { return bytes_.get(); }
+  std::size_t capacity() const { return capacity_; }  // the bytes data() holds
 
  private:
   std::unique_ptr<std::uint8_t[]> bytes_;

@@ -3,6 +3,7 @@
 // changed never read or written out of bounds; and an archive's entry unpacked into kept memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,67 @@ TEST(EntryRoom, UnpacksIntoKeptMemoryAndChecksTheSize) {
   EXPECT_EQ(room.packedRoom(9, 8), nullptr);
   EXPECT_EQ(room.unpack(0, 3, 100), InflateStatus::truncated);
   EXPECT_EQ(room.packedRoom(8, 8) != nullptr, true) << "up to the limit";
+}
+
+// The room itself: it grows for a size larger than it holds and keeps its place for one no larger;
+// it is never none, not even for nothing (none would say the entry is refused).
+TEST(EntryRoom, RoomHoldsEverySizeAskedFor) {
+  const struct {
+    const char* what;
+    std::vector<std::size_t> sizes;
+  } sequences[] = {
+      {"nothing, then one byte", {0, 1}},
+      {"small, then ever larger", {3, 4, 1000, 70000}},
+      {"large, smaller, then larger than both", {5000, 10, 5000, 5001}},
+  };
+  for (const auto& s : sequences) {
+    Room room;
+    std::uint8_t mark = 0;
+    for (const std::size_t size : s.sizes) {
+      const std::uint8_t* before = room.data();
+      const std::size_t held = room.capacity();
+      std::uint8_t* at = room.reserve(size);
+      ASSERT_NE(at, nullptr) << s.what << ": " << size;
+      EXPECT_GE(room.capacity(), size) << s.what << ": " << size << " after " << held;
+      if (before && size <= held) {
+        EXPECT_EQ(at, before) << s.what << ": " << size << " goes where " << held << " went";
+      }
+      std::fill_n(at, size, ++mark);
+      EXPECT_EQ(static_cast<std::size_t>(std::count(at, at + size, mark)), size) << s.what << ": " << size;
+    }
+  }
+}
+
+// Entries one after another, each larger than the one before in its stored bytes, its unpacked
+// bytes or both: each goes whole into room of its own size (written past the end of a smaller room,
+// AddressSanitizer would say so), and comes out as it went in.
+TEST(EntryRoom, EachLargerEntryGetsRoomForAllItsBytes) {
+  std::string many(5000, ' ');
+  for (std::size_t k = 0; k < many.size(); ++k) many[k] = static_cast<char>('a' + k % 26);
+  BitWriter runs = fixedBlock(true).literals("r");
+  for (int k = 0; k < 20; ++k) runs.match(258, 1);
+  const struct {
+    const char* what;
+    Bytes packed;
+    int method;
+    std::string text;
+  } entries[] = {
+      {"an empty entry, first of all", {}, 0, ""},
+      {"three stored bytes", {'w', 't', 'h'}, 0, "wth"},
+      {"5000 stored bytes", Bytes(many.begin(), many.end()), 0, many},
+      {"a deflated entry of 5 bytes", fixedBlock(true).literals("ab").match(3, 2).fixed(256).bytes, 8, "ababa"},
+      {"a larger deflated one", dynamicStream, 8, dynamicText()},
+      {"a few packed bytes that unpack to 5161", runs.fixed(256).bytes, 8, std::string(1 + 20 * 258, 'r')},
+      {"a smaller one after them", {'z'}, 0, "z"},
+  };
+  EntryRoom room;
+  for (const auto& e : entries) {
+    std::uint8_t* to = room.packedRoom(e.packed.size(), 1 << 20);
+    ASSERT_NE(to, nullptr) << e.what;
+    std::copy(e.packed.begin(), e.packed.end(), to);
+    ASSERT_EQ(room.unpack(e.method, e.text.size(), 1 << 20), InflateStatus::done) << e.what;
+    EXPECT_EQ(std::string(room.bytes().begin(), room.bytes().end()), e.text) << e.what;
+  }
 }
 
 }  // namespace

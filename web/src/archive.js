@@ -4,7 +4,8 @@ import { giveBack } from './memory.js';
 // each one a place in the archive itself (unpacked by the core only when its bytes are needed), with
 // names decoded as Windows and Info-ZIP write them, and every entry refused whose name could do
 // harm. Out: the download, stored entries made in the workers and put together here as Blobs, so
-// that the page never holds the outputs' bytes.
+// that the page never holds the outputs' bytes, with zip64 records only where an archive outgrows
+// the classic fields (65,535 entries, 4 GiB).
 
 export const nestedRefusal = (path) => `"${path}" is an archive inside the archive; unpack it first and choose it on its own.`;
 
@@ -172,6 +173,30 @@ export const isArchive = (bytes) => bytes[0] === 0x50 && bytes[1] === 0x4b && by
 
 const encoder = new TextEncoder();
 
+// The most a zip archive's 32-bit fields (sizes, offsets) and 16-bit entry counts hold. The most
+// itself says that the value is in a zip64 extra field or end record instead, so a value from it
+// up goes there; archives below it are written without any zip64 record.
+const most32 = 0xffffffff, most16 = 0xffff;
+
+const setU64 = (view, at, value) => {
+  view.setUint32(at, value % 2 ** 32, true);
+  view.setUint32(at + 4, Math.floor(value / 2 ** 32), true);
+};
+
+// A zip64 extra field: its tag (1), its length, and the values, 8 bytes each.
+function zip64Extra(values) {
+  const view = new DataView(new ArrayBuffer(4 + 8 * values.length));
+  view.setUint16(0, 1, true);
+  view.setUint16(2, 8 * values.length, true);
+  values.forEach((value, k) => setU64(view, 4 + 8 * k, value));
+  return new Uint8Array(view.buffer);
+}
+
+// What an entry's record in the central directory holds in its zip64 extra field, in the order
+// readers take it: the sizes when they do not fit, then the entry's offset when it does not.
+const wideFields = (size, offset) => [...(size >= most32 ? [size, size] : []), ...(offset >= most32 ? [offset] : [])];
+const extraLength = (fields) => (fields.length ? 4 + 8 * fields.length : 0);
+
 // The DOS time and date of a zip entry.
 function dosTime(date) {
   return {
@@ -180,63 +205,128 @@ function dosTime(date) {
   };
 }
 
-// Version needed, flags (names in UTF-8), method 0 (stored), time, date, CRC, sizes, name length:
-// the fields a local header and a central directory entry share.
+// Version needed (4.5 for sizes in a zip64 extra field), flags (names in UTF-8), method 0
+// (stored), time, date, CRC, sizes, name length: the fields a local header and a central
+// directory entry share.
 function common(view, at, { nameLength, crc, size, time, date }) {
-  view.setUint16(at, 20, true);
+  view.setUint16(at, size >= most32 ? 45 : 20, true);
   view.setUint16(at + 2, 0x0800, true);
   view.setUint16(at + 4, 0, true);
   view.setUint16(at + 6, time, true);
   view.setUint16(at + 8, date, true);
   view.setUint32(at + 10, crc, true);
-  view.setUint32(at + 14, size, true);
-  view.setUint32(at + 18, size, true);
+  view.setUint32(at + 14, Math.min(size, most32), true);
+  view.setUint32(at + 18, Math.min(size, most32), true);
   view.setUint16(at + 22, nameLength, true);
 }
 
-// One stored entry as it stands in the archive (local header, name, bytes) as a Blob, which copies
-// the bytes at once (they may be a view of the core's memory), and its record in the central
-// directory, but for the entry's offset. Made where the bytes are, in a worker.
-export function zipEntry(path, bytes, crc, date = new Date()) {
+// The local header (name included) of one stored entry of size bytes, and its fields as zipArchive
+// takes them: its record in the central directory but for the entry's offset, and where its bytes
+// lie. Known from the size alone, so an archive can be laid out without its entries' bytes.
+export function entryHeaders(path, size, crc, date = new Date()) {
   const name = encoder.encode(path);
-  const head = new Uint8Array(30 + name.length);
-  const fields = { nameLength: name.length, crc, size: bytes.length, ...dosTime(date) };
+  const extra = size >= most32 ? zip64Extra([size, size]) : new Uint8Array();
+  const head = new Uint8Array(30 + name.length + extra.length);
+  const fields = { nameLength: name.length, crc, size, ...dosTime(date) };
   const view = new DataView(head.buffer);
   view.setUint32(0, 0x04034b50, true);
   common(view, 4, fields);
+  view.setUint16(28, extra.length, true);
   head.set(name, 30);
+  head.set(extra, 30 + name.length);
   const record = new Uint8Array(46 + name.length);
   const central = new DataView(record.buffer);
   central.setUint32(0, 0x02014b50, true);
   central.setUint16(4, 20, true);  // made by: version 2.0
   common(central, 6, fields);
   record.set(name, 46);
-  return { blob: new Blob([head, bytes]), fields: { path, record, length: head.length + bytes.length, at: head.length, size: bytes.length } };
+  return { head, fields: { path, record, length: head.length + size, at: head.length, size } };
+}
+
+// One stored entry as it stands in the archive (local header, name, bytes) as a Blob, which copies
+// the bytes at once (they may be a view of the core's memory), and its fields. Made where the bytes
+// are, in a worker.
+export function zipEntry(path, bytes, crc, date = new Date()) {
+  const { head, fields } = entryHeaders(path, bytes.length, crc, date);
+  return { blob: new Blob([head, bytes]), fields };
+}
+
+// An entry's record in the central directory with its offset, the fields that do not fit in 32
+// bits in a zip64 extra field after its name (and then version 4.5 made and needed).
+function centralRecord({ record, size }, offset) {
+  const wide = wideFields(size, offset);
+  const out = new Uint8Array(record.length + extraLength(wide));
+  out.set(record);
+  const view = new DataView(out.buffer);
+  view.setUint32(42, Math.min(offset, most32), true);
+  if (wide.length) {
+    out.set(zip64Extra(wide), record.length);
+    view.setUint16(4, 45, true);
+    view.setUint16(6, 45, true);
+    view.setUint16(30, extraLength(wide), true);
+  }
+  return out;
+}
+
+// Where the entries and the central directory lie in the archive zipArchive makes of them, and
+// whether it needs zip64 end records: more entries, or a directory larger or further on, than
+// the classic end record holds.
+function zipLayout(entries) {
+  let offset = 0, centralSize = 0;
+  const offsets = entries.map(({ fields }) => {
+    const at = offset;
+    offset += fields.length;
+    centralSize += fields.record.length + extraLength(wideFields(fields.size, at));
+    return at;
+  });
+  return { offsets, centralAt: offset, centralSize, zip64: entries.length >= most16 || offset >= most32 || centralSize >= most32 };
+}
+
+// The end of the archive: for zip64, its end record and that record's locator, then the classic
+// end record, whose fields then say 0xFFFF and 0xFFFFFFFF where theirs do not fit.
+function endRecords(count, { centralAt, centralSize, zip64 }) {
+  const end = new DataView(new ArrayBuffer(zip64 ? 56 + 20 + 22 : 22));
+  let at = 0;
+  if (zip64) {
+    end.setUint32(0, 0x06064b50, true);
+    setU64(end, 4, 56 - 12);  // the record's size after this field
+    end.setUint16(12, 45, true);  // made by: version 4.5
+    end.setUint16(14, 45, true);  // needed
+    setU64(end, 24, count);
+    setU64(end, 32, count);
+    setU64(end, 40, centralSize);
+    setU64(end, 48, centralAt);
+    end.setUint32(56, 0x07064b50, true);
+    setU64(end, 64, centralAt + centralSize);
+    end.setUint32(72, 1, true);  // disks
+    at = 76;
+  }
+  end.setUint32(at, 0x06054b50, true);
+  end.setUint16(at + 8, Math.min(count, most16), true);
+  end.setUint16(at + 10, Math.min(count, most16), true);
+  end.setUint32(at + 12, Math.min(centralSize, most32), true);
+  end.setUint32(at + 16, Math.min(centralAt, most32), true);
+  return new Uint8Array(end.buffer);
+}
+
+// The parts of a zip archive of stored entries, in order: each entry's blob as given, untouched,
+// then the central directory's records and the end records, made here. entries: [{ blob, fields }],
+// fields as entryHeaders made them, each blob that entry's local header and bytes.
+export function zipParts(entries) {
+  const at = zipLayout(entries);
+  return [...entries.map((e) => e.blob), ...entries.map(({ fields }, k) => centralRecord(fields, at.offsets[k])), endRecords(entries.length, at)];
 }
 
 // A zip archive of stored entries (weather files hardly shrink, and storing keeps a batch fast):
 // entries [{ blob, fields }], each blob one entry as zipEntry made it. Only Blobs are listed here,
 // so the outputs' bytes are never copied.
-export function zipArchive(entries, type = 'application/zip') {
-  let offset = 0;
-  const central = entries.map(({ fields }) => {
-    const record = fields.record.slice();
-    new DataView(record.buffer).setUint32(42, offset, true);
-    offset += fields.length;
-    return record;
-  });
-  const centralSize = central.reduce((sum, part) => sum + part.length, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, entries.length, true);
-  end.setUint16(10, entries.length, true);
-  end.setUint32(12, centralSize, true);
-  end.setUint32(16, offset, true);
-  return new Blob([...entries.map((e) => e.blob), ...central, end], { type });
-}
+export const zipArchive = (entries, type = 'application/zip') => new Blob(zipParts(entries), { type });
 
 // The size of the archive zipArchive makes of the entries, known without their Blobs.
-export const zipSize = (entries) => entries.reduce((sum, { fields }) => sum + fields.length + fields.record.length, 22);
+export function zipSize(entries) {
+  const { centralAt, centralSize, zip64 } = zipLayout(entries);
+  return centralAt + centralSize + (zip64 ? 56 + 20 : 0) + 22;
+}
 
 // An entry's file alone, offered when it is the only output.
 export const entryFile = ({ blob, fields }, type = 'application/octet-stream') => blob.slice(fields.at, fields.at + fields.size, type);
