@@ -18,14 +18,19 @@ class Failures : public EndToEnd {
   const std::string input = frameFile(1, bodies);
 };
 
+// Fewer than three arguments give the usage text before any file is opened: a missing input would
+// end the run with 6416 (OPEN) instead. With three the input is opened first (below).
 TEST_F(Failures, TooFewOrMissingArgumentsGiveTheUsageText) {
-  const std::vector<std::vector<std::string>> cases = {{}, {"1"}, {"1", "in.wth"}, {"1", "in.wth", "2"}};
+  const std::vector<std::vector<std::string>> cases = {{},           {"1"}, {"1", "in.wth"}, {"1", "NOSUCH.WTH"},
+                                                       {"1", "in.wth", "2"}};
   for (const auto& args : cases) {
     const RunResult r = kelbar(args);
-    EXPECT_EQ(r.out, stoppedRun(plus(bannerLines(), usageLines()))) << args.size() << " arguments";
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"});
+    std::string line = "kelbar";
+    for (const std::string& a : args) line += " " + a;
+    EXPECT_EQ(r.out, stoppedRun(plus(bannerLines(), usageLines()))) << line;
+    EXPECT_EQ(r.err, "") << line;
+    EXPECT_EQ(r.status, 2) << line;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"}) << line;
   }
 }
 
