@@ -1,5 +1,6 @@
 // Every way a run can end early: the usage text, type errors, header errors, run-time errors, and
 // what each leaves on disk.
+#include <algorithm>
 #include <filesystem>
 
 #include "end_to_end/e2e.h"
@@ -156,6 +157,24 @@ TEST_F(Failures, ExistingOutputIsLeftAsItWas) {
   EXPECT_EQ(r.err, report("6415", "OPEN", "out.wth"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(get("out.wth"), "precious");
+}
+
+// The names are compared without letter case, every letter of them: an output named as the input in
+// the other case is the input, even where the file system tells the two apart.
+TEST_F(Failures, OutputNamingTheInputInTheOtherCaseForEveryLetter) {
+  for (char upper = 'A'; upper <= 'Z'; ++upper) {
+    const std::string lower{static_cast<char>(upper - 'A' + 'a')};
+    const std::string in = lower + ".wth", out = std::string{upper} + ".WTH";
+    put(in, input);
+    const RunResult r = kelbar({"1", in, "2", out});
+    EXPECT_EQ(r.out, completedRun(bannerLines())) << out;
+    EXPECT_EQ(r.err, report("6413", "OPEN", out)) << out;
+    EXPECT_EQ(r.status, 1) << out;
+    std::vector<std::string> entries = {in, "in.wth"};
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(dir.entries(), entries) << out << ": nothing is created";
+    std::filesystem::remove(at(in));
+  }
 }
 
 TEST_F(Failures, OutputNamingTheInputIsRefusedBeforeAnythingIsCreated) {
