@@ -61,7 +61,7 @@ std::string jsonNumber(float value) {
 std::string identificationJson(const JsonFacts& facts) {
   const std::string shown = shownName(facts.given);
   std::string json = R"({"name":)" + jsonText(shown);
-  if (shown != facts.given) json += R"(,"name_bytes":)" + byteList(facts.given);
+  json += R"(,"name_bytes":)" + (shown != facts.given ? byteList(facts.given) : "null");
   const Identification none;
   const Identification& in = facts.identification ? *facts.identification : none;
   const std::optional<LayoutType> layout = in.wholeLayout ? in.wholeLayout : in.leadMatch;

@@ -20,9 +20,9 @@ struct JsonFacts {
   std::optional<std::string> deviceNote;
 };
 
-// One object, without a line end. Every key is there on every line but name_bytes, which comes only
-// when the name as shown differs from its bytes; a key that does not apply is null (an empty list
-// for long_records).
+// One object, without a line end. Every key is there on every line, in the same order; a key that
+// does not apply is null (name_bytes when the name as shown is its bytes; an empty list for
+// long_records).
 std::string identificationJson(const JsonFacts& facts);
 
 // A value as a JSON number: the fewest significant digits that read back as the same float; null

@@ -59,6 +59,20 @@ TEST(Wildcards, Matching) {
       {"s.*", "s.wth", true},
       {"s.*", "sx", false},
       {"*.?", "a", false},
+      // A * at the end matches the empty rest and any rest, after a ? or a further * too.
+      {"s1*", "s1", true},
+      {"s1*", "s1.wth", true},
+      {"s1.wth*", "s1.wth", true},
+      {"s1.wth*", "s1.wthx", true},
+      {"s1**", "s1", true},
+      {"s1?*", "s1", false},
+      {"s1?*", "s1x", true},
+      {"*1*", "1", true},
+      {"a*b*", "a_b", true},
+      {"a*b*", "a_b_c", true},
+      {"a*b*", "a_c", false},
+      {"s.*", "s.", true},
+      {"s*", "xs", false},
   };
   for (const Row& row : rows) {
     const FileArgument p = unquoted(row.pattern);
@@ -77,6 +91,7 @@ TEST(Wildcards, ExpansionKeepsTheDirectoryPartAndSorts) {
       {"C:\\data\\", {"S2.WTH", "s1.wth", "s10.wth", "notes"}},
       {"C:", {"x.wth"}},
       {"archive/", {"one.wth"}},
+      {"north\\", {"S1X", "xs1", "s1.wth", "s1"}},
   };
   struct Row {
     std::string argument;
@@ -87,6 +102,8 @@ TEST(Wildcards, ExpansionKeepsTheDirectoryPartAndSorts) {
       {"*", {"A.WTH", "a2.wth", "b.wth", "c.txt", "sub"}},  // never . or ..
       {"C:\\data\\s?.wth", {"C:\\data\\s1.wth", "C:\\data\\S2.WTH"}},
       {"C:\\data\\*", {"C:\\data\\notes", "C:\\data\\s1.wth", "C:\\data\\s10.wth", "C:\\data\\S2.WTH"}},
+      {"north\\s1*", {"north\\s1", "north\\s1.wth", "north\\S1X"}},  // the empty rest too
+      {"north\\s1.wth*", {"north\\s1.wth"}},
       {"C:*.WTH", {"C:x.wth"}},
       {"archive/*.wth", {"archive/one.wth"}},
       {"*.zip", {}},

@@ -13,18 +13,22 @@ mkdir "$work/files" && cd "$work/files" && mkdir north 'with blank' && touch a.w
 
 cat >"$work/drive.zsh" <<'ZSH'
 # drive.zsh COMPLETIONS_DIR LINE...: for each LINE, "== LINE" and then its matches, one a line.
+# A line is typed only once the line editor reads again, which the prompt shows: zsh draws it after
+# it has put the terminal back in raw mode. Typed while a command runs, in the terminal's line mode,
+# the Ctrl-U would erase the line and its Tab before zsh saw them. The markers are quoted apart in
+# what is typed ('<do''ne>'), so that the echo of a command never looks like its output.
 zmodload zsh/zpty || exit 2
 dir=$1
 shift
 zpty z zsh -f -i
-zpty -w z "PS1='' PS2='' RPS1=''; fpath=(${(q)dir}/zsh \$fpath); autoload -Uz compinit; compinit -u -D"
+zpty -w z "PS1='<p''s>' PS2='' RPS1=''; fpath=(${(q)dir}/zsh \$fpath); autoload -Uz compinit; compinit -u -D"
 zpty -w z 'compadd() { local -a m; builtin compadd -O m "$@"; print -rl -- "<m>"${^m}; builtin compadd "$@" }'
-zpty -w z "zstyle ':completion:*' list-prompt ''; setopt nolistbeep; print '<ready>'"
-zpty -r z out '*<ready>*<ready>*' || exit 2
+zpty -w z "zstyle ':completion:*' list-prompt ''; setopt nolistbeep; print '<rea''dy>'"
+zpty -r z out '*<ready>*<ps>*' || exit 2
 for line in "$@"; do
   zpty -w -n z "$line"$'\t'$'\C-u'
-  zpty -w z "print '<done>'"
-  zpty -r z out '*<done>*<done>*' || { print "no answer for: $line"; exit 2 }
+  zpty -w z "print '<do''ne>'"
+  zpty -r z out '*<done>*<ps>*' || { print "no answer for: $line"; exit 2 }
   print -r -- "== $line"
   # A match may follow other output on its terminal line.
   local -a found=(${(M)${(f)out//$'\r'/}:#*<m>*})

@@ -206,6 +206,19 @@ TEST_F(LinuxBatch, NamedPipes) {
   EXPECT_EQ(r.err, "kelbar-batch: in: Is a directory\n");
 }
 
+// A named pipe whose writer opens it while kelbar-batch waits for one is read whole and converted.
+TEST_F(LinuxBatch, NamedPipeWhoseWriterComesDuringTheWait) {
+  ASSERT_EQ(::mkfifo(at("late.wth").c_str(), 0644), 0);
+  const LateWriterRun run = runWithLateWriter(KELBAR_BATCH_BINARY, {"--to", "3", "--into", "out", "late.wth"},
+                                              dir.path(), at("late.wth"), frameFile(1, bodies));
+  ASSERT_TRUE(run.heldInWait) << "never seen waiting for a writer: " << run.result.err;
+  ASSERT_FALSE(run.result.timedOut);
+  EXPECT_EQ(run.result.err, "");
+  EXPECT_EQ(run.result.out, "1 file: 1 converted, 0 copied (already in layout 3), 0 not converted\n");
+  EXPECT_EQ(run.result.status, 0);
+  EXPECT_TRUE(get("out/late.wth") == frameFile(3, bodies));
+}
+
 // An input rewritten in place by another program while it is read is read again: strace holds the
 // run just after its reading of the input (at the look at its state that follows) while the test
 // writes another station over half of it. The output is the file as it was left, never as it was.

@@ -1,5 +1,6 @@
 // Every way a run can end early: the usage text, type errors, header errors, run-time errors, and
 // what each leaves on disk.
+#include <algorithm>
 #include <filesystem>
 
 #include "end_to_end/e2e.h"
@@ -18,14 +19,19 @@ class Failures : public EndToEnd {
   const std::string input = frameFile(1, bodies);
 };
 
+// Fewer than three arguments give the usage text before any file is opened: a missing input would
+// end the run with 6416 (OPEN) instead. With three the input is opened first (below).
 TEST_F(Failures, TooFewOrMissingArgumentsGiveTheUsageText) {
-  const std::vector<std::vector<std::string>> cases = {{}, {"1"}, {"1", "in.wth"}, {"1", "in.wth", "2"}};
+  const std::vector<std::vector<std::string>> cases = {{},           {"1"}, {"1", "in.wth"}, {"1", "NOSUCH.WTH"},
+                                                       {"1", "in.wth", "2"}};
   for (const auto& args : cases) {
     const RunResult r = kelbar(args);
-    EXPECT_EQ(r.out, stoppedRun(plus(bannerLines(), usageLines()))) << args.size() << " arguments";
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"});
+    std::string line = "kelbar";
+    for (const std::string& a : args) line += " " + a;
+    EXPECT_EQ(r.out, stoppedRun(plus(bannerLines(), usageLines()))) << line;
+    EXPECT_EQ(r.err, "") << line;
+    EXPECT_EQ(r.status, 2) << line;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wth"}) << line;
   }
 }
 
@@ -151,6 +157,24 @@ TEST_F(Failures, ExistingOutputIsLeftAsItWas) {
   EXPECT_EQ(r.err, report("6415", "OPEN", "out.wth"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(get("out.wth"), "precious");
+}
+
+// The names are compared without letter case, every letter of them: an output named as the input in
+// the other case is the input, even where the file system tells the two apart.
+TEST_F(Failures, OutputNamingTheInputInTheOtherCaseForEveryLetter) {
+  for (char upper = 'A'; upper <= 'Z'; ++upper) {
+    const std::string lower{static_cast<char>(upper - 'A' + 'a')};
+    const std::string in = lower + ".wth", out = std::string{upper} + ".WTH";
+    put(in, input);
+    const RunResult r = kelbar({"1", in, "2", out});
+    EXPECT_EQ(r.out, completedRun(bannerLines())) << out;
+    EXPECT_EQ(r.err, report("6413", "OPEN", out)) << out;
+    EXPECT_EQ(r.status, 1) << out;
+    std::vector<std::string> entries = {in, "in.wth"};
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(dir.entries(), entries) << out << ": nothing is created";
+    std::filesystem::remove(at(in));
+  }
 }
 
 TEST_F(Failures, OutputNamingTheInputIsRefusedBeforeAnythingIsCreated) {

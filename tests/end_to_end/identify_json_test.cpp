@@ -1,6 +1,7 @@
 // kelbar-inspect --json: one line per file, in the order given, each a JSON object whose fields say
 // what the text report says of the same file; and the reader the tests take the lines apart with.
 #include <cstdio>
+#include <cstdlib>
 
 #include "end_to_end/e2e.h"
 #include "end_to_end/json_value.h"
@@ -8,9 +9,18 @@
 namespace kelbar::testing {
 namespace {
 
-// Every key, in its order; name_bytes comes only for a name shown otherwise than its bytes.
-const std::vector<std::string> keys = {"name",   "whole",        "layout", "layout_name", "fault",       "lead_bytes",
-                                       "header", "long_records", "after",  "device_note", "error"};
+// Every key, in its order, on every line.
+const std::vector<std::string> keys = {"name",   "name_bytes",   "whole", "layout",      "layout_name", "fault",
+                                       "lead_bytes", "header", "long_records", "after", "device_note", "error"};
+
+// A header whose latitude and longitude need eight and nine significant digits to read back: six
+// give 37.77 and 122.22, other floats.
+Header unroundedHeader() {
+  Header header;
+  header.latitude = 0x1.2e28f8p+5f;    // 37.770004
+  header.longitude = 0x1.e8e14ep+6f;   // 122.220024
+  return header;
+}
 
 std::string layoutText(const JsonValue& line) {
   return "layout " + line["layout"].text + " (" + line["layout_name"].text + ")";
@@ -116,27 +126,33 @@ class InspectJson : public EndToEnd {
       EXPECT_EQ(out, text.out);
       EXPECT_EQ(err, text.err);
 
-      // The name: shown as the report shows it, with its bytes beside it only when they differ.
-      std::vector<std::string> expectedKeys = keys;
+      EXPECT_EQ(line->keys(), keys) << lines[i];
+      // The name: shown as the report shows it, with its bytes beside it when they differ.
+      const JsonValue& nameBytes = (*line)["name_bytes"];
       if ((*line)["name"].text != file.name) {
-        expectedKeys.insert(expectedKeys.begin() + 1, "name_bytes");
+        ASSERT_EQ(nameBytes.kind, JsonValue::array) << lines[i];
         std::string bytes;
-        for (const JsonValue& b : (*line)["name_bytes"].items) bytes += static_cast<char>(b.value);
+        for (const JsonValue& b : nameBytes.items) bytes += static_cast<char>(b.value);
         EXPECT_EQ(bytes, file.name);
+      } else {
+        EXPECT_EQ(nameBytes.kind, JsonValue::null) << lines[i];
       }
-      EXPECT_EQ(line->keys(), expectedKeys) << lines[i];
+      // A fault only where a file starts as a layout and is not whole in it.
+      const bool faulty = !(*line)["whole"].truth && (*line)["layout"].kind == JsonValue::number;
+      EXPECT_EQ((*line)["fault"].kind, faulty ? JsonValue::object : JsonValue::null) << lines[i];
 
       // Numbers as numbers, with the values the file holds, and the kinds of what follows.
       const JsonValue& header = (*line)["header"];
       EXPECT_EQ(header.kind, file.header ? JsonValue::object : JsonValue::null) << lines[i];
       if (file.header) {
-        const Header made;
+        const Header made = unroundedHeader();
         EXPECT_EQ(header["weather_name"].text, made.name);
         for (const char* key : {"year", "latitude", "longitude", "time_zone", "file_type_number"})
           EXPECT_EQ(header[key].kind, JsonValue::number) << key;
         EXPECT_EQ(header["year"].value, made.year);
-        EXPECT_EQ(static_cast<float>(header["latitude"].value), made.latitude) << header["latitude"].text;
-        EXPECT_EQ(static_cast<float>(header["longitude"].value), made.longitude) << header["longitude"].text;
+        // Read back as a reader of floats reads the text: the very float the file holds.
+        EXPECT_EQ(std::strtof(header["latitude"].text.c_str(), nullptr), made.latitude) << header["latitude"].text;
+        EXPECT_EQ(std::strtof(header["longitude"].text.c_str(), nullptr), made.longitude) << header["longitude"].text;
         EXPECT_EQ(header["time_zone"].value, made.timeZone);
         EXPECT_EQ(header["file_type_number"].value, made.fileType);
       }
@@ -151,7 +167,7 @@ class InspectJson : public EndToEnd {
     EXPECT_EQ(json.err, errors);
   }
 
-  const std::vector<Body> bodies = makeBodies(24, 5);
+  const std::vector<Body> bodies = makeBodies(24, 5, unroundedHeader());
 };
 
 TEST_F(InspectJson, EachFileALineThatGivesBackItsReport) {

@@ -359,8 +359,6 @@ TEST_F(Inspect, DeviceNamesGetALine) {
                    "kelbar-inspect: com1.wth: kelbar reads COM1 as the serial port; name it ./com1.wth\n");
 }
 
-// A named pipe with no writer is reported at once and the next file inspected; a writer that has the
-// pipe open but writes only later is waited for, and the stream read whole.
 // A relative name as long as the system takes (4095 bytes with the terminating NUL in 4096) is
 // read under that name: nothing is put before it. Built and removed below the test folder one
 // component at a time, since the whole path from the root is longer than the system takes.
@@ -403,6 +401,25 @@ TEST_F(Inspect, LinuxRelativeNamesAsLongAsTheSystemTakes) {
   }
 }
 
+// A writer that opens the named pipe while kelbar-inspect waits for one is waited for: its bytes are
+// read whole, whether it writes them at once or holds the pipe open and writes them only after the
+// wait for a writer has run out.
+TEST_F(Inspect, LinuxNamedPipeWhoseWriterComesDuringTheWait) {
+  for (const bool writesLater : {false, true}) {
+    SCOPED_TRACE(writesLater ? "a writer that writes later" : "a writer that writes at once");
+    ASSERT_EQ(::mkfifo(at("fifo.wth").c_str(), 0644), 0);
+    const LateWriterRun run =
+        runWithLateWriter(KELBAR_INSPECT_BINARY, {"fifo.wth"}, dir.path(), at("fifo.wth"), frameFile(2, bodies), writesLater);
+    ASSERT_TRUE(run.heldInWait) << "never seen waiting for a writer: " << run.result.err;
+    EXPECT_EQ(run.readWaited, writesLater) << "the open pipe is read, waiting for its bytes";
+    ASSERT_FALSE(run.result.timedOut);
+    EXPECT_EQ(run.result.out, wholeBlock("fifo.wth", "layout 2 (Microway)"));
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.status, 0);
+    ::unlink(at("fifo.wth").c_str());
+  }
+}
+
 // A read that fails partway through the file (EIO on the third, injected by strace) is a reason
 // on standard error, not an end of file; a report that cannot be written gives status 1.
 TEST_F(Inspect, LinuxReadThatFailsAndReportThatCannotBeWritten) {
@@ -426,6 +443,8 @@ TEST_F(Inspect, LinuxReadThatFailsAndReportThatCannotBeWritten) {
   EXPECT_EQ(r.status, 1);
 }
 
+// A named pipe with no writer is reported at once and the next file inspected; a writer that has the
+// pipe open but writes only later is waited for, and the stream read whole.
 TEST_F(Inspect, LinuxNamedPipeWithoutWriter) {
   ASSERT_EQ(::mkfifo(at("fifo.wth").c_str(), 0644), 0);
   put("good.wth", frameFile(4, bodies));

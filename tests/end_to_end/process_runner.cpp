@@ -11,7 +11,10 @@
 #include <poll.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +119,80 @@ int feedDescriptor(int fd, const std::string& bytes) {
   return pid;
 }
 
+// The fields of the system call a thread waits in (/proc/PID/task/TID/syscall): its number and
+// arguments, or nothing when it waits in none.
+std::vector<std::string> syscallFields(const std::string& task) {
+  std::istringstream line(readFile(task + "/syscall"));
+  std::vector<std::string> fields;
+  for (std::string field; line >> field;) fields.push_back(field);
+  if (fields.size() < 7 || fields[0] == "running" || fields[0].starts_with("-")) return {};
+  return fields;
+}
+
+std::vector<std::string> threadsOf(int pid) {
+  std::vector<std::string> tasks;
+  std::error_code ec;
+  for (const auto& entry : fsys::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+    tasks.push_back(entry.path().string());
+  return tasks;
+}
+
+// The descriptor by which the process has the file open (the same file: device and inode), or -1.
+int descriptorOf(int pid, const std::string& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return -1;
+  std::error_code ec;
+  for (const auto& entry : fsys::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    struct stat held {};
+    if (::stat(entry.path().c_str(), &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino)
+      return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+// Whether a thread of the process waits in a poll with a time limit: one that waits for good (a
+// time of -1, or no time at all) is not a wait for a writer.
+bool waitsInTimedPoll(int pid) {
+  for (const std::string& task : threadsOf(pid)) {
+    const std::vector<std::string> call = syscallFields(task);
+    if (call.empty()) continue;
+#ifdef SYS_poll
+    if (call[0] == std::to_string(SYS_poll) && static_cast<int>(std::stoull(call[3], nullptr, 16)) >= 0) return true;
+#endif
+    if (call[0] == std::to_string(SYS_ppoll) && std::stoull(call[3], nullptr, 16) != 0) return true;
+  }
+  return false;
+}
+
+bool waitsInRead(int pid, int fd) {
+  for (const std::string& task : threadsOf(pid)) {
+    const std::vector<std::string> call = syscallFields(task);
+    if (!call.empty() && call[0] == std::to_string(SYS_read) && std::stoull(call[1], nullptr, 16) == static_cast<unsigned>(fd))
+      return true;
+  }
+  return false;
+}
+
+bool ended(int pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Stops the run once it waits for the FIFO's writer; true when it is stopped inside that wait.
+bool stopInPipeWait(int pid, const std::string& fifo) {
+  for (int i = 0; i < 20000 && !ended(pid); ++i) {
+    if (descriptorOf(pid, fifo) >= 0 && waitsInTimedPoll(pid)) {
+      ::kill(pid, SIGSTOP);
+      if (!waitStopped(pid, 20)) return false;
+      if (waitsInTimedPoll(pid)) return true;
+      ::kill(pid, SIGCONT);  // it had left the wait just before the stop
+      return false;
+    }
+    ::usleep(1000);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool waitStopped(int pid, int seconds) {
@@ -180,6 +257,65 @@ void stopWriter(int pid) {
   ::kill(pid, SIGKILL);
   while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
+}
+
+LateWriterRun runWithLateWriter(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& directory, const std::string& fifo, const std::string& bytes,
+                                bool writesLater) {
+  std::signal(SIGPIPE, SIG_IGN);  // a write to a FIFO whose reader has gone fails, and the test says so
+  LateWriterRun run;
+  for (int attempt = 0; attempt < 5 && !run.heldInWait; ++attempt) {
+    TemporaryDirectory capture;
+    std::vector<std::string> all;
+    std::vector<char*> argv = execArguments(all, program, arguments);
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open((capture / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open((capture / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+      if (::chdir(directory.c_str()) != 0) ::_exit(126);
+      for (const int s : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    const auto fail = [&](const char* why) {
+      ::kill(pid, SIGKILL);  // never left stopped behind the test
+      ::waitpid(pid, nullptr, 0);
+      throw std::runtime_error(why);
+    };
+    run.heldInWait = stopInPipeWait(pid, fifo);
+    if (run.heldInWait) {
+      // The run holds the FIFO open for reading, so this open does not wait; the pipe is made large
+      // enough for every byte, so that no write waits for the stopped reader.
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer < 0 || ::fcntl(writer, F_SETPIPE_SZ, static_cast<int>(bytes.size())) < static_cast<int>(bytes.size()))
+        fail("cannot open the FIFO for writing");
+      const auto writeAll = [&] {
+        if (::write(writer, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+          fail("the FIFO did not take every byte");
+        ::close(writer);
+      };
+      if (!writesLater) writeAll();
+      ::kill(pid, SIGCONT);
+      if (writesLater) {
+        const int fd = descriptorOf(pid, fifo);
+        for (int i = 0; i < 20000 && !run.readWaited && !ended(pid); ++i) {
+          run.readWaited = fd >= 0 && waitsInRead(pid, fd);
+          if (!run.readWaited) ::usleep(1000);
+        }
+        if (run.readWaited)
+          writeAll();
+        else
+          ::close(writer);
+      }
+    }
+    run.result.status = waitBounded(pid, 60, run.result.timedOut);
+    run.result.out = readFile(capture / "stdout");
+    run.result.err = readFile(capture / "stderr");
+  }
+  return run;
 }
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options) {

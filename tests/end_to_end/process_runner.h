@@ -45,6 +45,22 @@ void stopWriter(int pid);
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options);
 
+// A run of a program on a named FIFO that no process writes when the run starts, whose writer comes
+// while the run waits for one (Linux). The run is seen waiting (a poll with a time limit, the FIFO
+// open) and stopped there: its time may run out while it is stopped, and once continued its poll
+// first looks at the pipe again, so a busy machine cannot make the writer come late. Meanwhile the
+// writer opens the FIFO and writes the bytes at once or, with writesLater, only once the continued
+// run waits in a read of it. A run that left its wait before it could be stopped (the test was not
+// given the processor for as long as the wait lasts) is tried anew, a few times.
+struct LateWriterRun {
+  RunResult result;
+  bool heldInWait = false;  // false: the run was never held in its wait for a writer
+  bool readWaited = false;  // with writesLater: the run was seen waiting in its read of the FIFO
+};
+LateWriterRun runWithLateWriter(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& directory, const std::string& fifo, const std::string& bytes,
+                                bool writesLater = false);
+
 // The program that runs a Windows program here (Wine), or nothing for a program of this system.
 std::string emulatorFor(const std::string& program);
 

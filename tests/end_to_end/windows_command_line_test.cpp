@@ -289,7 +289,7 @@ TEST_F(Windows, ArgumentsThatKeptAQuoteAreRefused) {
 }
 
 // --json with the matches of wildcards and a name in another script: one line each, ended by CR LF,
-// the names as UTF-8 and the backslash as the separator it is (no name_bytes for either).
+// the names as UTF-8 and the backslash as the separator it is (name_bytes null for either).
 TEST_F(Windows, InspectJsonLines) {
   put("s1.wth", input);
   put("S2.WTH", frameFile(3, bodies));
@@ -316,7 +316,7 @@ TEST_F(Windows, InspectJsonLines) {
     const std::optional<JsonValue> json = parseJson(r.out.substr(at, end - at), &why);
     ASSERT_TRUE(json) << why << ": " << r.out.substr(at, end - at);
     EXPECT_EQ((*json)["name"].text, line.name);
-    EXPECT_FALSE(json->has("name_bytes")) << line.name;
+    EXPECT_EQ((*json)["name_bytes"].kind, JsonValue::null) << line.name;
     EXPECT_EQ((*json)["whole"].truth, line.whole) << line.name;
     EXPECT_EQ((*json)["layout"].text, line.layout) << line.name;
     at = end + 2;

@@ -36,6 +36,30 @@ TEST(CommandTail, EveryRuleOfTheTable) {
   for (const Row& row : rows) EXPECT_EQ(parseCommandTail(row.tail), row.arguments) << row.tail;
 }
 
+// One to five backslashes before a quote, outside quotes and inside them, with more after a blank:
+// 2n backslashes give n and the quote opens or closes; 2n + 1 give n and a quote kept as a byte,
+// the quoting unchanged, so that inside quotes the rest of the line joins the argument.
+TEST(CommandTail, BackslashesBeforeAQuote) {
+  struct Row {
+    std::string tail;
+    Arguments arguments;
+  };
+  const Row rows[] = {
+      {R"(out\" more)", {R"(out")", "more"}},
+      {R"(out\\" more)", {R"(out\ more)"}},
+      {R"(out\\\" more)", {R"(out\")", "more"}},
+      {R"(out\\\\" more)", {R"(out\\ more)"}},
+      {R"(out\\\\\" more)", {R"(out\\")", "more"}},
+      {R"("out\" more)", {R"(out" more)"}},
+      {R"("out\\" more)", {R"(out\)", "more"}},
+      {R"("out\\\" more)", {R"(out\" more)"}},
+      {R"("out\\\\" more)", {R"(out\\)", "more"}},
+      {R"("out\\\\\" more)", {R"(out\\" more)"}},
+      {R"("out\"" more)", {R"(out")", "more"}},  // the kept quote, then the closing one
+  };
+  for (const Row& row : rows) EXPECT_EQ(parseCommandTail(row.tail), row.arguments) << row.tail;
+}
+
 TEST(CommandTail, TailOfAWholeCommandLine) {
   const auto tail = [](std::string_view line) { return std::string(commandTailOf(line)); };
   EXPECT_EQ(tail(R"("C:\Program Files\kelbar.exe" 1 x)"), " 1 x");
