@@ -251,6 +251,28 @@ TEST_F(LinuxBatch, AnInputRewrittenWhileItIsReadIsReadAgain) {
   EXPECT_TRUE(get("out/a.wth") == kelbarOutput(left, 1, 3)) << "the file as the other program left it";
 }
 
+// A file of old times replaced under its name by another (a program that writes a new file and
+// renames it over the old) just after the run read the old one: the name is looked at again after
+// the reading, and the file it names now is the one converted.
+TEST_F(LinuxBatch, AnInputReplacedUnderItsNameAfterItsReadingIsReadAgain) {
+  if (stracePath().empty()) GTEST_SKIP() << "needs strace";
+  putIn("in/a.wth", frameFile(1, bodies));
+  const std::string other = frameFile(1, makeBodies(24, 98));
+  putIn("in/new.tmp", other);
+  letFilesAge();  // read once, as a file copied minutes ago
+  const int err = ::open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "--jobs", "1", "in/a.wth"},
+                               {stracePath(), "-D", "-f", "-qq", "-o", "/dev/null", "-P", at("in/a.wth"), "-e",
+                                "trace=newfstatat,fstat", "-e", "inject=newfstatat,fstat:signal=SIGSTOP:when=2"},
+                               err);
+  ::close(err);
+  ASSERT_TRUE(waitStopped(pid, 10)) << "the run did not stop after its reading of the input";
+  ASSERT_EQ(::rename(at("in/new.tmp").c_str(), at("in/a.wth").c_str()), 0);
+  const int status = continueUntilEnd(pid, 20);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(get("out/a.wth") == kelbarOutput(other, 1, 3)) << "the file the name holds now";
+}
+
 // An output folder that cannot take the files is said once, with the system's reason.
 TEST_F(LinuxBatch, OutputFoldersThatCannotTakeTheFiles) {
   putIn("in/a.wth", frameFile(1, bodies));
