@@ -107,10 +107,11 @@ void runConversion() {
     writeUnit(outputUnit, items, 1);
   }
 
-  // Kept as they were read, to be compared with the input read again should it not have settled.
-  std::vector<WeatherRecord> records(weatherRecordsPerFile);
+  // Kept as they were read, to be compared with the input read again should it not have settled;
+  // an input that nothing else can change needs only the one at hand.
+  std::vector<WeatherRecord> records(reader.stateKnown() ? weatherRecordsPerFile : 1);
   for (std::int32_t recordNumber = 1; recordNumber <= weatherRecordsPerFile; ++recordNumber) {
-    WeatherRecord& record = records[static_cast<std::size_t>(recordNumber - 1)];
+    WeatherRecord& record = records[static_cast<std::size_t>(recordNumber - 1) % records.size()];
     if (reader.read(record) != RecordFault::none) recordError(recordNumber, input);
     if (recordNumber == 1) printHeaderSummary(record);
     writeRecord(output, record);

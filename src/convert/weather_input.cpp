@@ -68,7 +68,7 @@ bool WeatherInput::unchanged() {
 }
 
 bool WeatherInput::readsTheSameAgain(std::span<const WeatherRecord> records) {
-  if (!table_.recentlyChanged(unit_)) return true;
+  if (!stateKnown() || !table_.recentlyChanged(unit_)) return true;
   // Longer than any tick of the clock that stamps the times, and long enough for a program that
   // writes the file record by record to write one meanwhile.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

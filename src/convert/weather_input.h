@@ -38,6 +38,9 @@ class WeatherInput {
   // times are too recent to show that no program still writes it, it is read again after a short
   // wait and compared, record by record; otherwise there is nothing to doubt.
   bool readsTheSameAgain(std::span<const WeatherRecord> records);
+  // Whether the file system tells the input's state, so that its records may be needed again
+  // (a file held in memory, which nothing else can change, never is).
+  bool stateKnown() const { return atOpening_.has_value(); }
 
  private:
   UnitTable& table_;
