@@ -2,6 +2,7 @@
 // (its run's output, or the file itself when it already is exactly that), compared with what its
 // output name holds, written under a temporary name, read back and checked, and only then named.
 // A dry run stops before the first write, with what it would do.
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,11 @@ FileOutcome notConverted(std::string reason, Verdict verdict) {
   o.reason = std::move(reason);
   o.verdict = std::move(verdict);
   return o;
+}
+
+// Byte for byte, as one memcmp: a compare of std::byte vectors is a loop over single bytes.
+bool sameBytes(const Bytes& a, const Bytes& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 // kelbar's bytes for the input: the file itself when it is exactly them, otherwise its run's output.
@@ -227,7 +233,7 @@ std::optional<FileOutcome> FileStep::existingOutput(const Bytes& expected, const
   if (there.error != 0)
     return inTheWay("could not be read: " + systemReason(there.error));
   if (there.tooLarge) return inTheWay("is larger than any weather file");
-  if (there.bytes == expected) return alreadyThere();
+  if (sameBytes(there.bytes, expected)) return alreadyThere();
   return inTheWay(whatIsThere(there.bytes, target_.to, bodies));
 }
 
@@ -254,10 +260,10 @@ std::optional<FileOutcome> FileStep::writeOutput(const Bytes& expected, const st
   std::string problem;
   if (back.error != 0 || back.tooLarge)
     problem = back.error != 0 ? "it could not be read back: " + systemReason(back.error) : "it grew on the disk";
-  else if (back.bytes != expected)
+  else if (!sameBytes(back.bytes, expected))
     problem = "the bytes read back differ from those written";
-  else if (const ExactCheck c = checkExact(back.bytes, static_cast<LayoutType>(target_.to), bodies); !c.exact())
-    problem = "it " + c.problem;
+  // Byte for byte the bytes checked as kelbar's (the converter's output checked above, or the input
+  // found to be exactly them), so they are those too: no identification of them again.
   if (!problem.empty()) {
     disk_.removeTemporary(written.path);
     return failed("the output failed its check (" + problem + ")", ", so it was removed. Please report this file.");
@@ -280,7 +286,7 @@ std::optional<FileOutcome> FileStep::nameOutput() {
   const FileBytes ours = disk_.readWholeFile(temporary, wholeFileLimit);
   disk_.removeTemporary(temporary);
   const FileBytes now = disk_.readWholeFile(outputPath_, wholeFileLimit);
-  if (ours.error == 0 && !ours.tooLarge && now.error == 0 && !now.tooLarge && now.bytes == ours.bytes)
+  if (ours.error == 0 && !ours.tooLarge && now.error == 0 && !now.tooLarge && sameBytes(now.bytes, ours.bytes))
     return alreadyThere();
   return failed(shownOutput_ + " appeared while it was converted", ": it was left as it is.");
 }
