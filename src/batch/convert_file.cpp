@@ -179,7 +179,7 @@ FileOutcome FileStep::decide(FileBytes input) {
   }
   if (auto done = existingOutput(expected.bytes, bodies, inputIdentity)) return *done;
   if (target_.dryRun) return planned(expected.copy, expected.notExact);
-  if (auto unwritten = writeOutput(expected.bytes, bodies)) return *unwritten;
+  if (auto unwritten = writeOutput(expected.bytes)) return *unwritten;
   return finished(expected.copy, expected.notExact);
 }
 
@@ -248,7 +248,7 @@ FileOutcome FileStep::alreadyThere() {
 }
 
 // Written under a temporary name, read back and compared; named by nameOutput.
-std::optional<FileOutcome> FileStep::writeOutput(const Bytes& expected, const std::string& bodies) {
+std::optional<FileOutcome> FileStep::writeOutput(const Bytes& expected) {
   const std::string below = folderAndName(output_).first;
   const std::string folder = below.empty() ? target_.into : joinedPath(target_.into, below);
   if (const int error = makeFolders(below); error != 0) return *folderFailure_;

@@ -48,7 +48,7 @@ class FileStep {
   std::optional<FileOutcome> existingOutput(const std::vector<std::byte>& expected, const std::string& bodies,
                                             const std::optional<FileIdentity>& inputIdentity);
   FileOutcome alreadyThere();
-  std::optional<FileOutcome> writeOutput(const std::vector<std::byte>& expected, const std::string& bodies);
+  std::optional<FileOutcome> writeOutput(const std::vector<std::byte>& expected);
   std::optional<FileOutcome> nameOutput();
   int makeFolders(const std::string& below);
   FileOutcome folderIsAFile(const std::string& folder);
