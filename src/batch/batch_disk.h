@@ -50,8 +50,8 @@ struct FileBytes {
   std::int64_t changedAt = 0;
 };
 
-// A temporary file of this run, written whole and closed; path is empty when error is set, and
-// nothing was left behind.
+// A temporary file of this run, written whole and held (temporary_files.h) until it is renamed or
+// removed; path is empty when error is set, and nothing was left behind.
 struct Temporary {
   std::string path;
   int error = 0;
@@ -74,16 +74,17 @@ class BatchDisk {
   virtual FileBytes readInput(const std::string& path, std::size_t limit) = 0;
   // Creates the folder when it is missing; an existing folder is fine, any other file is not.
   virtual int makeFolder(const std::string& path) = 0;
-  // The bytes in a new file of a name of this run's own in the folder.
+  // The bytes in a new file of a name of this run's own in the folder, held by this run from the
+  // moment it exists.
   virtual Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) = 0;
-  // Renames the temporary file to path when no file has that name; existsError(error) when one has.
+  // Renames this run's temporary file to path when no file has that name, then lets it go;
+  // existsError(error) when a file has the name.
   virtual int renameWithoutReplacing(const std::string& temporary, const std::string& path) = 0;
-  // Removes a temporary file, this run's or a killed run's; whether it is gone.
+  // Removes a temporary file of this run and lets it go; whether it is gone.
   virtual bool removeTemporary(const std::string& temporary) = 0;
-  // The maker this system puts in this run's temporary names: this machine and this process.
-  virtual TemporaryOwner thisRun() = 0;
-  // Whether the process of that number on this machine runs kelbar-batch now.
-  virtual bool runsKelbarBatch(unsigned long process) = 0;
+  // Removes a file that no run holds (a killed run's temporary file), and only that file: one that a
+  // run holds is left, whatever its name says; whether it was removed.
+  virtual bool removeAbandonedTemporary(const std::string& path) = 0;
 };
 
 }  // namespace kelbar::batch

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -130,13 +130,23 @@ bool removeFile(const std::string& path) {
 std::atomic<unsigned long> temporaryCount{0};
 const unsigned long processNumber = static_cast<unsigned long>(::getpid());
 
-// A process of that number runs kelbar-batch now (where /proc cannot tell, any process counts).
-bool runsKelbarBatchNow(unsigned long process) {
-  if (::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH) return false;
-  std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
-  std::string name;
-  if (!comm || !std::getline(comm, name)) return true;
-  return name.starts_with("kelbar-batch");
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A file made at the name and then given up: a sweep of another run has it (see holdNew).
+constexpr int givenUp = -1;
+
+// Locks a temporary file just made at the name, for as long as the descriptor stays open: what
+// tells a sweep of another run that this run is alive. Only such a sweep can be in the way, one
+// that opened the file in the instant between its creation and this lock, found it unheld and
+// removes it: the file is then given up (and another name taken) when that sweep holds the lock,
+// or has removed the name. 0 when the file is held; givenUp; or an error value.
+int holdNew(int fd, const PathAt& at) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? givenUp : errno;
+  struct stat mine {}, named {};
+  if (::fstat(fd, &mine) != 0) return errno;
+  if (mine.st_nlink == 0 || ::fstatat(at.folder(), at.name(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(mine, named))
+    return givenUp;
+  return 0;
 }
 
 class PosixDisk final : public BatchDisk {
@@ -274,13 +284,21 @@ class PosixDisk final : public BatchDisk {
       runWhileInterruptWaits([&] {
         fd = static_cast<int>(retrying(
             [&] { return ::openat(at.folder(), at.name(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); }));
-        if (fd >= 0)
-          recordTemporary(path);
-        else
+        if (fd < 0) {
           error = errno;  // taken here: the lock's release may change errno
+          return;
+        }
+        error = holdNew(fd, at);
+        if (error == 0) {
+          recordTemporary(path, fd);
+          return;
+        }
+        if (error != givenUp) ::unlinkat(at.folder(), at.name(), 0);  // no lock to be had: not left behind
+        ::close(fd);
+        fd = -1;
       });
       if (fd >= 0) t.path = path;
-      if (fd < 0 && error != EEXIST) {
+      if (fd < 0 && error != EEXIST && error != givenUp) {
         t.error = error;
         return t;
       }
@@ -291,7 +309,12 @@ class PosixDisk final : public BatchDisk {
     }
     const WriteOutcome written = writeWhole(fd, bytes.data(), bytes.size());
     t.error = written.error != 0 ? written.error : written.written < bytes.size() ? ENOSPC : 0;
-    if (::close(fd) != 0 && t.error == 0) t.error = errno;
+    // A file system that refuses bytes only as they are flushed (NFS) says so at a close: a copy of
+    // the descriptor is closed, and the descriptor keeps the lock.
+    if (t.error == 0) {
+      const int copy = ::dup(fd);
+      if (copy < 0 || ::close(copy) != 0) t.error = errno;
+    }
     if (t.error != 0) {
       removeTemporary(t.path);
       t.path.clear();
@@ -303,9 +326,10 @@ class PosixDisk final : public BatchDisk {
     const PathAt from(temporary), to(path);
     if (from.error() != 0 || to.error() != 0) return from.error() != 0 ? from.error() : to.error();
     int error = 0;
+    std::optional<HeldFile> held;
     runWhileInterruptWaits([&] {
       if (::renameat2(from.folder(), from.name(), to.folder(), to.name(), RENAME_NOREPLACE) == 0) {
-        forgetTemporary(temporary);
+        held = forgetTemporary(temporary);
         return;
       }
       error = errno;
@@ -315,23 +339,43 @@ class PosixDisk final : public BatchDisk {
       error = ::linkat(from.folder(), from.name(), to.folder(), to.name(), 0) == 0 ? 0 : errno;
       if (error == 0) {
         ::unlinkat(from.folder(), from.name(), 0);
-        forgetTemporary(temporary);
+        held = forgetTemporary(temporary);
       }
     });
+    // Let go only once it has its name: a sweep that opened the temporary name before the rename
+    // and takes the lock after it finds that name no longer the file's (removeAbandonedTemporary).
+    if (held) ::close(static_cast<int>(*held));
     return error;
   }
 
   bool removeTemporary(const std::string& temporary) override {
     bool removed = false;
+    std::optional<HeldFile> held;
     runWhileInterruptWaits([&] {
-      removed = removeFile(temporary);
-      forgetTemporary(temporary);
+      removed = removeFile(temporary);  // still held, so still this run's file
+      held = forgetTemporary(temporary);
     });
+    if (held) ::close(static_cast<int>(*held));
     return removed;
   }
 
-  TemporaryOwner thisRun() override { return {hostMark(), processNumber}; }
-  bool runsKelbarBatch(unsigned long process) override { return runsKelbarBatchNow(process); }
+  bool removeAbandonedTemporary(const std::string& path) override {
+    const PathAt at(path);
+    if (at.error() != 0) return false;
+    // The file of that name itself: never through a link, never waiting on a named pipe.
+    const int fd = static_cast<int>(
+        retrying([&] { return ::openat(at.folder(), at.name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+    if (fd < 0) return false;
+    // A run holds the lock from its file's creation until after its rename. Once the lock is taken
+    // here the file must still be the one of that name: a run may have renamed it to its output
+    // between the open and the lock, and another file then taken the name.
+    struct stat mine {}, named {};
+    const bool removed = ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         ::fstatat(at.folder(), at.name(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(mine, named) &&
+                         ::unlinkat(at.folder(), at.name(), 0) == 0;
+    ::close(fd);
+    return removed;
+  }
 };
 
 // The end of the process: an interrupt taken holds it, so that the process ends by that signal.
@@ -403,7 +447,7 @@ sigset_t watched;  // the interrupting signals this run takes (those not ignored
 // default action: the caller sees how the run ended. Called with `ending` held.
 [[noreturn]] void endByInterrupt(int signal) {
   interrupted = true;
-  removeTemporariesForGood([](const std::string& path) { removeFile(path); });
+  removeTemporariesForGood([](const std::string& path, HeldFile) { removeFile(path); });
   std::signal(signal, SIG_DFL);
   sigset_t one;
   sigemptyset(&one);

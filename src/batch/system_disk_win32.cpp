@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
@@ -85,6 +87,31 @@ EntryKind kindOfWide(const std::wstring& path, DWORD& error) {
 
 std::atomic<unsigned long> temporaryCount{0};
 
+// A temporary file is opened by its run for writing and deleting and shared for reading only: from
+// its creation until its rename no other process can delete it or rename it, and what tells a
+// killed run's file is that it can be opened for deleting.
+constexpr DWORD heldAccess = GENERIC_WRITE | DELETE;
+constexpr DWORD heldSharing = FILE_SHARE_READ;
+
+// The file is deleted once its last handle closes.
+bool deleteThrough(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// Renames the file of the handle to the path when no file has that name; 0 or the error.
+DWORD renameThrough(HANDLE handle, const std::wstring& to) {
+  const std::size_t size = sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t);
+  std::vector<std::uint64_t> buffer((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t), 0);  // aligned
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, to.c_str(), (to.size() + 1) * sizeof(wchar_t));
+  return SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(size)) ? 0 : GetLastError();
+}
+
 // The end of the process: an interrupt taken holds it, so that the process ends by that event.
 std::mutex ending;
 std::atomic<bool> interrupted{false};
@@ -93,10 +120,9 @@ BOOL WINAPI onControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
     ending.lock();  // never unlocked: a run that is ending now ends with its status, any other by this event
     interrupted = true;
-    removeTemporariesForGood([](const std::string& path) {
-      DWORD error = 0;
-      if (const auto wide = diskPath(path, error)) DeleteFileW(wide->c_str());
-    });
+    // Through the run's own handles, which let no one else delete the files: each is gone as the
+    // process ends and its handles close.
+    removeTemporariesForGood([](const std::string&, HeldFile held) { deleteThrough(reinterpret_cast<HANDLE>(held)); });
     // Ended here with the status the system's own handler gives (as kelbar ends on Ctrl-C), but
     // without its ExitProcess: that stops the other threads wherever they are and then runs the
     // libraries' own ends, which wait for good on a lock that a stopped job held (seen under Wine
@@ -152,24 +178,6 @@ void readAll(HANDLE handle, std::size_t limit, FileBytes& result) {
 }
 
 const unsigned long processNumber = GetCurrentProcessId();
-
-// A process of that number runs kelbar-batch now (when its program cannot be told, any process counts).
-bool runsKelbarBatchNow(unsigned long process) {
-  const HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
-  if (handle == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
-  DWORD code = 0;
-  const bool running = GetExitCodeProcess(handle, &code) && code == STILL_ACTIVE;
-  wchar_t image[MAX_PATH * 4];
-  DWORD size = sizeof image / sizeof image[0];
-  const bool named = QueryFullProcessImageNameW(handle, 0, image, &size) != 0;
-  CloseHandle(handle);
-  if (!running) return false;
-  if (!named) return true;
-  std::wstring program(image, size);
-  for (wchar_t& c : program)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  return program.ends_with(L"\\kelbar-batch.exe");
-}
 
 class Win32Disk final : public BatchDisk {
  public:
@@ -326,9 +334,9 @@ class Win32Disk final : public BatchDisk {
         return t;
       }
       runWhileInterruptWaits([&] {
-        handle = CreateFileW(wide->c_str(), GENERIC_WRITE, shareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        handle = CreateFileW(wide->c_str(), heldAccess, heldSharing, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-        if (handle != INVALID_HANDLE_VALUE) recordTemporary(path);
+        if (handle != INVALID_HANDLE_VALUE) recordTemporary(path, reinterpret_cast<HeldFile>(handle));
       });
       if (handle != INVALID_HANDLE_VALUE) t.path = path;
       if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
@@ -351,7 +359,6 @@ class Win32Disk final : public BatchDisk {
         t.error = ERROR_DISK_FULL;  // a write that stores nothing: no room for the rest
       written += n;
     }
-    if (!CloseHandle(handle) && t.error == 0) t.error = static_cast<int>(GetLastError());
     if (t.error != 0) {
       removeTemporary(t.path);
       t.path.clear();
@@ -361,35 +368,55 @@ class Win32Disk final : public BatchDisk {
 
   int renameWithoutReplacing(const std::string& temporary, const std::string& path) override {
     DWORD error = 0;
-    const std::optional<std::wstring> from = diskPath(temporary, error);
-    const std::optional<std::wstring> to = from ? diskPath(path, error) : std::nullopt;
+    const std::optional<std::wstring> to = diskPath(path, error);
     if (!to) return static_cast<int>(error);
+    std::optional<HeldFile> held;
     runWhileInterruptWaits([&] {
-      // Shown again under its own name. Without MOVEFILE_REPLACE_EXISTING: an existing name makes
-      // the move fail, and is left as it is.
-      SetFileAttributesW(from->c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (MoveFileExW(from->c_str(), to->c_str(), 0)) {
-        forgetTemporary(temporary);
+      const std::optional<HeldFile> mine = heldTemporary(temporary);
+      if (!mine) {
+        error = ERROR_INVALID_HANDLE;
         return;
       }
-      error = GetLastError();
+      const HANDLE handle = reinterpret_cast<HANDLE>(*mine);
+      // Shown again under its own name, then renamed through the handle that holds it. Without
+      // replacing: an existing name makes the rename fail, and is left as it is.
+      FILE_BASIC_INFO shown{};
+      shown.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+      SetFileInformationByHandle(handle, FileBasicInfo, &shown, sizeof shown);
+      error = renameThrough(handle, *to);
+      if (error == 0) held = forgetTemporary(temporary);
     });
+    if (held) CloseHandle(reinterpret_cast<HANDLE>(*held));
     return static_cast<int>(error);
   }
 
   bool removeTemporary(const std::string& temporary) override {
-    DWORD error = 0;
-    const std::optional<std::wstring> wide = diskPath(temporary, error);
     bool removed = false;
+    std::optional<HeldFile> held;
     runWhileInterruptWaits([&] {
-      removed = wide && DeleteFileW(wide->c_str());
-      forgetTemporary(temporary);
+      held = forgetTemporary(temporary);
+      removed = held && deleteThrough(reinterpret_cast<HANDLE>(*held));
     });
+    if (held) CloseHandle(reinterpret_cast<HANDLE>(*held));
     return removed;
   }
 
-  TemporaryOwner thisRun() override { return {hostMark(), processNumber}; }
-  bool runsKelbarBatch(unsigned long process) override { return runsKelbarBatchNow(process); }
+  bool removeAbandonedTemporary(const std::string& path) override {
+    DWORD error = 0;
+    const std::optional<std::wstring> wide = diskPath(path, error);
+    if (!wide) return false;
+    // Opened for deleting, which a run's own handle on its temporary file refuses to any other
+    // (ERROR_SHARING_VIOLATION); never through a link.
+    const HANDLE handle = CreateFileW(wide->c_str(), DELETE | FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool removed = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+                         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+                         deleteThrough(handle);
+    CloseHandle(handle);
+    return removed;
+  }
 };
 
 }  // namespace

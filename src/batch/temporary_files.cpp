@@ -1,10 +1,11 @@
-// The record of temporary files: one lock and one record for each job's thread (by the thread's
-// hash), so that jobs never wait for each other's creations and renames; an interrupt takes them all.
+// The record of temporary files: one lock and one record for each job's thread, so that jobs never
+// wait for each other's creations and renames; an interrupt takes them all.
 #include "batch/temporary_files.h"
 
-#include <array>
 #include <chrono>
-#include <set>
+#include <list>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "batch/batch_disk.h"
@@ -15,17 +16,34 @@ namespace {
 
 struct JobTemporaries {
   std::mutex lock;
-  std::set<std::string> paths;
+  std::map<std::string, HeldFile> held;
   bool removedForGood = false;  // by an interrupt: no step may run again
 };
 
-std::array<JobTemporaries, 64>& allRecords() {
-  static std::array<JobTemporaries, 64> all;
+// Every job's record, made at its first step and kept to the end of the process (a list, so that a
+// record never moves).
+struct AllRecords {
+  std::mutex lock;  // over the list; each record has its own
+  std::list<JobTemporaries> records;
+  bool ended = false;  // an interrupt has removed the files: a record made now starts so
+};
+
+AllRecords& allRecords() {
+  static AllRecords all;
   return all;
 }
 
 // The calling thread's: each temporary file is created, renamed and removed by the one job.
-JobTemporaries& callersTemporaries() { return allRecords()[std::hash<std::thread::id>{}(std::this_thread::get_id()) % allRecords().size()]; }
+JobTemporaries& callersTemporaries() {
+  thread_local JobTemporaries* mine = nullptr;
+  if (mine == nullptr) {
+    AllRecords& all = allRecords();
+    const std::lock_guard<std::mutex> held(all.lock);
+    mine = &all.records.emplace_back();
+    mine->removedForGood = all.ended;
+  }
+  return *mine;
+}
 
 }  // namespace
 
@@ -40,17 +58,34 @@ void runWhileInterruptWaits(const std::function<void()>& step) {
   step();
 }
 
-void recordTemporary(const std::string& path) { callersTemporaries().paths.insert(path); }
+void recordTemporary(const std::string& path, HeldFile held) { callersTemporaries().held[path] = held; }
 
-void forgetTemporary(const std::string& path) { callersTemporaries().paths.erase(path); }
+std::optional<HeldFile> heldTemporary(const std::string& path) {
+  const std::map<std::string, HeldFile>& mine = callersTemporaries().held;
+  const auto at = mine.find(path);
+  if (at == mine.end()) return std::nullopt;
+  return at->second;
+}
 
-void removeTemporariesForGood(const std::function<void(const std::string&)>& remove) {
+std::optional<HeldFile> forgetTemporary(const std::string& path) {
+  std::map<std::string, HeldFile>& mine = callersTemporaries().held;
+  const auto at = mine.find(path);
+  if (at == mine.end()) return std::nullopt;
+  const HeldFile held = at->second;
+  mine.erase(at);
+  return held;
+}
+
+void removeTemporariesForGood(const std::function<void(const std::string&, HeldFile)>& remove) {
+  AllRecords& all = allRecords();
+  const std::lock_guard<std::mutex> listed(all.lock);  // no job's record is made meanwhile
+  all.ended = true;
   // Each record in turn, released again at once: a lock held for good by one thread for each of
   // them would be many locks held at the same time.
-  for (JobTemporaries& job : allRecords()) {
+  for (JobTemporaries& job : all.records) {
     const std::lock_guard<std::mutex> held(job.lock);
-    for (const std::string& path : job.paths) remove(path);
-    job.paths.clear();
+    for (const auto& [path, file] : job.held) remove(path, file);
+    job.held.clear();
     job.removedForGood = true;
   }
 }
@@ -92,14 +127,10 @@ std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder) {
   int error = 0;
   const auto entries = disk.listFolder(folder, error);
   if (!entries) return 0;
-  const TemporaryOwner self = disk.thisRun();
   std::size_t removed = 0;
-  for (const FolderEntry& e : *entries) {
-    const auto owner = temporaryOwner(e.name);
-    if (!owner || owner->host != self.host || owner->process == self.process || disk.runsKelbarBatch(owner->process))
-      continue;
-    if (disk.removeTemporary(joinedPath(folder, e.name))) ++removed;
-  }
+  for (const FolderEntry& e : *entries)
+    if (e.kind == EntryKind::file && temporaryOwner(e.name) && disk.removeAbandonedTemporary(joinedPath(folder, e.name)))
+      ++removed;
   return removed;
 }
 

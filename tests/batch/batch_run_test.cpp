@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "batch/batch_paths.h"
@@ -235,20 +236,65 @@ TEST(TemporaryFiles, NamesTellWhoseTheyWere) {
     EXPECT_FALSE(temporaryOwner(other)) << other;
 }
 
-TEST(TemporaryFiles, OnlyKilledRunsOfThisMachineLeaveFilesToRemove) {
+// Whose a file is, is told by whether a run holds it, never by the machine and process its name
+// gives: this run's own number (a killed run's, which this run now has), a number that no process
+// has, or another machine's.
+TEST(TemporaryFiles, TheSweepRemovesWhatNoRunHolds) {
+  struct Row {
+    std::string name;
+    bool held;     // by a run going on now
+    bool removed;
+  };
+  const Row rows[] = {
+      {temporaryName("memory", 7, 0), false, true},     // a killed run's
+      {temporaryName("memory", 1, 3), false, true},     // a killed run's, under this run's number
+      {temporaryName("elsewhere", 7, 0), false, true},  // a killed run's of another machine
+      {temporaryName("memory", 8, 0), true, false},
+      {temporaryName("memory", 7, 5), true, false},     // a number that no process has
+      {temporaryName("memory", 1, 4), true, false},     // this run's own number
+      {temporaryName("elsewhere", 7, 1), true, false},
+      {".kelbar-memory.tmp", false, false},             // not a temporary name
+      {"x.wth", false, false},
+  };
   MemoryDisk disk;
-  disk.folders = {"", "out"};
-  disk.runningProcesses = {8};
-  const std::vector<std::string> left = {temporaryName("memory", 7, 0), temporaryName("memory", 7, 5)};
-  const std::vector<std::string> kept = {temporaryName("memory", 8, 0),  // a run going on now
-                                         temporaryName("memory", 1, 3),  // this run's own
-                                         temporaryName("elsewhere", 7, 0), ".kelbar-memory.tmp", "x.wth"};
-  for (const auto& names : {left, kept})
-    for (const std::string& name : names) disk.files[joinedPath("out", name)] = bytesOf("part");
-  EXPECT_EQ(removeLeftTemporaries(disk, "out"), 2u);
-  for (const std::string& name : left) EXPECT_FALSE(disk.files.count(joinedPath("out", name))) << name;
-  for (const std::string& name : kept) EXPECT_TRUE(disk.files.count(joinedPath("out", name))) << name;
+  disk.folders = {"", "out", joinedPath("out", temporaryName("memory", 7, 9))};  // a folder of that name stays too
+  for (const Row& row : rows) {
+    disk.files[joinedPath("out", row.name)] = bytesOf("part");
+    if (row.held) disk.held.insert(joinedPath("out", row.name));
+  }
+  EXPECT_EQ(removeLeftTemporaries(disk, "out"), 3u);
+  for (const Row& row : rows) EXPECT_EQ(disk.files.count(joinedPath("out", row.name)), row.removed ? 0u : 1u) << row.name;
+  EXPECT_EQ(disk.folders.count(joinedPath("out", temporaryName("memory", 7, 9))), 1u);
   EXPECT_EQ(removeLeftTemporaries(disk, "missing"), 0u);
+}
+
+// A run into a folder where another run is writing: the other run's temporary file stays, and is
+// renamed to its output while this run goes on (just before the sweep reaches its name); the killed
+// run's is removed and counted; this run's own are held from their creation, and none is left.
+TEST(TemporaryFiles, ARunBesideAnotherLeavesItsFiles) {
+  MemoryDisk disk;
+  disk.folders = {"", "in", "out"};
+  for (int k = 1; k <= 4; ++k)
+    disk.files[joinedPath("in", "f" + std::to_string(k) + ".wth")] =
+        bytesOf(kelbar::testing::frameFile(1, kelbar::testing::makeBodies(24, static_cast<std::uint32_t>(k))));
+  const std::string other = joinedPath("out", temporaryName("memory", 1, 900)), renamed = joinedPath("out", "theirs.wth");
+  const std::string writing = joinedPath("out", temporaryName("memory", 1, 901));
+  const std::string killed = joinedPath("out", temporaryName("memory", 2, 0));
+  for (const std::string& path : {other, writing, killed}) disk.files[path] = bytesOf("part");
+  disk.held = {other, writing};
+  disk.beforeStep = [&](const std::string& step, const std::string& path) {
+    if (step == "sweep" && path == other && disk.files.count(other)) {
+      disk.files[renamed] = disk.files.at(other);
+      disk.files.erase(other);
+      disk.held.erase(other);
+    }
+  };
+  const Said said = runOn(disk, {"in"}, 4);
+  EXPECT_EQ(said.out, "4 files: 4 converted, 0 copied (already in layout 3), 0 not converted; 1 temporary file of "
+                      "killed runs removed\n");
+  EXPECT_EQ(disk.temporariesLeft(), std::vector<std::string>{writing});
+  EXPECT_EQ(disk.held, std::set<std::string>{writing}) << "this run holds nothing once it is done";
+  EXPECT_TRUE(disk.files.count(renamed) && disk.files.at(renamed) == bytesOf("part"));
 }
 
 TEST(BatchPaths, TheFolderAPathIsIn) {

@@ -40,7 +40,7 @@ std::uint64_t MemoryDisk::numberOf(const std::string& path) {
 }
 
 EntryKind MemoryDisk::kindOf(const std::string& path, int& error) {
-  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
   if (files.count(path)) return EntryKind::file;
   if (folders.count(path)) return EntryKind::folder;
   error = noSuchFile();
@@ -48,7 +48,7 @@ EntryKind MemoryDisk::kindOf(const std::string& path, int& error) {
 }
 
 std::optional<std::vector<FolderEntry>> MemoryDisk::listFolder(const std::string& path, int& error) {
-  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
   if (!folders.count(path)) {
     error = noSuchFile();
     return std::nullopt;
@@ -62,13 +62,13 @@ std::optional<std::vector<FolderEntry>> MemoryDisk::listFolder(const std::string
 }
 
 std::optional<FileIdentity> MemoryDisk::identityOf(const std::string& path) {
-  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
   if (!files.count(path) && !folders.count(path)) return std::nullopt;
   return FileIdentity{1, numberOf(path)};
 }
 
 FileBytes MemoryDisk::readWholeFile(const std::string& path, std::size_t limit) {
-  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
   step("read", path);
   FileBytes result;
   if (const auto fault = readErrors.find(path); fault != readErrors.end()) {
@@ -119,7 +119,7 @@ FileBytes MemoryDisk::readInput(const std::string& path, std::size_t limit) {
 }
 
 int MemoryDisk::makeFolder(const std::string& path) {
-  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
   if (const auto fault = folderErrors.find(path); fault != folderErrors.end()) return fault->second;
   if (files.count(path)) return notAFolderError();
   if (!folders.count(folderOf(path))) return noSuchFile();
@@ -128,7 +128,7 @@ int MemoryDisk::makeFolder(const std::string& path) {
 }
 
 Temporary MemoryDisk::writeTemporary(const std::string& folder, const Bytes& bytes) {
-  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
   const std::string path = joinedPath(folder, temporaryName("memory", 1, temporariesWritten++));
   step("write", path);
   Temporary t;
@@ -137,6 +137,7 @@ Temporary MemoryDisk::writeTemporary(const std::string& folder, const Bytes& byt
     return t;
   }
   files[path] = bytes;
+  held.insert(path);
   if (const auto fault = writeErrors.find(folder); fault != writeErrors.end()) {
     files[path].resize(bytes.size() / 2);  // what reached the disk before the failure
     removeTemporary(path);
@@ -148,21 +149,32 @@ Temporary MemoryDisk::writeTemporary(const std::string& folder, const Bytes& byt
 }
 
 int MemoryDisk::renameWithoutReplacing(const std::string& temporary, const std::string& path) {
-  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
   step("rename", path);
   if (const auto fault = renameErrors.find(path); fault != renameErrors.end()) return fault->second;
   if (files.count(path) || folders.count(path)) return nameTaken();
   files[path] = std::move(files.at(temporary));
   files.erase(temporary);
+  held.erase(temporary);
   numbers_[path] = numberOf(temporary);
   numbers_.erase(temporary);
   return 0;
 }
 
 bool MemoryDisk::removeTemporary(const std::string& temporary) {
-  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
   numbers_.erase(temporary);
+  held.erase(temporary);
   return files.erase(temporary) != 0;
+}
+
+bool MemoryDisk::removeAbandonedTemporary(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
+  step("sweep", path);
+  if (held.count(path) || !files.count(path)) return false;
+  numbers_.erase(path);
+  files.erase(path);
+  return true;
 }
 
 }  // namespace kelbar::batch::testing

@@ -32,8 +32,11 @@ class MemoryDisk final : public BatchDisk {
   std::map<std::string, int> writerHolds;      // the next that many readings of the input find a writer holding it
   std::map<std::string, std::int64_t> modifiedAt;  // an input's modification time (0 when not set)
   std::set<std::string> readBackDiffers;       // a temporary in that folder reads back with a byte changed
-  // Called before each step with its name ("read", "write", "rename") and path: a race can change
-  // the files there, as another program would.
+  // The temporary files that a live run holds: this run's from their creation until their rename
+  // or removal, and any a test adds as another run's.
+  std::set<std::string> held;
+  // Called before each step with its name ("read", "write", "rename", "sweep") and path: a race can
+  // change the files there, as another program would.
   std::function<void(const std::string& step, const std::string& path)> beforeStep;
 
   std::size_t temporariesWritten = 0;
@@ -51,10 +54,7 @@ class MemoryDisk final : public BatchDisk {
   Temporary writeTemporary(const std::string& folder, const Bytes& bytes) override;
   int renameWithoutReplacing(const std::string& temporary, const std::string& path) override;
   bool removeTemporary(const std::string& temporary) override;
-  TemporaryOwner thisRun() override { return {"memory", 1}; }
-  bool runsKelbarBatch(unsigned long process) override { return runningProcesses.count(process) != 0; }
-
-  std::set<unsigned long> runningProcesses;  // the other kelbar-batch runs of this machine
+  bool removeAbandonedTemporary(const std::string& path) override;
 
  private:
   std::recursive_mutex lock_;

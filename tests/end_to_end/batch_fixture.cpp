@@ -11,13 +11,13 @@
 namespace kelbar::testing {
 
 pid_t startBatch(const std::string& folder, const std::vector<std::string>& args,
-                 const std::vector<std::string>& tracer, int errorFd, int ignoredSignal) {
+                 const std::vector<std::string>& tracer, int errorFd, int ignoredSignal, const std::string& program) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     std::vector<std::string> all(tracer);
     for (std::string& a : all)
       if (const std::size_t at = a.find("{pid}"); at != std::string::npos) a.replace(at, 5, std::to_string(::getpid()));
-    std::vector<char*> argv = execArguments(all, KELBAR_BATCH_BINARY, args);
+    std::vector<char*> argv = execArguments(all, program, args);
     const int in = ::open("/dev/null", O_RDWR);
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(in, 1) < 0 || ::dup2(errorFd, 2) < 0) ::_exit(126);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);

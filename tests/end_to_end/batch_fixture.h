@@ -52,9 +52,11 @@ class LinuxBatch : public EndToEnd {
 
 // Runs kelbar-batch in the folder with standard error on `errorFd`, standard input empty, every
 // signal at its default action but ignoredSignal (as nohup leaves SIGHUP); tracer goes in front
-// (strace -D keeps the pid the program's own), with each "{pid}" in it replaced by that pid.
+// (strace -D keeps the pid the program's own), with each "{pid}" in it replaced by that pid. The
+// program is kelbar-batch, or a link to it or a copy of it under another name.
 pid_t startBatch(const std::string& folder, const std::vector<std::string>& args,
-                 const std::vector<std::string>& tracer, int errorFd, int ignoredSignal = 0);
+                 const std::vector<std::string>& tracer, int errorFd, int ignoredSignal = 0,
+                 const std::string& program = KELBAR_BATCH_BINARY);
 
 // The name of kelbar-batch's temporary file number `count` in process `pid` (a number, or "{pid}"
 // for startBatch) on this machine: ".kelbar-HOST-PID-N.tmp", HOST the eight hexadecimal digits of

@@ -113,7 +113,8 @@ TEST_F(LinuxBatch, TwoRunsIntoOneFolder) {
 }
 
 // A run killed outright leaves its temporary files; the next run into the folder removes them (and
-// only those: another machine's, and files that merely look alike, stay) and says how many.
+// another machine's too, which no run holds either: files that merely look alike stay) and says how
+// many.
 TEST_F(LinuxBatch, AKilledRunsTemporaryFilesAreRemovedByTheNext) {
   putIn("in/a.wth", frameFile(1, bodies));
   putIn("in/sub/b.wth", frameFile(2, bodies));
@@ -127,11 +128,11 @@ TEST_F(LinuxBatch, AKilledRunsTemporaryFilesAreRemovedByTheNext) {
   putIn("out/.kelbar-notes.tmp", "not a run's");
   const RunResult r = batch({"--to", "3", "--into", "out", "in"});
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted; 2 temporary files of "
+  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted; 3 temporary files of "
                    "killed runs removed\n");
   const auto out = tree("out");
-  EXPECT_EQ(out.size(), 4u);
-  EXPECT_TRUE(out.count(".kelbar-00000000-" + dead + "-1.tmp") && out.count(".kelbar-notes.tmp"));
+  EXPECT_EQ(out.size(), 3u);
+  EXPECT_TRUE(out.count(".kelbar-notes.tmp"));
 }
 
 // Any name the system takes converts: the temporary name is short whatever the output's is.

@@ -1,6 +1,7 @@
 // kelbar-batch on folders: every output byte for byte what kelbar writes, what a run says of each
 // file, outputs that exist left alone, interrupts and a full disk that leave no temporary file.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -340,10 +341,11 @@ TEST_F(LinuxBatch, ASignalIgnoredAtTheStartStaysIgnored) {
   EXPECT_TRUE(get("out/f1.wth") == frameFile(3, bodies) && get("out/f2.wth") == frameFile(3, bodies));
 }
 
-// A killed run leaves its temporary files: the next run removes, from each output folder, those of
-// this machine whose process is gone or runs another program now, and says how many. Those of
-// another machine (a folder shared over the network) and of a kelbar-batch still running (held
-// here reading its list of names) are left as they are.
+// A killed run leaves its temporary files: the next run removes, from each output folder, every one
+// that no run holds, whatever machine and process its name gives (a process gone, one that runs
+// another program, another machine, a kelbar-batch still running, held here reading its list of
+// names, that does not hold the file), and says how many. One that a process holds locked, as a
+// run holds its own, stays.
 TEST_F(LinuxBatch, TemporaryFilesOfKilledRunsRemoved) {
   putIn("in/a.wth", frameFile(1, bodies));
   putIn("in/sub/b.wth", frameFile(2, bodies));
@@ -361,23 +363,26 @@ TEST_F(LinuxBatch, TemporaryFilesOfKilledRunsRemoved) {
   const std::string gone = "99999999";  // above any pid_max: no process has it
   const std::string deadHere = temporaryName(gone, 0), deadBelow = temporaryName(gone, 7),
                     otherProgram = temporaryName(std::to_string(::getpid()), 0),
-                    stillRunning = temporaryName(std::to_string(running), 0);
+                    stillRunning = temporaryName(std::to_string(running), 0), locked = temporaryName(gone, 2);
   std::string otherMachine = temporaryName(gone, 1);
   otherMachine[8] = otherMachine[8] == '0' ? '1' : '0';  // the first digit of the host's mark
-  for (const std::string& name : {deadHere, otherProgram, otherMachine, stillRunning}) putIn("out/" + name, "left");
+  for (const std::string& name : {deadHere, otherProgram, otherMachine, stillRunning, locked}) putIn("out/" + name, "left");
   putIn("out/sub/" + deadBelow, "left");
+  const int lock = ::open(at("out/" + locked).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(lock >= 0 && ::flock(lock, LOCK_EX) == 0);
   const RunResult r = batch({"--to", "3", "--into", "out", "in"});
   ::close(feed);  // the held run reads an empty list and ends
   bool timedOut = false;
   waitBounded(running, 60, timedOut);
   EXPECT_FALSE(timedOut);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted; 3 temporary files of killed "
+  ::close(lock);
+  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted; 5 temporary files of killed "
                    "runs removed\n");
   EXPECT_EQ(r.status, 0);
   std::vector<std::string> left;
   for (const auto& [name, bytes] : tree("out")) left.push_back(name);
-  std::vector<std::string> expected{otherMachine, stillRunning, "a.wth", "sub/b.wth"};
+  std::vector<std::string> expected{locked, "a.wth", "sub/b.wth"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
 }

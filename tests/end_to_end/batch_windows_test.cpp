@@ -251,9 +251,9 @@ std::string hex(const std::string& bytes) {
 }
 
 // A run ended from Task Manager leaves its temporary files: the next run removes, from each output
-// folder, those of this machine whose process is gone or runs another program now, and says how
-// many. Those of another machine (a shared folder) and of a kelbar-batch.exe still running (held
-// here reading its list of names) are left as they are.
+// folder, every one that no run holds, whatever machine and process its name gives (a process gone,
+// one that runs another program, another machine, a kelbar-batch.exe still running, held here
+// reading its list of names, that does not hold the file), and says how many.
 TEST_F(WindowsBatch, TemporaryFilesOfKilledRunsRemoved) {
   const std::vector<Body> bodies = makeBodies(24, 51);
   fsys::create_directories(at("in/sub"));
@@ -290,12 +290,10 @@ TEST_F(WindowsBatch, TemporaryFilesOfKilledRunsRemoved) {
   waitBounded(held, 60, timedOut);
   EXPECT_FALSE(timedOut);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted; 3 temporary files of killed "
+  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted; 5 temporary files of killed "
                    "runs removed\r\n");
   EXPECT_EQ(r.status, 0);
-  std::vector<std::string> expected{otherMachine, stillRunning, "a.wth", "sub/b.wth"};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(filesBelow("out"), expected);
+  EXPECT_EQ(filesBelow("out"), (std::vector<std::string>{"a.wth", "sub/b.wth"}));
 }
 
 // Folders and names past MAX_PATH, the output folder named by its full Windows path (Wine's drive Z:
