@@ -129,7 +129,8 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
       advance(i, attempt, std::move(step), state);
     };
     const auto resume = [&](Waiting w) {
-      if (!w.step && full) return shared.done(w.index, notStartedOutcome());
+      // Nothing of a waiting file is written yet: once the disk is full it is not started.
+      if (full) return shared.done(w.index, notStartedOutcome());
       if (!w.step) return begin(w.index, w.attempt);
       const StepState state = w.step->settle();
       advance(w.index, w.attempt, std::move(w.step), state);

@@ -1,9 +1,9 @@
-// One file of a run, in up to two parts. start() reads the file, identifies it, gives it kelbar's
-// bytes, looks at its output name and writes the output under a temporary name. An input whose
-// times are too recent to show that no program still writes it waits there: settle(), a moment
-// later, reads it again and names the output only when the file holds the same bytes. A file that
-// changed meanwhile, or that another program holds open for writing, is started again, a few times
-// at most; then it is one that keeps changing.
+// One file of a run, in up to two parts. start() reads the file; then it is identified, given
+// kelbar's bytes, its output name looked at, and the output written under a temporary name,
+// checked and named. An input whose times are too recent to show that no program still writes it
+// waits first: settle(), a moment later, reads it again and goes on only when the file holds the
+// same bytes with the same times. A file that changed meanwhile, or that another program holds
+// open for writing, is started again, a few times at most; then it is one that keeps changing.
 #pragma once
 
 #include <chrono>
@@ -65,8 +65,8 @@ class FileStep {
   Verdict verdict_;
   FileOutcome o_;  // what is known so far: header, input layout, output name
   std::optional<FileOutcome> folderFailure_;
-  // What the step ends with once the input is seen to hold still, and the output written for it
-  // under its temporary name, still to be named.
+  // What the step ends with, and the output written and checked under its temporary name, still to
+  // be named.
   std::optional<FileOutcome> decided_;
   std::string temporary_;
   // The input as it was converted: its bytes' digest, which file it was and its times.
