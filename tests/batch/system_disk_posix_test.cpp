@@ -89,6 +89,33 @@ TEST_F(PosixDiskTest, TheSweepRemovesOnlyWhatNoOneHolds) {
 
 // The rename never replaces: a name taken is an existing-name error, both files stay as they were,
 // and the temporary file is still held until the run removes it.
+// An input made a moment ago is read under a read lease, which the system refuses while any
+// descriptor holds the file open for writing: it is then not read at all. The file's owner may
+// take one; on a file system that grants none, the input is read all the same, and judged by its
+// bytes alone.
+TEST_F(PosixDiskTest, ARecentInputHeldOpenForWritingIsNotRead) {
+  const fsys::path input = leave("a.wth");
+  const int writer = ::open(input.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const int probe = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool leases = ::fcntl(probe, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
+  ::close(probe);
+  BatchDisk& disk = systemDisk();
+  const FileBytes held = disk.readInput(input.string(), 1 << 20);
+  EXPECT_TRUE(held.recent);
+  // Not an input: the output name and the read-back are read whatever holds them.
+  EXPECT_FALSE(disk.readWholeFile(input.string(), 1 << 20).beingWritten);
+  ::close(writer);
+  const FileBytes free = disk.readInput(input.string(), 1 << 20);
+  EXPECT_TRUE(free.recent);
+  EXPECT_FALSE(free.beingWritten);
+  EXPECT_EQ(free.bytes.size(), std::string("half a file").size());
+  EXPECT_NE(free.modifiedAt, 0);
+  if (!leases) GTEST_SKIP() << "this file system grants no read lease";
+  EXPECT_TRUE(held.beingWritten);
+  EXPECT_TRUE(held.bytes.empty());
+}
+
 TEST_F(PosixDiskTest, TheRenameReplacesNothing) {
   BatchDisk& disk = systemDisk();
   const fsys::path output = leave("out.wth");

@@ -86,6 +86,30 @@ TEST_F(Win32DiskTest, TemporaryHiddenWhileItExistsAndShownUnderItsName) {
 
 // The rename never replaces: a name taken is an existing-name error, both files stay as they were,
 // and the temporary file is still the run's to remove.
+// An input made a moment ago is read only through a handle that shares no writing: while another
+// program holds it open for writing it is not read at all, and once that program lets it go it is.
+TEST_F(Win32DiskTest, ARecentInputHeldOpenForWritingIsNotRead) {
+  const fsys::path input = dir / "a.wth";
+  leave(input);
+  const HANDLE writer = CreateFileW(input.wstring().c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  BatchDisk& disk = systemDisk();
+  const FileBytes held = disk.readInput(input.string(), 1 << 20);
+  EXPECT_TRUE(held.recent);
+  EXPECT_TRUE(held.beingWritten);
+  EXPECT_TRUE(held.bytes.empty());
+  // Not an input: the output name and the read-back are read whatever holds them.
+  EXPECT_FALSE(disk.readWholeFile(input.string(), 1 << 20).beingWritten);
+  CloseHandle(writer);
+  const FileBytes free = disk.readInput(input.string(), 1 << 20);
+  EXPECT_TRUE(free.recent);
+  EXPECT_FALSE(free.beingWritten);
+  EXPECT_EQ(free.bytes.size(), std::string("half a file").size());
+  EXPECT_NE(free.modifiedAt, 0);
+}
+
 TEST_F(Win32DiskTest, TheRenameReplacesNothing) {
   BatchDisk& disk = systemDisk();
   const fsys::path output = dir / "out.wth";
