@@ -59,6 +59,9 @@ class BatchDisk {
   // The whole file, as a file on disk (on Windows never a device, whatever its name). A file that
   // does not exist gives notFound(error).
   virtual FileBytes readWholeFile(const std::string& path, std::size_t limit) = 0;
+  // Whether the name, which reaches no file, is a symbolic link (on Windows any reparse point) to
+  // nothing: it is taken, and no file can be named so without removing it.
+  virtual bool isLinkToNothing(const std::string& path) = 0;
   // Creates the folder when it is missing; an existing folder is fine, any other file is not.
   virtual int makeFolder(const std::string& path) = 0;
   // The bytes in a new file of a name of this run's own in the folder.

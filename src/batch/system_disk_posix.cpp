@@ -208,6 +208,12 @@ class PosixDisk final : public BatchDisk {
     return result;
   }
 
+  bool isLinkToNothing(const std::string& path) override {
+    const PathAt at(path);
+    struct stat st {};
+    return at.error() == 0 && ::fstatat(at.folder(), at.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+  }
+
   int makeFolder(const std::string& path) override {
     const PathAt at(path);
     if (at.error() != 0) return at.error();

@@ -260,6 +260,15 @@ class Win32Disk final : public BatchDisk {
     return result;
   }
 
+  bool isLinkToNothing(const std::string& path) override {
+    // The attributes of the name itself: a link is not followed here.
+    DWORD error = 0;
+    const std::optional<std::wstring> wide = diskPath(path, error);
+    if (!wide) return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  }
+
   int makeFolder(const std::string& path) override {
     DWORD error = 0;
     const std::optional<std::wstring> wide = diskPath(path, error);

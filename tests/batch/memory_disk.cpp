@@ -100,10 +100,15 @@ FileBytes MemoryDisk::readWholeFile(const std::string& path, std::size_t limit) 
   return result;
 }
 
+bool MemoryDisk::isLinkToNothing(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  return linksToNothing.count(path) != 0;
+}
+
 int MemoryDisk::makeFolder(const std::string& path) {
   const std::lock_guard<std::recursive_mutex> held(lock_);
   if (const auto fault = folderErrors.find(path); fault != folderErrors.end()) return fault->second;
-  if (files.count(path)) return notAFolderError();
+  if (files.count(path) || linksToNothing.count(path)) return notAFolderError();
   if (!folders.count(folderOf(path))) return noSuchFile();
   folders.insert(path);
   return 0;
@@ -133,7 +138,7 @@ int MemoryDisk::renameWithoutReplacing(const std::string& temporary, const std::
   const std::lock_guard<std::recursive_mutex> held(lock_);
   step("rename", path);
   if (const auto fault = renameErrors.find(path); fault != renameErrors.end()) return fault->second;
-  if (files.count(path) || folders.count(path)) return nameTaken();
+  if (files.count(path) || folders.count(path) || linksToNothing.count(path)) return nameTaken();
   files[path] = std::move(files.at(temporary));
   files.erase(temporary);
   numbers_[path] = numberOf(temporary);
