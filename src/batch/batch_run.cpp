@@ -1,5 +1,6 @@
-// The run: jobs take the files in order, one file each at a time; the main thread says what became
-// of each file in the files' order as soon as it and every file before it are done.
+// The run: jobs take the files in order, one file each at a time, and write each file's row of the
+// report as it ends; the main thread says what became of each file in the files' order as soon as
+// it and every file before it are done.
 #include "batch/batch_run.h"
 
 #include <algorithm>
@@ -13,8 +14,10 @@
 #include <unordered_map>
 
 #include "batch/batch_paths.h"
+#include "batch/batch_report.h"
 #include "batch/file_outcome.h"
 #include "batch/system_disk.h"
+#include "command_line/shown_name.h"
 #include "frame/platform.h"
 #include "frame/terminal_text.h"
 
@@ -87,30 +90,36 @@ std::size_t jobCount(unsigned asked, unsigned processors, std::size_t files) {
   return std::min({asked ? std::size_t{asked} : std::size_t{std::max(processors, 1u)}, cap, files});
 }
 
-int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inputs, ReportFile& report,
+int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inputs, ReportSink* report,
              RunText& text) {
   const std::vector<BatchInput>& files = inputs.files;
   const std::vector<std::string> clashes = clashingInputs(files);
   const OutputTarget target{options.to, options.into, options.dryRun};
   SharedState shared(disk);
+  ReportRows rows(report);
   std::atomic<std::size_t> next{0};
-  std::atomic<bool> full{false};
+  // No file is started once an output found the disk full, or the report could not be written.
+  std::atomic<bool> stopped{false};
 
   const auto job = [&] {
+    const auto ended = [&](std::size_t i, FileOutcome outcome) {
+      if (outcome.stopsRun) stopped = true;
+      if (report != nullptr) rows.add(i, csvRow(shownName(files[i].path), outcome));
+      if (rows.error() != 0) stopped = true;
+      shared.done(i, std::move(outcome));
+    };
     // No file starts once an interrupt is taken: the process is about to end by it.
     for (std::size_t i; !interruptTaken() && (i = next++) < files.size();) {
       if (!clashes[i].empty()) {
-        shared.done(i, clashOutcome(files[i].output, clashes[i]));
+        ended(i, clashOutcome(files[i].output, clashes[i]));
         continue;
       }
-      if (full) {
-        shared.done(i, notStartedOutcome());
+      if (stopped) {
+        ended(i, notStartedOutcome());
         continue;
       }
       if (!options.dryRun) shared.clearLeftTemporaries(outputFolderOf(options.into, files[i].output));
-      FileOutcome outcome = convertFile(disk, files[i].path, files[i].output, target);
-      if (outcome.stopsRun) full = true;
-      shared.done(i, std::move(outcome));
+      ended(i, convertFile(disk, files[i].path, files[i].output, target));
     }
   };
   std::vector<std::thread> pool;
@@ -125,7 +134,7 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
 
   // A dry run's lines on a terminal show how far it is: no progress line between them.
   const bool planOnTerminal = options.dryRun && !options.quiet && isTerminal(platform::standardOutput);
-  RunPrinter printer(text, report, files.size(), options.to, options.quiet,
+  RunPrinter printer(text, files.size(), options.to, options.quiet,
                      isTerminal(platform::standardError) && !planOnTerminal, options.dryRun);
   for (const InputProblem& p : inputs.problems) printer.problem(p);
   for (std::size_t said = 0; said < files.size();) {
@@ -133,7 +142,8 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
     for (const FileOutcome& o : shared.take(said, std::chrono::milliseconds(200))) printer.file(files[said++].path, o);
   }
   for (std::thread& t : pool) t.join();
-  const bool written = printer.finish(shared.leftTemporaries());
+  const ReportEnd reportEnd{options.report.value_or(""), rows.close()};
+  const bool written = printer.finish(shared.leftTemporaries(), reportEnd);
   const RunCounts& c = printer.counts();
   const bool everyFile = inputs.problems.empty() && c.notConverted == 0 && c.notStarted == 0;
   return everyFile && written ? 0 : 1;

@@ -349,6 +349,45 @@ TEST_F(LinuxBatch, FullDiskStopsStartingFiles) {
   }
 }
 
+// A report that fills its disk (a file size limit, which the outputs, all there already, never
+// meet) at the fourth file's row: the run stops there, as at a full disk, the files after it not
+// started and said so with the system's reason; the same command, once the report has room, converts
+// them. Before it, a dry run writes the report's rows of the same files, to tell where the limit goes.
+TEST_F(LinuxBatch, AReportThatFillsItsDiskStopsTheRun) {
+  for (int k = 1; k <= 10; ++k) {
+    const std::string name = std::string("f").append(k < 10 ? "0" : "").append(std::to_string(k)).append(".wth");
+    putIn("in/" + name, frameFile(1, makeBodies(24, k)));
+    if (k <= 6) putIn("out/" + name, kelbarOutput(frameFile(1, makeBodies(24, k)), 1, 3));
+  }
+  const RunResult dry = batch({"-n", "--to", "3", "--into", "out", "--jobs", "1", "--report", "report.csv", "in"});
+  ASSERT_EQ(dry.err, "");
+  const std::string whole = get("report.csv");
+  std::vector<std::size_t> ends;  // of each line
+  for (std::size_t at = whole.find("\r\n"); at != std::string::npos; at = whole.find("\r\n", at + 2)) ends.push_back(at + 2);
+  ASSERT_EQ(ends.size(), 11u) << whole;
+  const long limit = static_cast<long>(ends[3] + (ends[4] - ends[3]) / 2);  // halfway through the fourth row
+
+  RunOptions limited;
+  limited.fileSizeLimit = limit;
+  RunResult r = batch({"--to", "3", "--into", "out", "--jobs", "1", "--report", "report.csv", "in"}, limited);
+  EXPECT_EQ(r.err, "kelbar-batch: report.csv: the report could not be written: File too large; 6 files were not "
+                   "started; run the same command again once it can be written\n");
+  EXPECT_EQ(r.out, "10 files: 0 converted, 0 copied (already in layout 3), 4 already there, 0 not converted, 6 not "
+                   "started\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(get("report.csv") == whole.substr(0, static_cast<std::size_t>(limit))) << "every row up to the limit";
+  EXPECT_EQ(tree("out").size(), 6u) << "no file converted after the row that failed, no temporary file left";
+
+  r = batch({"--to", "3", "--into", "out", "--jobs", "1", "--report", "report.csv", "in"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "10 files: 4 converted, 0 copied (already in layout 3), 6 already there, 0 not converted\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(tree("out").size(), 10u);
+  const std::string csv = get("report.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 11);
+  EXPECT_TRUE(csv.substr(0, ends[6]) == whole.substr(0, ends[6])) << "the rows of the outputs already there";
+}
+
 // What a run shows on a terminal as its standard error.
 std::string shownOnATerminal(const std::string& folder, const std::vector<std::string>& args) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
