@@ -1,10 +1,11 @@
 // The run: jobs take the files in order, one file each at a time, and write each file's row of the
 // report as it ends; the main thread says what became of each file in the files' order as soon as
-// it and every file before it are done.
+// it and every file before it are done. An interrupt writes the rows of every file done first.
 #include "batch/batch_run.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -73,6 +74,80 @@ class SharedState {
   std::atomic<std::size_t> left_{0};
 };
 
+// Holds an interrupt off while a job names an output and until it has handed that file's outcome
+// on: so an interrupt finds the row of every output this run named.
+class NamingHold {
+ public:
+  // Before an output is named. Once the interrupt has closed the hold it never returns: the
+  // process is ending, and no further output is named.
+  void enter() {
+    std::unique_lock<std::mutex> held(lock_);
+    if (closed_) {
+      held.unlock();
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    ++inside_;
+  }
+  void leave() {
+    const std::lock_guard<std::mutex> held(lock_);
+    --inside_;
+    left_.notify_all();
+  }
+  // At the interrupt: waits for the jobs naming an output to hand it on; no output is named after.
+  void close() {
+    std::unique_lock<std::mutex> held(lock_);
+    closed_ = true;
+    left_.wait(held, [&] { return inside_ == 0; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable left_;
+  std::size_t inside_ = 0;
+  bool closed_ = false;
+};
+
+// The disk as one job uses it: naming an output takes the hold, which the job leaves once the
+// file's outcome is handed on (or at once, when the name was not given).
+class JobDisk final : public BatchDisk {
+ public:
+  JobDisk(BatchDisk& disk, NamingHold& hold) : disk_(disk), hold_(hold) {}
+
+  int renameWithoutReplacing(const std::string& temporary, const std::string& path) override {
+    if (!holding_) hold_.enter();
+    holding_ = true;
+    const int error = disk_.renameWithoutReplacing(temporary, path);
+    if (error != 0) handedOn();
+    return error;
+  }
+  void handedOn() {
+    if (holding_) hold_.leave();
+    holding_ = false;
+  }
+
+  EntryKind kindOf(const std::string& path, int& error) override { return disk_.kindOf(path, error); }
+  std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error) override {
+    return disk_.listFolder(path, error);
+  }
+  std::optional<FileIdentity> identityOf(const std::string& path) override { return disk_.identityOf(path); }
+  FileBytes readWholeFile(const std::string& path, std::size_t limit) override {
+    return disk_.readWholeFile(path, limit);
+  }
+  bool isLinkToNothing(const std::string& path) override { return disk_.isLinkToNothing(path); }
+  int makeFolder(const std::string& path) override { return disk_.makeFolder(path); }
+  Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) override {
+    return disk_.writeTemporary(folder, bytes);
+  }
+  bool removeTemporary(const std::string& temporary) override { return disk_.removeTemporary(temporary); }
+  TemporaryOwner thisRun() override { return disk_.thisRun(); }
+  bool runsKelbarBatch(unsigned long process) override { return disk_.runsKelbarBatch(process); }
+
+ private:
+  BatchDisk& disk_;
+  NamingHold& hold_;
+  bool holding_ = false;
+};
+
 }  // namespace
 
 std::vector<std::string> clashingInputs(const std::vector<BatchInput>& files) {
@@ -97,16 +172,25 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
   const OutputTarget target{options.to, options.into, options.dryRun};
   SharedState shared(disk);
   ReportRows rows(report);
+  NamingHold naming;
   std::atomic<std::size_t> next{0};
   // No file is started once an output found the disk full, or the report could not be written.
   std::atomic<bool> stopped{false};
 
+  // The rows of the files done, those of outputs being named included, before the interrupt
+  // removes the temporary files and ends the process.
+  onInterrupt([&] {
+    naming.close();
+    rows.writeWaiting();
+  });
   const auto job = [&] {
+    JobDisk mine(disk, naming);
     const auto ended = [&](std::size_t i, FileOutcome outcome) {
       if (outcome.stopsRun) stopped = true;
       if (report != nullptr) rows.add(i, csvRow(shownName(files[i].path), outcome));
       if (rows.error() != 0) stopped = true;
       shared.done(i, std::move(outcome));
+      mine.handedOn();
     };
     // No file starts once an interrupt is taken: the process is about to end by it.
     for (std::size_t i; !interruptTaken() && (i = next++) < files.size();) {
@@ -119,7 +203,7 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
         continue;
       }
       if (!options.dryRun) shared.clearLeftTemporaries(outputFolderOf(options.into, files[i].output));
-      ended(i, convertFile(disk, files[i].path, files[i].output, target));
+      ended(i, convertFile(mine, files[i].path, files[i].output, target));
     }
   };
   std::vector<std::thread> pool;
@@ -142,6 +226,7 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
     for (const FileOutcome& o : shared.take(said, std::chrono::milliseconds(200))) printer.file(files[said++].path, o);
   }
   for (std::thread& t : pool) t.join();
+  onInterrupt({});  // every row is written
   const ReportEnd reportEnd{options.report.value_or(""), rows.close()};
   const bool written = printer.finish(shared.leftTemporaries(), reportEnd);
   const RunCounts& c = printer.counts();

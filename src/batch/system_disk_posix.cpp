@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -302,6 +303,7 @@ class PosixDisk final : public BatchDisk {
 // The end of the process: an interrupt taken holds it, so that the process ends by that signal.
 std::mutex ending;
 std::atomic<bool> interrupted{false};
+std::function<void()> beforeTheEnd;  // the run's, set and read with `ending` held
 
 }  // namespace
 
@@ -368,6 +370,7 @@ sigset_t watched;  // the interrupting signals this run takes (those not ignored
 // default action: the caller sees how the run ended. Called with `ending` held.
 [[noreturn]] void endByInterrupt(int signal) {
   interrupted = true;
+  if (beforeTheEnd) beforeTheEnd();
   removeTemporariesForGood([](const std::string& path) { removeFile(path); });
   std::signal(signal, SIG_DFL);
   sigset_t one;
@@ -419,6 +422,11 @@ void watchInterrupts() {
 }
 
 bool interruptTaken() { return interrupted; }
+
+void onInterrupt(std::function<void()> action) {
+  const std::lock_guard<std::mutex> held(ending);
+  beforeTheEnd = std::move(action);
+}
 
 void endProcess(int status) {
   ending.lock();  // held while the process ends, so that an interrupt taken now waits for it

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -87,11 +88,13 @@ std::atomic<unsigned long> temporaryCount{0};
 // The end of the process: an interrupt taken holds it, so that the process ends by that event.
 std::mutex ending;
 std::atomic<bool> interrupted{false};
+std::function<void()> beforeTheEnd;  // the run's, set and read with `ending` held
 
 BOOL WINAPI onControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
     ending.lock();  // never unlocked: a run that is ending now ends with its status, any other by this event
     interrupted = true;
+    if (beforeTheEnd) beforeTheEnd();
     removeTemporariesForGood([](const std::string& path) {
       DWORD error = 0;
       if (const auto wide = diskPath(path, error)) DeleteFileW(wide->c_str());
@@ -401,6 +404,11 @@ void keepMemoryForReuse() {}
 void watchInterrupts() { SetConsoleCtrlHandler(&onControl, TRUE); }
 
 bool interruptTaken() { return interrupted; }
+
+void onInterrupt(std::function<void()> action) {
+  const std::lock_guard<std::mutex> held(ending);
+  beforeTheEnd = std::move(action);
+}
 
 void endProcess(int status) {
   ending.lock();  // held while the process ends, so that an interrupt taken now waits for it

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <cstring>
@@ -386,6 +387,48 @@ TEST_F(LinuxBatch, AReportThatFillsItsDiskStopsTheRun) {
   const std::string csv = get("report.csv");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 11);
   EXPECT_TRUE(csv.substr(0, ends[6]) == whole.substr(0, ends[6])) << "the rows of the outputs already there";
+}
+
+// An interrupt writes the row of every output the run made, in the files' order, also those of
+// files done after one still in progress and that of an output named as the signal comes. strace
+// holds the job that reads a.wth for four seconds, while the other converts b.wth and c.wth, and
+// holds that one for two seconds as its rename to c.wth returns (the name as the run gives it: strace
+// compares a name with the -P names as it stands); the signal comes then. However late
+// a busy machine lets it come, each output the run leaves has its row, and no other file has one.
+TEST_F(LinuxBatch, AnInterruptLeavesARowForEveryOutput) {
+  if (stracePath().empty()) GTEST_SKIP() << "needs strace";
+  for (const char* name : {"a", "b", "c", "d"}) putIn("in/" + std::string(name) + ".wth", frameFile(1, bodies));
+  const std::string converted = kelbarOutput(frameFile(1, bodies), 1, 3);
+  const int err = ::open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "--jobs", "2", "--quiet", "--report", "report.csv", "in"},
+                               {stracePath(), "-D", "-f", "-qq", "-o", "/dev/null", "-P", at("in/a.wth"), "-P",
+                                "out/c.wth", "-e", "trace=read,renameat2", "-e", "inject=read:delay_enter=4s:when=1",
+                                "-e", "inject=renameat2:delay_exit=2s"},
+                               err);
+  ::close(err);
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       std::chrono::steady_clock::now() < deadline && !fileExists(at("out/c.wth"));)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fileExists(at("out/c.wth"))) << "the run did not name c.wth";
+  ::kill(pid, SIGTERM);
+  bool timedOut = false;
+  const int status = waitBounded(pid, 60, timedOut);
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(status, 128 + SIGTERM);
+  const auto out = tree("out");
+  EXPECT_TRUE(out.count("b.wth") && out.count("c.wth")) << "the outputs made before the signal";
+  std::string rows;
+  for (const auto& [name, bytes] : out) {
+    EXPECT_TRUE(bytes == converted) << name;
+    rows += "in/" + name + ",1 Liant/RM,Converted,\"Converted as out/" + name;
+  }
+  // Each row whole, after the header.
+  const std::string csv = get("report.csv");
+  std::string shown;
+  for (std::size_t start = csv.find("\r\n") + 2, end; (end = csv.find("\r\n", start)) != std::string::npos; start = end + 2)
+    shown += csv.substr(start, csv.find(" \xC2\xB7", start) - start);
+  EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF" "File,") && csv.ends_with("\r\n")) << csv;
+  EXPECT_EQ(shown, rows) << csv;
 }
 
 // What a run shows on a terminal as its standard error.
