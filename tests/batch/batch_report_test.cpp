@@ -1,7 +1,9 @@
 // The CSV report: its cells (a name that starts like a formula stays text, quotes and commas are
-// quoted, a negative number stays a number), and its rows written in the files' order as the files
-// end, up to the first write that fails.
+// quoted, a negative number stays a number, the output named only where there is one), and its rows
+// written in the files' order as the files end, up to the first write that fails.
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "batch/batch_report.h"
 #include "batch/disk_errors.h"
@@ -21,6 +23,34 @@ TEST(BatchReport, CellsThatAFormulaOrAQuoteWouldBreak) {
   EXPECT_EQ(csvRow("=HYPERLINK(1).wth", o),
             "'=HYPERLINK(1).wth,4 Lahey,Converted,\"Said \"\"so\"\", plainly\",out/=HYPERLINK(1).wth,"
             "\"'@SITE, OR\",1987,-44.12,123.22,-8,\"60-bit, Solar Data on File\"\r\n");
+}
+
+// The Output file cell names the file that holds the input in the layout: one this run wrote, one
+// already there, or one a dry run would write; a file not converted has none, whatever name its
+// output would have had.
+TEST(BatchReport, TheOutputCellOfEachEnd) {
+  struct Row {
+    OutcomeKind kind;
+    const char* what;
+    bool named;
+  };
+  const Row rows[] = {{OutcomeKind::converted, "converted", true},
+                      {OutcomeKind::copied, "copied", true},
+                      {OutcomeKind::alreadyThere, "already there", true},
+                      {OutcomeKind::wouldConvert, "would convert", true},
+                      {OutcomeKind::wouldCopy, "would copy", true},
+                      {OutcomeKind::notConverted, "not converted", false},
+                      {OutcomeKind::notStarted, "not started", false}};
+  for (const Row& r : rows) {
+    FileOutcome o;
+    o.kind = r.kind;
+    o.verdict = {VerdictState::converted, "Badge", "Details.", {}, {}};
+    o.outputShown = "out/a.wth";
+    std::istringstream line(csvRow("in/a.wth", o));
+    std::string cell;
+    for (int k = 0; k < 5; ++k) std::getline(line, cell, ',');
+    EXPECT_EQ(cell, r.named ? "out/a.wth" : "") << r.what;
+  }
 }
 
 using testing::KeptReport;

@@ -262,6 +262,21 @@ TEST(RunBatch, AReportThatCannotBeWrittenStopsTheRun) {
   }
 }
 
+// A folder named with this system's separator at its end: its files are named with one separator,
+// in the messages and in the report alike.
+TEST(RunBatch, AFolderNamedWithASeparatorAtItsEnd) {
+  const std::string s(1, platform::pathSeparators[0]);
+  MemoryDisk disk;
+  disk.folders = {"", "in", "out"};
+  disk.files["in" + s + "a.wth"] = bytesOf(kelbar::testing::frameFile(1, kelbar::testing::makeBodies(24, 1)));
+  disk.files["in" + s + "n.wth"] = bytesOf("station notes");
+  testing::KeptReport report;
+  const Said said = runIntoReport(disk, {"in" + s}, report);
+  EXPECT_EQ(said.err, "in" + s + "n.wth: matches no layout: its first bytes are 73 74 61 74\n");
+  EXPECT_TRUE(said.report.starts_with("in" + s + "a.wth,1 Liant/RM,Converted,")) << said.report;
+  EXPECT_NE(said.report.find("\r\nin" + s + "n.wth,,Not a weather file,"), std::string::npos) << said.report;
+}
+
 TEST(RunBatch, JobsAreCappedAtAFewPerProcessor) {
   struct Row {
     unsigned asked, processors;

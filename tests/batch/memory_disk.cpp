@@ -15,6 +15,12 @@ std::string folderOf(const std::string& path) {
   return at == std::string::npos ? "" : path.substr(0, at);
 }
 
+// A folder's name as the system takes it, with separators at its end ("in/"): without them.
+std::string withoutEndSeparators(std::string path) {
+  while (path.size() > 1 && platform::pathSeparators.find(path.back()) != std::string_view::npos) path.pop_back();
+  return path;
+}
+
 }  // namespace
 
 Bytes bytesOf(const std::string& text) {
@@ -42,13 +48,14 @@ std::uint64_t MemoryDisk::numberOf(const std::string& path) {
 EntryKind MemoryDisk::kindOf(const std::string& path, int& error) {
   const std::lock_guard<std::recursive_mutex> held(lock_);
   if (files.count(path)) return EntryKind::file;
-  if (folders.count(path)) return EntryKind::folder;
+  if (folders.count(withoutEndSeparators(path))) return EntryKind::folder;
   error = noSuchFile();
   return EntryKind::missing;
 }
 
-std::optional<std::vector<FolderEntry>> MemoryDisk::listFolder(const std::string& path, int& error) {
+std::optional<std::vector<FolderEntry>> MemoryDisk::listFolder(const std::string& named, int& error) {
   const std::lock_guard<std::recursive_mutex> held(lock_);
+  const std::string path = withoutEndSeparators(named);
   if (!folders.count(path)) {
     error = noSuchFile();
     return std::nullopt;
@@ -61,8 +68,9 @@ std::optional<std::vector<FolderEntry>> MemoryDisk::listFolder(const std::string
   return entries;
 }
 
-std::optional<FileIdentity> MemoryDisk::identityOf(const std::string& path) {
+std::optional<FileIdentity> MemoryDisk::identityOf(const std::string& named) {
   const std::lock_guard<std::recursive_mutex> held(lock_);
+  const std::string path = files.count(named) ? named : withoutEndSeparators(named);
   if (!files.count(path) && !folders.count(path)) return std::nullopt;
   return FileIdentity{1, numberOf(path)};
 }

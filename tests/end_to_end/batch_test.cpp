@@ -431,6 +431,47 @@ TEST_F(LinuxBatch, AnInterruptLeavesARowForEveryOutput) {
   EXPECT_EQ(shown, rows) << csv;
 }
 
+// Standard output on a full device: the run that cannot say what it did, or what it would do, ends
+// with status 1 and says so on standard error; with --quiet it has nothing to say there.
+TEST_F(LinuxBatch, StandardOutputOnAFullDevice) {
+  putIn("in/a.wth", frameFile(1, bodies));
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+  };
+  const Row rows[] = {
+      {{"-n", "--to", "3", "--into", "out", "in"}, "kelbar-batch: could not write what the run would do\n", 1},
+      {{"--quiet", "--to", "3", "--into", "out", "in"}, "", 0},
+      {{"--to", "3", "--into", "out2", "in"}, "kelbar-batch: could not write the summary\n", 1},
+  };
+  RunOptions full;
+  full.outputPath = "/dev/full";
+  for (const Row& row : rows) {
+    const RunResult r = batch(row.args, full);
+    EXPECT_EQ(r.err, row.err) << row.args[0];
+    EXPECT_EQ(r.status, row.status) << row.args[0];
+  }
+  EXPECT_TRUE(get("out/a.wth") == kelbarOutput(frameFile(1, bodies), 1, 3));
+  EXPECT_TRUE(get("out2/a.wth") == get("out/a.wth")) << "converted all the same";
+}
+
+// A folder named with a slash at its end: its files are shown with one slash, in the messages and in
+// the report, by the dry run and by the run.
+TEST_F(LinuxBatch, AFolderNamedWithASlashAtItsEnd) {
+  putIn("in/a.wth", frameFile(1, bodies));
+  putIn("in/sub/n.wth", "station notes\n");
+  const std::string refused = "in/sub/n.wth: matches no layout: its first bytes are 73 74 61 74\n";
+  RunResult r = batch({"-n", "--to", "3", "--into", "out", "in/"});
+  EXPECT_EQ(r.err, refused);
+  EXPECT_TRUE(r.out.starts_with("in/a.wth: would convert to out/a.wth\n")) << r.out;
+  r = batch({"--to", "3", "--into", "out", "--report", "report.csv", "in/"});
+  EXPECT_EQ(r.err, refused);
+  const std::string csv = get("report.csv");
+  EXPECT_NE(csv.find("\r\nin/a.wth,1 Liant/RM,Converted,\"Converted as out/a.wth "), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\nin/sub/n.wth,,Not a weather file,"), std::string::npos) << csv;
+}
+
 // What a run shows on a terminal as its standard error.
 std::string shownOnATerminal(const std::string& folder, const std::vector<std::string>& args) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
