@@ -72,6 +72,9 @@ class BatchDisk {
   // The whole input file, as readWholeFile reads it; when its times are recent, read only while no
   // other program holds it open for writing, where the system can tell (beingWritten otherwise).
   virtual FileBytes readInput(const std::string& path, std::size_t limit) = 0;
+  // Whether the name, which reaches no file, is a symbolic link (on Windows any reparse point) to
+  // nothing: it is taken, and no file can be named so without removing it.
+  virtual bool isLinkToNothing(const std::string& path) = 0;
   // Creates the folder when it is missing; an existing folder is fine, any other file is not.
   virtual int makeFolder(const std::string& path) = 0;
   // The bytes in a new file of a name of this run's own in the folder, held by this run from the

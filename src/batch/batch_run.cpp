@@ -1,9 +1,11 @@
-// The run: jobs take the files in order, one file each at a time; the main thread says what became
-// of each file in the files' order as soon as it and every file before it are done.
+// The run: jobs take the files in order, one file each at a time, and write each file's row of the
+// report as it ends; the main thread says what became of each file in the files' order as soon as
+// it and every file before it are done. An interrupt writes the rows of every file done first.
 #include "batch/batch_run.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -15,9 +17,11 @@
 #include <unordered_map>
 
 #include "batch/batch_paths.h"
+#include "batch/batch_report.h"
 #include "batch/file_outcome.h"
 #include "batch/file_step.h"
 #include "batch/system_disk.h"
+#include "command_line/shown_name.h"
 #include "frame/platform.h"
 #include "frame/terminal_text.h"
 
@@ -74,6 +78,80 @@ class SharedState {
   std::atomic<std::size_t> left_{0};
 };
 
+// Holds an interrupt off while a job names an output and until it has handed that file's outcome
+// on: so an interrupt finds the row of every output this run named.
+class NamingHold {
+ public:
+  // Before an output is named. Once the interrupt has closed the hold it never returns: the
+  // process is ending, and no further output is named.
+  void enter() {
+    std::unique_lock<std::mutex> held(lock_);
+    if (closed_) {
+      held.unlock();
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    ++inside_;
+  }
+  void leave() {
+    const std::lock_guard<std::mutex> held(lock_);
+    --inside_;
+    left_.notify_all();
+  }
+  // At the interrupt: waits for the jobs naming an output to hand it on; no output is named after.
+  void close() {
+    std::unique_lock<std::mutex> held(lock_);
+    closed_ = true;
+    left_.wait(held, [&] { return inside_ == 0; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable left_;
+  std::size_t inside_ = 0;
+  bool closed_ = false;
+};
+
+// The disk as one job uses it: naming an output takes the hold, which the job leaves once the
+// file's outcome is handed on (or at once, when the name was not given).
+class JobDisk final : public BatchDisk {
+ public:
+  JobDisk(BatchDisk& disk, NamingHold& hold) : disk_(disk), hold_(hold) {}
+
+  int renameWithoutReplacing(const std::string& temporary, const std::string& path) override {
+    if (!holding_) hold_.enter();
+    holding_ = true;
+    const int error = disk_.renameWithoutReplacing(temporary, path);
+    if (error != 0) handedOn();
+    return error;
+  }
+  void handedOn() {
+    if (holding_) hold_.leave();
+    holding_ = false;
+  }
+
+  EntryKind kindOf(const std::string& path, int& error) override { return disk_.kindOf(path, error); }
+  std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error) override {
+    return disk_.listFolder(path, error);
+  }
+  std::optional<FileIdentity> identityOf(const std::string& path) override { return disk_.identityOf(path); }
+  FileBytes readWholeFile(const std::string& path, std::size_t limit) override {
+    return disk_.readWholeFile(path, limit);
+  }
+  FileBytes readInput(const std::string& path, std::size_t limit) override { return disk_.readInput(path, limit); }
+  bool isLinkToNothing(const std::string& path) override { return disk_.isLinkToNothing(path); }
+  int makeFolder(const std::string& path) override { return disk_.makeFolder(path); }
+  Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) override {
+    return disk_.writeTemporary(folder, bytes);
+  }
+  bool removeTemporary(const std::string& temporary) override { return disk_.removeTemporary(temporary); }
+  bool removeAbandonedTemporary(const std::string& path) override { return disk_.removeAbandonedTemporary(path); }
+
+ private:
+  BatchDisk& disk_;
+  NamingHold& hold_;
+  bool holding_ = false;
+};
+
 }  // namespace
 
 std::vector<std::string> clashingInputs(const std::vector<BatchInput>& files) {
@@ -91,16 +169,33 @@ std::size_t jobCount(unsigned asked, unsigned processors, std::size_t files) {
   return std::min({asked ? std::size_t{asked} : std::size_t{std::max(processors, 1u)}, cap, files});
 }
 
-int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inputs, ReportFile& report,
+int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inputs, ReportSink* report,
              RunText& text) {
   const std::vector<BatchInput>& files = inputs.files;
   const std::vector<std::string> clashes = clashingInputs(files);
   const OutputTarget target{options.to, options.into, options.dryRun};
   SharedState shared(disk);
+  ReportRows rows(report);
+  NamingHold naming;
   std::atomic<std::size_t> next{0};
-  std::atomic<bool> full{false};
+  // No file is started once an output found the disk full, or the report could not be written.
+  std::atomic<bool> stopped{false};
 
+  // The rows of the files done, those of outputs being named included, before the interrupt
+  // removes the temporary files and ends the process.
+  onInterrupt([&] {
+    naming.close();
+    rows.writeWaiting();
+  });
   const auto job = [&] {
+    JobDisk mine(disk, naming);
+    const auto ended = [&](std::size_t i, FileOutcome outcome) {
+      if (outcome.stopsRun) stopped = true;
+      if (report != nullptr) rows.add(i, csvRow(shownName(files[i].path), outcome));
+      if (rows.error() != 0) stopped = true;
+      shared.done(i, std::move(outcome));
+      mine.handedOn();
+    };
     // A file whose input must settle waits here while the job goes on with the next files; the
     // job comes back to it once its moment has passed, and to all of them before it ends.
     struct Waiting {
@@ -112,25 +207,23 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
     std::deque<Waiting> waiting;  // in the order they are due, as each waits as long
     const auto advance = [&](std::size_t i, unsigned attempt, std::unique_ptr<FileStep> step, StepState state) {
       if (state == StepState::done) {
-        FileOutcome outcome = step->outcome();
-        if (outcome.stopsRun) full = true;
-        shared.done(i, std::move(outcome));
+        ended(i, step->outcome());
       } else if (state == StepState::settling) {
         waiting.push_back({i, attempt, Clock::now() + settleTime, std::move(step)});
       } else if (attempt == fileAttempts) {
-        shared.done(i, keptChangingOutcome(options.to));
+        ended(i, keptChangingOutcome(options.to));
       } else {
         waiting.push_back({i, attempt + 1, Clock::now() + settleTime, nullptr});
       }
     };
     const auto begin = [&](std::size_t i, unsigned attempt) {
-      auto step = std::make_unique<FileStep>(disk, files[i].path, files[i].output, target);
+      auto step = std::make_unique<FileStep>(mine, files[i].path, files[i].output, target);
       const StepState state = step->start();
       advance(i, attempt, std::move(step), state);
     };
     const auto resume = [&](Waiting w) {
-      // Nothing of a waiting file is written yet: once the disk is full it is not started.
-      if (full) return shared.done(w.index, notStartedOutcome());
+      // Nothing of a waiting file is written yet: once the run is stopped it is not started.
+      if (stopped) return ended(w.index, notStartedOutcome());
       if (!w.step) return begin(w.index, w.attempt);
       const StepState state = w.step->settle();
       advance(w.index, w.attempt, std::move(w.step), state);
@@ -150,11 +243,11 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
         continue;
       }
       if (!clashes[i].empty()) {
-        shared.done(i, clashOutcome(files[i].output, clashes[i]));
+        ended(i, clashOutcome(files[i].output, clashes[i]));
         continue;
       }
-      if (full) {
-        shared.done(i, notStartedOutcome());
+      if (stopped) {
+        ended(i, notStartedOutcome());
         continue;
       }
       if (!options.dryRun) shared.clearLeftTemporaries(outputFolderOf(options.into, files[i].output));
@@ -173,7 +266,7 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
 
   // A dry run's lines on a terminal show how far it is: no progress line between them.
   const bool planOnTerminal = options.dryRun && !options.quiet && isTerminal(platform::standardOutput);
-  RunPrinter printer(text, report, files.size(), options.to, options.quiet,
+  RunPrinter printer(text, files.size(), options.to, options.quiet,
                      isTerminal(platform::standardError) && !planOnTerminal, options.dryRun);
   for (const InputProblem& p : inputs.problems) printer.problem(p);
   for (std::size_t said = 0; said < files.size();) {
@@ -181,7 +274,9 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
     for (const FileOutcome& o : shared.take(said, std::chrono::milliseconds(200))) printer.file(files[said++].path, o);
   }
   for (std::thread& t : pool) t.join();
-  const bool written = printer.finish(shared.leftTemporaries());
+  onInterrupt({});  // every row is written
+  const ReportEnd reportEnd{options.report.value_or(""), rows.close()};
+  const bool written = printer.finish(shared.leftTemporaries(), reportEnd);
   const RunCounts& c = printer.counts();
   const bool everyFile = inputs.problems.empty() && c.notConverted == 0 && c.notStarted == 0;
   return everyFile && written ? 0 : 1;

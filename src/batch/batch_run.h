@@ -22,8 +22,9 @@ std::vector<std::string> clashingInputs(const std::vector<BatchInput>& files);
 // than a few per processor (more only wait for each other and take memory) nor than files.
 std::size_t jobCount(unsigned asked, unsigned processors, std::size_t files);
 
-// Converts the files and says what became of each; returns the exit status.
-int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inputs, ReportFile& report,
+// Converts the files and says what became of each, with a row for each in the report (nullptr:
+// none was asked for; its header is written already); returns the exit status.
+int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inputs, ReportSink* report,
              RunText& text = processText());
 
 }  // namespace kelbar::batch

@@ -222,6 +222,9 @@ std::optional<FileOutcome> FileStep::unreadable(const FileBytes& input) {
 std::optional<FileOutcome> FileStep::existingOutput(const Bytes& expected, const std::string& bodies,
                                                     const std::optional<FileIdentity>& inputIdentity) {
   FileBytes there = disk_.readWholeFile(outputPath_, wholeFileLimit);
+  // A link to nothing reaches no file, but takes the name all the same.
+  if (there.error != 0 && notFound(there.error) && disk_.isLinkToNothing(outputPath_))
+    return inTheWay("is a link to nothing");
   // A file where a folder of the path goes is met, with its real reason, when the folder is made.
   if (there.error != 0 && (notFound(there.error) || notAFolder(there.error))) return std::nullopt;
   if (there.identity && inputIdentity && *there.identity == *inputIdentity)

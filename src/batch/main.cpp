@@ -1,11 +1,13 @@
 // kelbar-batch --to N --into DIR PATH...: converts a whole folder of weather files in one run.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/batch_options.h"
 #include "batch/batch_output.h"
 #include "batch/batch_paths.h"
+#include "batch/batch_report.h"
 #include "batch/batch_run.h"
 #include "batch/input_list.h"
 #include "batch/report_file.h"
@@ -162,12 +164,21 @@ int run(int argc, char** argv) {
     writeError("kelbar-batch: " + shownName(harm) + "\n");
     return 2;
   }
-  ReportFile report(options.report);
-  if (!report.opened()) {
-    writeError("kelbar-batch: " + shownName(*options.report) + ": the report could not be made\n");
-    return 1;
+  std::optional<ReportFile> report;
+  if (options.report) {
+    report.emplace(*options.report);
+    if (!report->opened()) {
+      writeError("kelbar-batch: " + shownName(*options.report) + ": the report could not be made\n");
+      return 1;
+    }
+    // Its header first, so that a report that takes no bytes stops the run before any file, too.
+    if (const int error = report->write(csvHeader()); error != 0) {
+      writeError("kelbar-batch: " + shownName(*options.report) + ": the report could not be written: " +
+                 systemReason(error) + "\n");
+      return 1;
+    }
   }
-  const int status = runBatch(disk, options, inputs, report);
+  const int status = runBatch(disk, options, inputs, report ? &*report : nullptr);
   return unmatched ? 1 : status;
 }
 

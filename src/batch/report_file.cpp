@@ -1,31 +1,43 @@
-// The report's file, opened by its UTF-8 name on every system; whole only when its closing succeeds.
+// The report's rows in the files' order, whichever job ends a file.
 #include "batch/report_file.h"
-
-#include <filesystem>
-
-#include "batch/batch_report.h"
 
 namespace kelbar::batch {
 
-ReportFile::ReportFile(const std::optional<std::string>& path) {
-  if (!path) return;
-  path_ = *path;
-  // The name is UTF-8 on every system (Windows takes it through its wide-character calls).
-  out_.open(std::filesystem::path(std::u8string(path_.begin(), path_.end())), std::ios::binary | std::ios::trunc);
-  write(csvHeader());
+ReportRows::ReportRows(ReportSink* report) : report_(report) {}
+
+void ReportRows::write(const std::string& row) {
+  if (error_ != 0 || ended_) return;
+  if (const int error = report_->write(row); error != 0) error_ = error;
 }
 
-bool ReportFile::opened() const { return path_.empty() || out_.is_open(); }
-
-void ReportFile::write(const std::string& text) {
-  if (out_.is_open()) out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+void ReportRows::add(std::size_t file, std::string row) {
+  if (report_ == nullptr) return;
+  const std::lock_guard<std::mutex> held(lock_);
+  if (file != next_) {
+    waiting_.emplace(file, std::move(row));
+    return;
+  }
+  write(row);
+  ++next_;
+  for (auto it = waiting_.begin(); it != waiting_.end() && it->first == next_; it = waiting_.erase(it), ++next_)
+    write(it->second);
 }
 
-bool ReportFile::close() {
-  if (path_.empty()) return true;
-  if (!out_.is_open()) return false;
-  out_.close();
-  return !out_.fail();
+void ReportRows::writeWaiting() {
+  if (report_ == nullptr) return;
+  const std::lock_guard<std::mutex> held(lock_);
+  for (const auto& [file, row] : waiting_) write(row);
+  waiting_.clear();
+  ended_ = true;
+}
+
+int ReportRows::close() {
+  if (report_ == nullptr) return 0;
+  const std::lock_guard<std::mutex> held(lock_);
+  ended_ = true;
+  const int closing = report_->close();
+  if (error_ == 0) error_ = closing;
+  return error_;
 }
 
 }  // namespace kelbar::batch

@@ -1,26 +1,70 @@
-// The report's file, opened before any file is converted (so that a report that cannot be made
-// stops the run before it starts) and written row by row in the files' order.
+// The report's file and its rows: opened before any file is converted (so that a report that cannot
+// be made stops the run before it starts), then written a row at a time in the files' order, each
+// row on the disk as soon as it is written, so that a write that fails is known at once.
 #pragma once
 
-#include <fstream>
-#include <optional>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 namespace kelbar::batch {
 
-class ReportFile {
+// Where the report's bytes go: its file, or a test's memory.
+class ReportSink {
  public:
-  // No report when path is empty.
-  explicit ReportFile(const std::optional<std::string>& path);
-  bool opened() const;  // true also when no report was asked for
-  void write(const std::string& text);
-  // Whether every row reached the file.
-  bool close();
-  const std::string& path() const { return path_; }
+  virtual ~ReportSink() = default;
+  // Every byte of the text; 0, or the system's error value of the write that failed.
+  virtual int write(std::string_view text) = 0;
+  // 0, or the system's error value of a closing that failed.
+  virtual int close() = 0;
+};
+
+// The file, made or emptied, by its UTF-8 name on every system, written without a buffer of the
+// program's own. Each system's side is its own file (report_file_posix.cpp, report_file_win32.cpp).
+class ReportFile final : public ReportSink {
+ public:
+  explicit ReportFile(const std::string& path);
+  ~ReportFile() override;
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+  bool opened() const { return handle_ != -1; }
+  int write(std::string_view text) override;
+  int close() override;
 
  private:
-  std::string path_;
-  std::ofstream out_;
+  std::intptr_t handle_ = -1;  // the descriptor on POSIX, the HANDLE on Windows; -1 when not open
+};
+
+// The rows of a run's report, given by the jobs as their files end: a row is written as soon as its
+// file and every file before it are done, so the report holds the rows of the files done, in the
+// files' order; the rows of files done after one still in progress wait for it. At an interrupt
+// those waiting are written as they are, still in order, and the files in progress have none.
+// Once a write fails nothing more is written, and the run starts no further file.
+class ReportRows {
+ public:
+  explicit ReportRows(ReportSink* report);  // nullptr: no report was asked for
+  void add(std::size_t file, std::string row);
+  // 0 while every row reached the report; else the system's error value of the write that failed.
+  int error() const { return error_; }
+  // At an interrupt: the rows that wait, in the files' order; nothing is written after them.
+  void writeWaiting();
+  // After the last file: the report closed, and 0, or the error of its first failed write or of
+  // its closing.
+  int close();
+
+ private:
+  void write(const std::string& row);  // with lock_ held
+
+  ReportSink* report_;
+  std::mutex lock_;
+  std::map<std::size_t, std::string> waiting_;  // done, but a file before them is not
+  std::size_t next_ = 0;                        // the file whose row comes next
+  bool ended_ = false;                          // by the interrupt or the close: no row more
+  std::atomic<int> error_{0};
 };
 
 }  // namespace kelbar::batch

@@ -2,8 +2,8 @@
 // most five times a second.
 #include "batch/run_printer.h"
 
-#include "batch/batch_report.h"
 #include "batch/progress_line.h"
+#include "batch/system_disk.h"
 #include "command_line/shown_name.h"
 #include "identify/verdict_words.h"
 
@@ -53,9 +53,8 @@ std::string planLine(const std::string& path, const FileOutcome& o, int to) {
   }
 }
 
-RunPrinter::RunPrinter(RunText& text, ReportFile& report, std::size_t files, int to, bool quiet, bool progress,
-                       bool dryRun)
-    : text_(text), report_(report), to_(to), quiet_(quiet), drawProgress_(progress && !quiet), dryRun_(dryRun),
+RunPrinter::RunPrinter(RunText& text, std::size_t files, int to, bool quiet, bool progress, bool dryRun)
+    : text_(text), to_(to), quiet_(quiet), drawProgress_(progress && !quiet), dryRun_(dryRun),
       drawn_(start_ - progressInterval) {
   counts_.files = files;
 }
@@ -72,6 +71,7 @@ void RunPrinter::problem(const InputProblem& p) {
 
 void RunPrinter::file(const std::string& path, const FileOutcome& o) {
   counts_.add(o);
+  diskFull_ = diskFull_ || o.stopsRun;
   if (o.kind == OutcomeKind::notConverted) {
     eraseProgress();
     text_.err(shownName(path) + ": " + o.reason + "\n");
@@ -82,7 +82,6 @@ void RunPrinter::file(const std::string& path, const FileOutcome& o) {
     eraseProgress();
     text_.err(o.deviceNameNote + "\n");
   }
-  report_.write(csvRow(shownName(path), o));
 }
 
 void RunPrinter::progress(std::size_t done) {
@@ -95,14 +94,21 @@ void RunPrinter::progress(std::size_t done) {
   drawn_ = now;
 }
 
-bool RunPrinter::finish(std::size_t leftTemporaries) {
+bool RunPrinter::finish(std::size_t leftTemporaries, const ReportEnd& report) {
   eraseProgress();
   counts_.leftTemporaries = leftTemporaries;
-  if (counts_.notStarted > 0)
-    text_.err("kelbar-batch: the disk is full: " + countText(counts_.notStarted, "file was", "files were") +
-               " not started; make room, then run the same command again\n");
-  const bool reported = report_.close();
-  if (!reported) text_.err("kelbar-batch: " + shownName(report_.path()) + ": the report could not be written\n");
+  const std::string notStarted = countText(counts_.notStarted, "file was", "files were") + " not started";
+  // The files not started are said once: the disk's when an output found it full, else the report's.
+  if (counts_.notStarted > 0 && (diskFull_ || report.error == 0))
+    text_.err("kelbar-batch: the disk is full: " + notStarted + "; make room, then run the same command again\n");
+  const bool reported = report.error == 0;
+  if (!reported)
+    text_.err("kelbar-batch: " + shownName(report.path) + ": the report could not be written: " +
+              systemReason(report.error) +
+              (counts_.notStarted > 0 && !diskFull_
+                   ? "; " + notStarted + "; run the same command again once it can be written"
+                   : std::string()) +
+              "\n");
   const bool summarised = quiet_ || (outWritten_ && text_.out(summaryLine(counts_, to_, dryRun_) + "\n"));
   if (!summarised)
     text_.err(outWritten_ ? "kelbar-batch: could not write the summary\n"

@@ -1,6 +1,7 @@
 // What a run says, made from the outcomes in the files' order: a line on standard error for each
-// problem, a row of the report for each file, the progress line on a terminal, and the summary. A
-// dry run says on standard output what it would do with each file it would not refuse.
+// problem, the progress line on a terminal, and the summary. A dry run says on standard output what
+// it would do with each file it would not refuse. The report's rows are written as the files end
+// (ReportRows); the printer says at the end whether the report could be written.
 #pragma once
 
 #include <chrono>
@@ -10,7 +11,6 @@
 #include "batch/batch_output.h"
 #include "batch/file_outcome.h"
 #include "batch/input_list.h"
-#include "batch/report_file.h"
 
 namespace kelbar::batch {
 
@@ -30,16 +30,23 @@ std::string summaryLine(const RunCounts& counts, int to, bool dryRun = false);
 // copy (already in layout 3) to OUTPUT", "PATH: already there as OUTPUT"; empty for any other.
 std::string planLine(const std::string& path, const FileOutcome& outcome, int to);
 
+// The report at the end of a run: its name as given, and 0, or the system's error value of the
+// write (or the closing) that failed. No name when no report was asked for.
+struct ReportEnd {
+  std::string path;
+  int error = 0;
+};
+
 class RunPrinter {
  public:
-  RunPrinter(RunText& text, ReportFile& report, std::size_t files, int to, bool quiet, bool progress,
-             bool dryRun = false);
+  RunPrinter(RunText& text, std::size_t files, int to, bool quiet, bool progress, bool dryRun = false);
   void problem(const InputProblem& problem);
   void file(const std::string& path, const FileOutcome& outcome);
   // Redrawn a few times a second at the most.
   void progress(std::size_t done);
-  // The last lines: a full disk, the report, the summary; whether all of it was written.
-  bool finish(std::size_t leftTemporaries);
+  // The last lines: a full disk, a report that could not be written, the summary; whether all of
+  // it was written and the report is whole.
+  bool finish(std::size_t leftTemporaries, const ReportEnd& report = {});
   const RunCounts& counts() const { return counts_; }
 
  private:
@@ -47,11 +54,11 @@ class RunPrinter {
 
   using Clock = std::chrono::steady_clock;
   RunText& text_;
-  ReportFile& report_;
   RunCounts counts_;
   int to_;
   bool quiet_, drawProgress_, dryRun_;
   bool outWritten_ = true;  // every line for standard output reached it
+  bool diskFull_ = false;   // an output found no room: the files not started are said to be the disk's
   Clock::time_point start_ = Clock::now(), drawn_;
   std::size_t lineLength_ = 0;
 };

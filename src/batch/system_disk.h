@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,10 @@ void keepMemoryForReuse();
 // started and the process ends by it, never by a status of its own.
 void watchInterrupts();
 bool interruptTaken();
+// What an interrupt does first, before it removes the temporary files and ends the process (a run
+// writes the report's rows of the files done). Set by the run for as long as it runs; an empty one
+// clears it.
+void onInterrupt(std::function<void()> action);
 // Ends the process with the status, unless an interrupt was taken: then it ends by that.
 [[noreturn]] void endProcess(int status);
 

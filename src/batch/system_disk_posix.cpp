@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -259,6 +260,12 @@ class PosixDisk final : public BatchDisk {
     return result;
   }
 
+  bool isLinkToNothing(const std::string& path) override {
+    const PathAt at(path);
+    struct stat st {};
+    return at.error() == 0 && ::fstatat(at.folder(), at.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+  }
+
   int makeFolder(const std::string& path) override {
     const PathAt at(path);
     if (at.error() != 0) return at.error();
@@ -381,6 +388,7 @@ class PosixDisk final : public BatchDisk {
 // The end of the process: an interrupt taken holds it, so that the process ends by that signal.
 std::mutex ending;
 std::atomic<bool> interrupted{false};
+std::function<void()> beforeTheEnd;  // the run's, set and read with `ending` held
 
 }  // namespace
 
@@ -447,6 +455,7 @@ sigset_t watched;  // the interrupting signals this run takes (those not ignored
 // default action: the caller sees how the run ended. Called with `ending` held.
 [[noreturn]] void endByInterrupt(int signal) {
   interrupted = true;
+  if (beforeTheEnd) beforeTheEnd();
   removeTemporariesForGood([](const std::string& path, HeldFile) { removeFile(path); });
   std::signal(signal, SIG_DFL);
   sigset_t one;
@@ -498,6 +507,11 @@ void watchInterrupts() {
 }
 
 bool interruptTaken() { return interrupted; }
+
+void onInterrupt(std::function<void()> action) {
+  const std::lock_guard<std::mutex> held(ending);
+  beforeTheEnd = std::move(action);
+}
 
 void endProcess(int status) {
   ending.lock();  // held while the process ends, so that an interrupt taken now waits for it

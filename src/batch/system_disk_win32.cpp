@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -115,11 +116,13 @@ DWORD renameThrough(HANDLE handle, const std::wstring& to) {
 // The end of the process: an interrupt taken holds it, so that the process ends by that event.
 std::mutex ending;
 std::atomic<bool> interrupted{false};
+std::function<void()> beforeTheEnd;  // the run's, set and read with `ending` held
 
 BOOL WINAPI onControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
     ending.lock();  // never unlocked: a run that is ending now ends with its status, any other by this event
     interrupted = true;
+    if (beforeTheEnd) beforeTheEnd();
     // Through the run's own handles, which let no one else delete the files: each is gone as the
     // process ends and its handles close.
     removeTemporariesForGood([](const std::string&, HeldFile held) { deleteThrough(reinterpret_cast<HANDLE>(held)); });
@@ -309,6 +312,15 @@ class Win32Disk final : public BatchDisk {
     return result;
   }
 
+  bool isLinkToNothing(const std::string& path) override {
+    // The attributes of the name itself: a link is not followed here.
+    DWORD error = 0;
+    const std::optional<std::wstring> wide = diskPath(path, error);
+    if (!wide) return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  }
+
   int makeFolder(const std::string& path) override {
     DWORD error = 0;
     const std::optional<std::wstring> wide = diskPath(path, error);
@@ -460,6 +472,11 @@ void keepMemoryForReuse() {}
 void watchInterrupts() { SetConsoleCtrlHandler(&onControl, TRUE); }
 
 bool interruptTaken() { return interrupted; }
+
+void onInterrupt(std::function<void()> action) {
+  const std::lock_guard<std::mutex> held(ending);
+  beforeTheEnd = std::move(action);
+}
 
 void endProcess(int status) {
   ending.lock();  // held while the process ends, so that an interrupt taken now waits for it

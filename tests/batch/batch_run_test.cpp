@@ -9,9 +9,12 @@
 #include <sstream>
 
 #include "batch/batch_paths.h"
+#include "batch/batch_report.h"
 #include "batch/batch_run.h"
 #include "batch/disk_errors.h"
+#include "batch/kept_report.h"
 #include "batch/memory_disk.h"
+#include "batch/system_disk.h"
 #include "batch/temporary_files.h"
 #include "end_to_end/weather_files.h"
 #include "frame/platform.h"
@@ -54,9 +57,13 @@ Said runOn(MemoryDisk& disk, const std::vector<std::string>& paths, unsigned job
                                      .string();
   options.report = reportPath;
   const InputList inputs = collectInputs(disk, paths, options.into);
-  ReportFile report(options.report);
   KeptText text;
-  const int status = runBatch(disk, options, inputs, report, text);
+  int status = 0;
+  {
+    ReportFile report(reportPath);
+    EXPECT_EQ(report.write(csvHeader()), 0);
+    status = runBatch(disk, options, inputs, &report, text);
+  }
   Said said{text.out_, text.err_, {}, status};
   {
     std::ifstream file(reportPath, std::ios::binary);
@@ -191,6 +198,84 @@ TEST(RunBatch, AFullDiskStopsNewFiles) {
   EXPECT_TRUE(said.err.ends_with("kelbar-batch: the disk is full: 2 files were not started; make room, then run the "
                                  "same command again\n"))
       << said.err;
+}
+
+// A run of one job into a report in memory: each file's row is written as the file ends.
+Said runIntoReport(MemoryDisk& disk, const std::vector<std::string>& paths, testing::KeptReport& report) {
+  BatchOptions options;
+  options.to = 3;
+  options.into = "out";
+  options.jobs = 1;
+  options.report = "report.csv";
+  KeptText text;
+  const int status = runBatch(disk, options, collectInputs(disk, paths, options.into), &report, text);
+  return {text.out_, text.err_, report.kept, status};
+}
+
+std::string numbered(std::size_t k) { return std::string("f").append(std::to_string(k)).append(".wth"); }
+
+// A report that cannot be written stops the run at the row that failed, as a full disk stops it:
+// no file is started after it, and the files not started are said once, by the report's line when
+// only the report failed, by the disk's when an output found the disk full too.
+TEST(RunBatch, AReportThatCannotBeWrittenStopsTheRun) {
+  const std::string full = systemReason(testing::diskFullError()), io = systemReason(testing::ioFailure());
+  const std::string lead = "kelbar-batch: report.csv: the report could not be written: ";
+  struct Row {
+    const char* what;
+    std::size_t failingRow;   // the row whose write fails first (0 the first file's); none past the last
+    int error, closeError;
+    std::size_t fullAtWrite;  // the output write that finds the disk full (1 the first); 0 none
+    std::string err, out;
+  };
+  const Row rows[] = {
+      {"the third file's row", 2, testing::diskFullError(), 0, 0,
+       lead + full + "; 2 files were not started; run the same command again once it can be written\n",
+       "5 files: 3 converted, 0 copied (already in layout 3), 0 not converted, 2 not started\n"},
+      {"the last row", 4, testing::ioFailure(), 0, 0, lead + io + "\n",
+       "5 files: 5 converted, 0 copied (already in layout 3), 0 not converted\n"},
+      {"the closing", 5, 0, testing::ioFailure(), 0, lead + io + "\n",
+       "5 files: 5 converted, 0 copied (already in layout 3), 0 not converted\n"},
+      {"the third file's output and its row", 2, testing::diskFullError(), 0, 3,
+       joinedPath("in", "f3.wth") + ": not converted: " + joinedPath("out", "f3.wth") + " could not be written: " +
+           full + "\nkelbar-batch: the disk is full: 2 files were not started; make room, then run the same command "
+                  "again\n" + lead + full + "\n",
+       "5 files: 2 converted, 0 copied (already in layout 3), 1 not converted, 2 not started\n"},
+  };
+  for (const Row& r : rows) {
+    MemoryDisk disk;
+    disk.folders = {"", "in", "out"};
+    for (int k = 1; k <= 5; ++k)
+      disk.files[joinedPath("in", numbered(k))] =
+          bytesOf(kelbar::testing::frameFile(1, kelbar::testing::makeBodies(24, static_cast<std::uint32_t>(k))));
+    disk.beforeStep = [&](const std::string& step, const std::string&) {
+      if (step == "write" && disk.temporariesWritten == r.fullAtWrite) disk.writeErrors["out"] = testing::diskFullError();
+    };
+    testing::KeptReport report(r.failingRow, r.error, r.closeError);
+    const Said said = runIntoReport(disk, {"in"}, report);
+    EXPECT_EQ(said.status, 1) << r.what;
+    EXPECT_EQ(said.err, r.err) << r.what;
+    EXPECT_EQ(said.out, r.out) << r.what;
+    EXPECT_EQ(std::count(said.report.begin(), said.report.end(), '\n'), static_cast<long>(std::min<std::size_t>(r.failingRow, 5)))
+        << r.what << ": the rows before the one that failed";
+    EXPECT_EQ(report.writes, std::min<std::size_t>(r.failingRow + 1, 5)) << r.what << ": no write after the failed one";
+    for (std::size_t k = r.failingRow + 2; k <= 5; ++k)
+      EXPECT_FALSE(disk.files.count(joinedPath("out", numbered(k)))) << r.what << ": " << k;
+  }
+}
+
+// A folder named with this system's separator at its end: its files are named with one separator,
+// in the messages and in the report alike.
+TEST(RunBatch, AFolderNamedWithASeparatorAtItsEnd) {
+  const std::string s(1, platform::pathSeparators[0]);
+  MemoryDisk disk;
+  disk.folders = {"", "in", "out"};
+  disk.files["in" + s + "a.wth"] = bytesOf(kelbar::testing::frameFile(1, kelbar::testing::makeBodies(24, 1)));
+  disk.files["in" + s + "n.wth"] = bytesOf("station notes");
+  testing::KeptReport report;
+  const Said said = runIntoReport(disk, {"in" + s}, report);
+  EXPECT_EQ(said.err, "in" + s + "n.wth: matches no layout: its first bytes are 73 74 61 74\n");
+  EXPECT_TRUE(said.report.starts_with("in" + s + "a.wth,1 Liant/RM,Converted,")) << said.report;
+  EXPECT_NE(said.report.find("\r\nin" + s + "n.wth,,Not a weather file,"), std::string::npos) << said.report;
 }
 
 TEST(RunBatch, JobsAreCappedAtAFewPerProcessor) {

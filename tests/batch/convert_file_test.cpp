@@ -82,6 +82,8 @@ const std::vector<Case>& everyEnd() {
        "x"},
       {"in the way: a folder", framed(1), [](MemoryDisk& d) { d.folders.insert(out); }, OutcomeKind::notConverted,
        "not converted: " + out + " is in the way: it is a folder", std::nullopt},
+      {"in the way: a link to nothing", framed(1), [](MemoryDisk& d) { d.linksToNothing.insert(out); },
+       OutcomeKind::notConverted, "not converted: " + out + " is in the way: it is a link to nothing", std::nullopt},
       {"the input unreadable", framed(1), [](MemoryDisk& d) { d.readErrors[in] = testing::ioFailure(); },
        OutcomeKind::notConverted, reasonIo, std::nullopt},
       {"the input changed while it was read", framed(1), [](MemoryDisk& d) { d.changedWhileRead.insert(in); },

@@ -15,6 +15,12 @@ std::string folderOf(const std::string& path) {
   return at == std::string::npos ? "" : path.substr(0, at);
 }
 
+// A folder's name as the system takes it, with separators at its end ("in/"): without them.
+std::string withoutEndSeparators(std::string path) {
+  while (path.size() > 1 && platform::pathSeparators.find(path.back()) != std::string_view::npos) path.pop_back();
+  return path;
+}
+
 }  // namespace
 
 Bytes bytesOf(const std::string& text) {
@@ -42,13 +48,14 @@ std::uint64_t MemoryDisk::numberOf(const std::string& path) {
 EntryKind MemoryDisk::kindOf(const std::string& path, int& error) {
   const std::lock_guard<std::recursive_mutex> locked(lock_);
   if (files.count(path)) return EntryKind::file;
-  if (folders.count(path)) return EntryKind::folder;
+  if (folders.count(withoutEndSeparators(path))) return EntryKind::folder;
   error = noSuchFile();
   return EntryKind::missing;
 }
 
-std::optional<std::vector<FolderEntry>> MemoryDisk::listFolder(const std::string& path, int& error) {
+std::optional<std::vector<FolderEntry>> MemoryDisk::listFolder(const std::string& named, int& error) {
   const std::lock_guard<std::recursive_mutex> locked(lock_);
+  const std::string path = withoutEndSeparators(named);
   if (!folders.count(path)) {
     error = noSuchFile();
     return std::nullopt;
@@ -61,8 +68,9 @@ std::optional<std::vector<FolderEntry>> MemoryDisk::listFolder(const std::string
   return entries;
 }
 
-std::optional<FileIdentity> MemoryDisk::identityOf(const std::string& path) {
+std::optional<FileIdentity> MemoryDisk::identityOf(const std::string& named) {
   const std::lock_guard<std::recursive_mutex> locked(lock_);
+  const std::string path = files.count(named) ? named : withoutEndSeparators(named);
   if (!files.count(path) && !folders.count(path)) return std::nullopt;
   return FileIdentity{1, numberOf(path)};
 }
@@ -100,8 +108,13 @@ FileBytes MemoryDisk::readWholeFile(const std::string& path, std::size_t limit) 
   return result;
 }
 
+bool MemoryDisk::isLinkToNothing(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
+  return linksToNothing.count(path) != 0;
+}
+
 FileBytes MemoryDisk::readInput(const std::string& path, std::size_t limit) {
-  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
   ++inputReadings;
   if (auto writer = writerHolds.find(path); writer != writerHolds.end() && writer->second > 0) {
     step("read", path);
@@ -121,7 +134,7 @@ FileBytes MemoryDisk::readInput(const std::string& path, std::size_t limit) {
 int MemoryDisk::makeFolder(const std::string& path) {
   const std::lock_guard<std::recursive_mutex> locked(lock_);
   if (const auto fault = folderErrors.find(path); fault != folderErrors.end()) return fault->second;
-  if (files.count(path)) return notAFolderError();
+  if (files.count(path) || linksToNothing.count(path)) return notAFolderError();
   if (!folders.count(folderOf(path))) return noSuchFile();
   folders.insert(path);
   return 0;
@@ -152,7 +165,7 @@ int MemoryDisk::renameWithoutReplacing(const std::string& temporary, const std::
   const std::lock_guard<std::recursive_mutex> locked(lock_);
   step("rename", path);
   if (const auto fault = renameErrors.find(path); fault != renameErrors.end()) return fault->second;
-  if (files.count(path) || folders.count(path)) return nameTaken();
+  if (files.count(path) || folders.count(path) || linksToNothing.count(path)) return nameTaken();
   files[path] = std::move(files.at(temporary));
   files.erase(temporary);
   held.erase(temporary);

@@ -21,6 +21,7 @@ class MemoryDisk final : public BatchDisk {
  public:
   std::map<std::string, Bytes> files;  // by path, with this system's separator
   std::set<std::string> folders{""};   // "" is the current folder
+  std::set<std::string> linksToNothing;  // symbolic links whose target does not exist
 
   // Faults, each at a path.
   std::map<std::string, int> readErrors;       // reading the file fails with the error
@@ -50,6 +51,7 @@ class MemoryDisk final : public BatchDisk {
   FileBytes readWholeFile(const std::string& path, std::size_t limit) override;
   FileBytes readInput(const std::string& path, std::size_t limit) override;
   std::size_t inputReadings = 0;
+  bool isLinkToNothing(const std::string& path) override;
   int makeFolder(const std::string& path) override;
   Temporary writeTemporary(const std::string& folder, const Bytes& bytes) override;
   int renameWithoutReplacing(const std::string& temporary, const std::string& path) override;

@@ -99,6 +99,29 @@ TEST_F(LinuxBatch, ADryRunSaysWhatTheRunThenDoes) {
   EXPECT_EQ(said, done);
 }
 
+// An output name taken by a link to nothing: the dry run and the run say alike that it is in the
+// way, and leave it as it is.
+TEST_F(LinuxBatch, ALinkToNothingAtAnOutputName) {
+  putIn("lib/a.wth", frameFile(1, bodies));
+  putIn("lib/b.wth", frameFile(2, bodies));
+  fsys::create_directory(at("out"));
+  fsys::create_symlink("nowhere.wth", at("out/a.wth"));
+  const std::string inTheWay = "lib/a.wth: not converted: out/a.wth is in the way: it is a link to nothing\n";
+  const RunResult dry = batch({"-n", "--to", "3", "--into", "out", "lib"});
+  EXPECT_EQ(dry.err, inTheWay);
+  EXPECT_EQ(dry.out, "lib/b.wth: would convert to out/b.wth\n"
+                     "2 files: 1 would be converted, 0 would be copied (already in layout 3), 1 would not be "
+                     "converted\n");
+  EXPECT_EQ(dry.status, 1);
+  const RunResult real = batch({"--to", "3", "--into", "out", "lib"});
+  EXPECT_EQ(real.err, inTheWay);
+  EXPECT_EQ(real.out, "2 files: 1 converted, 0 copied (already in layout 3), 1 not converted\n");
+  EXPECT_EQ(real.status, 1);
+  EXPECT_TRUE(fsys::is_symlink(at("out/a.wth")) && fsys::read_symlink(at("out/a.wth")) == "nowhere.wth");
+  EXPECT_FALSE(fsys::exists(at("out/nowhere.wth")));
+  EXPECT_TRUE(get("out/b.wth") == kelbarOutput(frameFile(2, bodies), 2, 3));
+}
+
 // The output folder a dry run does not make: the run would make it, or says, as the run does, why not.
 TEST_F(LinuxBatch, ADryRunsOutputFolder) {
   putIn("lib/a.wth", frameFile(1, bodies));

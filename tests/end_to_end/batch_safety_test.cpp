@@ -86,9 +86,12 @@ TEST_F(LinuxBatch, OutputsAndTheReportNeverLandOnTheInputs) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "kelbar-batch: no/such/report.csv: the report could not be made\n");
   EXPECT_TRUE(tree("out2").empty());
+  // So does one that takes not even its header.
   r = batch({"--to", "3", "--into", "out3", "--report", "/dev/full", "in"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "kelbar-batch: /dev/full: the report could not be written\n");
+  EXPECT_EQ(r.err, "kelbar-batch: /dev/full: the report could not be written: No space left on device\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(tree("out3").empty());
 }
 
 // Two runs at once into one folder: every output whole and each run done, without a word.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <cstring>
@@ -409,6 +410,128 @@ TEST_F(LinuxBatch, FullDiskStopsStartingFiles) {
     const std::string name = std::string("f") + std::to_string(k) + ".wth";
     EXPECT_TRUE(full.at(name) == frameFile(3, makeBodies(24, k))) << name;
   }
+}
+
+// A report that fills its disk (a file size limit, which the outputs, all there already, never
+// meet) at the fourth file's row: the run stops there, as at a full disk, the files after it not
+// started and said so with the system's reason; the same command, once the report has room, converts
+// them. Before it, a dry run writes the report's rows of the same files, to tell where the limit goes.
+TEST_F(LinuxBatch, AReportThatFillsItsDiskStopsTheRun) {
+  for (int k = 1; k <= 10; ++k) {
+    const std::string name = std::string("f").append(k < 10 ? "0" : "").append(std::to_string(k)).append(".wth");
+    putIn("in/" + name, frameFile(1, makeBodies(24, k)));
+    if (k <= 6) putIn("out/" + name, kelbarOutput(frameFile(1, makeBodies(24, k)), 1, 3));
+  }
+  const RunResult dry = batch({"-n", "--to", "3", "--into", "out", "--jobs", "1", "--report", "report.csv", "in"});
+  ASSERT_EQ(dry.err, "");
+  const std::string whole = get("report.csv");
+  std::vector<std::size_t> ends;  // of each line
+  for (std::size_t at = whole.find("\r\n"); at != std::string::npos; at = whole.find("\r\n", at + 2)) ends.push_back(at + 2);
+  ASSERT_EQ(ends.size(), 11u) << whole;
+  const long limit = static_cast<long>(ends[3] + (ends[4] - ends[3]) / 2);  // halfway through the fourth row
+
+  RunOptions limited;
+  limited.fileSizeLimit = limit;
+  RunResult r = batch({"--to", "3", "--into", "out", "--jobs", "1", "--report", "report.csv", "in"}, limited);
+  EXPECT_EQ(r.err, "kelbar-batch: report.csv: the report could not be written: File too large; 6 files were not "
+                   "started; run the same command again once it can be written\n");
+  EXPECT_EQ(r.out, "10 files: 0 converted, 0 copied (already in layout 3), 4 already there, 0 not converted, 6 not "
+                   "started\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(get("report.csv") == whole.substr(0, static_cast<std::size_t>(limit))) << "every row up to the limit";
+  EXPECT_EQ(tree("out").size(), 6u) << "no file converted after the row that failed, no temporary file left";
+
+  r = batch({"--to", "3", "--into", "out", "--jobs", "1", "--report", "report.csv", "in"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "10 files: 4 converted, 0 copied (already in layout 3), 6 already there, 0 not converted\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(tree("out").size(), 10u);
+  const std::string csv = get("report.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 11);
+  EXPECT_TRUE(csv.substr(0, ends[6]) == whole.substr(0, ends[6])) << "the rows of the outputs already there";
+}
+
+// An interrupt writes the row of every output the run made, in the files' order, also those of
+// files done after one still in progress and that of an output named as the signal comes. strace
+// holds the job that reads a.wth for four seconds, while the other converts b.wth and c.wth, and
+// holds that one for two seconds as its rename to c.wth returns (the name as the run gives it: strace
+// compares a name with the -P names as it stands); the signal comes then. However late
+// a busy machine lets it come, each output the run leaves has its row, and no other file has one.
+TEST_F(LinuxBatch, AnInterruptLeavesARowForEveryOutput) {
+  if (stracePath().empty()) GTEST_SKIP() << "needs strace";
+  for (const char* name : {"a", "b", "c", "d"}) putIn("in/" + std::string(name) + ".wth", frameFile(1, bodies));
+  const std::string converted = kelbarOutput(frameFile(1, bodies), 1, 3);
+  const int err = ::open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "--jobs", "2", "--quiet", "--report", "report.csv", "in"},
+                               {stracePath(), "-D", "-f", "-qq", "-o", "/dev/null", "-P", at("in/a.wth"), "-P",
+                                "out/c.wth", "-e", "trace=read,renameat2", "-e", "inject=read:delay_enter=4s:when=1",
+                                "-e", "inject=renameat2:delay_exit=2s"},
+                               err);
+  ::close(err);
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       std::chrono::steady_clock::now() < deadline && !fileExists(at("out/c.wth"));)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fileExists(at("out/c.wth"))) << "the run did not name c.wth";
+  ::kill(pid, SIGTERM);
+  bool timedOut = false;
+  const int status = waitBounded(pid, 60, timedOut);
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(status, 128 + SIGTERM);
+  const auto out = tree("out");
+  EXPECT_TRUE(out.count("b.wth") && out.count("c.wth")) << "the outputs made before the signal";
+  std::string rows;
+  for (const auto& [name, bytes] : out) {
+    EXPECT_TRUE(bytes == converted) << name;
+    rows += "in/" + name + ",1 Liant/RM,Converted,\"Converted as out/" + name;
+  }
+  // Each row whole, after the header.
+  const std::string csv = get("report.csv");
+  std::string shown;
+  for (std::size_t start = csv.find("\r\n") + 2, end; (end = csv.find("\r\n", start)) != std::string::npos; start = end + 2)
+    shown += csv.substr(start, csv.find(" \xC2\xB7", start) - start);
+  EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF" "File,") && csv.ends_with("\r\n")) << csv;
+  EXPECT_EQ(shown, rows) << csv;
+}
+
+// Standard output on a full device: the run that cannot say what it did, or what it would do, ends
+// with status 1 and says so on standard error; with --quiet it has nothing to say there.
+TEST_F(LinuxBatch, StandardOutputOnAFullDevice) {
+  putIn("in/a.wth", frameFile(1, bodies));
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+  };
+  const Row rows[] = {
+      {{"-n", "--to", "3", "--into", "out", "in"}, "kelbar-batch: could not write what the run would do\n", 1},
+      {{"--quiet", "--to", "3", "--into", "out", "in"}, "", 0},
+      {{"--to", "3", "--into", "out2", "in"}, "kelbar-batch: could not write the summary\n", 1},
+  };
+  RunOptions full;
+  full.outputPath = "/dev/full";
+  for (const Row& row : rows) {
+    const RunResult r = batch(row.args, full);
+    EXPECT_EQ(r.err, row.err) << row.args[0];
+    EXPECT_EQ(r.status, row.status) << row.args[0];
+  }
+  EXPECT_TRUE(get("out/a.wth") == kelbarOutput(frameFile(1, bodies), 1, 3));
+  EXPECT_TRUE(get("out2/a.wth") == get("out/a.wth")) << "converted all the same";
+}
+
+// A folder named with a slash at its end: its files are shown with one slash, in the messages and in
+// the report, by the dry run and by the run.
+TEST_F(LinuxBatch, AFolderNamedWithASlashAtItsEnd) {
+  putIn("in/a.wth", frameFile(1, bodies));
+  putIn("in/sub/n.wth", "station notes\n");
+  const std::string refused = "in/sub/n.wth: matches no layout: its first bytes are 73 74 61 74\n";
+  RunResult r = batch({"-n", "--to", "3", "--into", "out", "in/"});
+  EXPECT_EQ(r.err, refused);
+  EXPECT_TRUE(r.out.starts_with("in/a.wth: would convert to out/a.wth\n")) << r.out;
+  r = batch({"--to", "3", "--into", "out", "--report", "report.csv", "in/"});
+  EXPECT_EQ(r.err, refused);
+  const std::string csv = get("report.csv");
+  EXPECT_NE(csv.find("\r\nin/a.wth,1 Liant/RM,Converted,\"Converted as out/a.wth "), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\nin/sub/n.wth,,Not a weather file,"), std::string::npos) << csv;
 }
 
 // What a run shows on a terminal as its standard error.

@@ -341,7 +341,7 @@ TEST_F(WindowsBatch, FullDiskStopsStartingFiles) {
 
 // Ctrl-C typed on the terminal the program runs on (a pseudo-terminal; Wine turns the key into the
 // console's Ctrl-C event) while the run goes on: the run ends, as kelbar.exe ends on Ctrl-C, with
-// its finished outputs whole and no temporary file left.
+// its finished outputs whole, each with its row in the report, and no temporary file left.
 TEST_F(WindowsBatch, CtrlCOnTheConsoleLeavesNoTemporaryFile) {
   const int count = 300;
   const std::string input = frameFile(1, makeBodies(24, 41));
@@ -352,7 +352,7 @@ TEST_F(WindowsBatch, CtrlCOnTheConsoleLeavesNoTemporaryFile) {
   ASSERT_TRUE(::grantpt(master) == 0 && ::unlockpt(master) == 0);
   const std::string terminal = ::ptsname(master);
   std::vector<std::string> all{emulatorFor(KELBAR_BATCH_BINARY)};
-  std::vector<char*> argv = execArguments(all, KELBAR_BATCH_BINARY, {"--to", "3", "--jobs", "8", "--into", "out", "in"});
+  std::vector<char*> argv = execArguments(all, KELBAR_BATCH_BINARY, {"--to", "3", "--jobs", "8", "--into", "out", "--report", "report.csv", "in"});
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();  // the terminal becomes the controlling one, as a console window's is
@@ -399,6 +399,16 @@ TEST_F(WindowsBatch, CtrlCOnTheConsoleLeavesNoTemporaryFile) {
     EXPECT_TRUE(name.starts_with("f") && name.ends_with(".wth")) << "left behind: " << name;
     EXPECT_TRUE(get("out/" + name) == expected) << name;
   }
+  // The rows: one for each output, none for another file.
+  const std::string csv = get("report.csv");
+  std::vector<std::string> rows;
+  for (std::size_t start = csv.find("\r\n") + 2, end; (end = csv.find("\r\n", start)) != std::string::npos; start = end + 2)
+    rows.push_back(csv.substr(start, csv.find(',', start) - start));
+  std::vector<std::string> named;
+  for (const std::string& name : left) named.push_back("in\\" + name);
+  std::sort(rows.begin(), rows.end());
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(rows, named) << csv;
 }
 
 }  // namespace
