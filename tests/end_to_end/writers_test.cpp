@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,11 +40,12 @@ constexpr std::size_t layoutOneRecord = 4 + 6200 + 4;
 // each record) or whole in one write, then closed. A rewrite begun is always finished.
 class Rewriter {
  public:
-  // Begins within startWithin; with once, writes the second station once and stops.
+  // Begins within startWithin; with once, writes the second station once and stops. A real-time
+  // priority above 0 where the system grants one.
   Rewriter(std::string path, const std::string& first, const std::string& second, Pace pace, unsigned seed,
-           std::chrono::microseconds startWithin, bool once)
+           std::chrono::microseconds startWithin, bool once, int priority)
       : path_(std::move(path)), states_{first, second}, pace_(pace), seed_(seed), startWithin_(startWithin),
-        once_(once) {}
+        once_(once), priority_(priority) {}
 
   void start() {
     thread_ = std::thread([this] { run(); });
@@ -61,9 +63,12 @@ class Rewriter {
   void run() {
     // Never paused for long by a busy machine where the system allows it: a program that stops
     // writing a file for longer than a run waits before reading it again looks done to a run that
-    // cannot ask the system whether it is held open for writing.
-    const sched_param priority{1};
-    ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority);
+    // cannot ask the system whether it is held open for writing, which is what the cases of such
+    // runs show. The writers of kelbar's cases, which may run beside kelbar-batch's, come first.
+    if (priority_ > 0) {
+      const sched_param priority{priority_};
+      ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority);
+    }
     std::mt19937 random(seed_);
     std::this_thread::sleep_for(std::chrono::microseconds(random() % startWithin_.count()));
     for (std::size_t k = 1; !stop_ && (!once_ || k == 1); ++k) {
@@ -84,7 +89,7 @@ class Rewriter {
         }
       }
       ::close(fd);
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+      std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 1500));
     }
   }
 
@@ -94,6 +99,7 @@ class Rewriter {
   unsigned seed_;
   std::chrono::microseconds startWithin_;
   bool once_;
+  int priority_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -131,6 +137,57 @@ std::string numbered(const char* prefix, unsigned k, const char* suffix) {
   return name;
 }
 
+// Which station each record of a layout-3 output holds: "b" before, "a" after, "?" neither.
+std::string recordsOf(const std::string& output3, const std::string& before1, const std::string& after1) {
+  std::string said;
+  for (std::size_t r = 0; r < 24; ++r) {
+    // A record's first 128 bytes are one block of layout 3, whole.
+    const std::string body = before1.substr(r * layoutOneRecord + 4, 128), other = after1.substr(r * layoutOneRecord + 4, 128);
+    said += output3.find(body) != std::string::npos ? 'b' : output3.find(other) != std::string::npos ? 'a' : '?';
+  }
+  return said + "\n";
+}
+
+// A program started, its standard output and error going to files of the test folder. The writers
+// start only after every run of a round has started: a fork of the test's process holds its memory
+// still while the page tables are copied, which would stop a writer halfway through a file for as
+// long (tens of milliseconds under a sanitizer), and a stopped writer is what no run can see.
+struct Started {
+  pid_t pid = -1;
+  std::string out, err;
+};
+
+Started startIn(const std::string& folder, const std::string& program, const std::vector<std::string>& args,
+                std::optional<unsigned> user, const std::string& tag) {
+  Started s{-1, folder + "/" + tag + ".out", folder + "/" + tag + ".err"};
+  std::vector<std::string> all;
+  std::vector<char*> argv = execArguments(all, program, args);
+  const int out = ::open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = ::open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  s.pid = ::fork();
+  if (s.pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0)
+      ::_exit(126);
+    if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(125);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out);
+  ::close(err);
+  return s;
+}
+
+RunResult finished(const Started& s) {
+  RunResult r;
+  r.status = waitBounded(s.pid, 120, r.timedOut);
+  r.out = readFile(s.out);
+  r.err = readFile(s.err);
+  std::filesystem::remove(s.out);
+  std::filesystem::remove(s.err);
+  return r;
+}
+
 constexpr unsigned filesPerRun = 25;
 constexpr unsigned runsPerCase = 40;  // a thousand files in all
 
@@ -138,7 +195,7 @@ TEST_P(LinuxWriters, KelbarBatchNamesOnlyOneStateOfAFile) {
   std::vector<Station> stations;
   for (unsigned k = 0; k < filesPerRun; ++k) stations.push_back(station(k));
   unsigned converted = 0, refused = 0;
-  for (unsigned run = 0; run < runsPerCase; ++run) {
+  for (unsigned round = 0; round < runsPerCase; ++round) {
     fsys::remove_all(at("in"));
     fsys::remove_all(at("out"));
     fsys::create_directory(at("in"));
@@ -149,20 +206,19 @@ TEST_P(LinuxWriters, KelbarBatchNamesOnlyOneStateOfAFile) {
       const std::string name = numbered("in/s", k, ".wth");
       put(name, stations[k].before);
       writers.push_back(std::make_unique<Rewriter>(at(name), stations[k].before, stations[k].after, GetParam().pace,
-                                                   run * filesPerRun + k, std::chrono::milliseconds(3), false));
+                                                   round * filesPerRun + k, std::chrono::milliseconds(3), false,
+                                                   GetParam().owner ? 0 : 1));
     }
-    for (auto& w : writers) w->start();
+    const Started run = startIn(dir.path(), KELBAR_BATCH_BINARY, {"--to", "3", "--into", "out", "--quiet", "in"},
+                                runner(), "batch");
     // The writers stop a little after the run has begun, so that it meets files mid-write and
     // files that are done with.
-    std::thread stopper([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      for (auto& w : writers) w->askToStop();
-      for (auto& w : writers) w->join();
-    });
-    RunOptions options;
-    options.userId = runner();
-    const RunResult r = batch({"--to", "3", "--into", "out", "--quiet", "in"}, options);
-    stopper.join();
+    for (auto& w : writers) w->start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    for (auto& w : writers) w->askToStop();
+    for (auto& w : writers) w->join();
+    const RunResult r = finished(run);
+    ASSERT_FALSE(r.timedOut);
     for (unsigned k = 0; k < filesPerRun; ++k) {
       const std::string output = numbered("out/s", k, ".wth");
       if (!fsys::exists(at(output))) {
@@ -173,7 +229,8 @@ TEST_P(LinuxWriters, KelbarBatchNamesOnlyOneStateOfAFile) {
       ++converted;
       const std::string bytes = get(output);
       EXPECT_TRUE(bytes == stations[k].before3 || bytes == stations[k].after3)
-          << output << " mixes two states of its input (run " << run << ")";
+          << output << " mixes two states of its input (round " << round << "): "
+          << recordsOf(bytes, stations[k].before, stations[k].after);
     }
     for (std::size_t at = 0; at < r.err.size();) {
       const std::size_t end = r.err.find('\n', at);
@@ -199,24 +256,21 @@ TEST_P(LinuxWriters, KelbarCompletesOnlyWithOneStateOfAFile) {
   unsigned completed = 0, reported = 0;
   for (unsigned round = 0; round < 1000 / atOnce && !::testing::Test::HasFailure(); ++round) {
     std::vector<std::unique_ptr<Rewriter>> writers;
-    std::vector<RunResult> results(atOnce);
-    std::vector<std::thread> runs;
+    std::vector<Started> runs;
     for (unsigned k = 0; k < atOnce; ++k) {
       const std::string name = numbered("k", k, ".wth"), out = numbered("k", k, "-3.wth");
       fsys::remove(at(out));
       put(name, stations[k].before);
       // One rewrite, begun before the run reads the file, while it runs, or after it.
       writers.push_back(std::make_unique<Rewriter>(at(name), stations[k].before, stations[k].after, GetParam().pace,
-                                                   round * atOnce + k, std::chrono::milliseconds(40), true));
+                                                   round * atOnce + k, std::chrono::milliseconds(40), true, 2));
     }
-    for (auto& w : writers) w->start();
     for (unsigned k = 0; k < atOnce; ++k)
-      runs.emplace_back([&, k] {
-        RunOptions options;
-        options.userId = runner();
-        results[k] = kelbar({"1", numbered("k", k, ".wth"), "3", numbered("k", k, "-3.wth")}, options);
-      });
-    for (std::thread& t : runs) t.join();
+      runs.push_back(startIn(dir.path(), KELBAR_BINARY, {"1", numbered("k", k, ".wth"), "3", numbered("k", k, "-3.wth")},
+                             runner(), numbered("run", k, "")));
+    for (auto& w : writers) w->start();
+    std::vector<RunResult> results;
+    for (const Started& run : runs) results.push_back(finished(run));
     for (auto& w : writers) w->join();
     for (unsigned k = 0; k < atOnce; ++k) {
       const RunResult& r = results[k];
@@ -228,7 +282,8 @@ TEST_P(LinuxWriters, KelbarCompletesOnlyWithOneStateOfAFile) {
       ++completed;
       const std::string bytes = get(numbered("k", k, "-3.wth"));
       EXPECT_TRUE(bytes == stations[k].before3 || bytes == stations[k].after3)
-          << "a completed run mixes two states of its input (round " << round << ")";
+          << "a completed run mixes two states of its input (round " << round << "): "
+          << recordsOf(bytes, stations[k].before, stations[k].after) << r.out;
     }
   }
   std::cout << completed << " completed, " << reported << " ended with a report\n";
