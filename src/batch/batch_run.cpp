@@ -30,6 +30,13 @@ namespace {
 
 constexpr unsigned jobsPerProcessor = 4;
 using Clock = std::chrono::steady_clock;
+// Files a job keeps waiting for their inputs to settle, each output held under its temporary name
+// by an open descriptor, before it takes no further one: enough to keep it busy while they wait,
+// and few enough for the descriptors the process may open, whatever the number of jobs.
+std::size_t waitingPerJob(std::size_t jobs) {
+  const std::size_t spare = openFilesLimit() > 64 ? openFilesLimit() - 64 : 1;
+  return std::clamp<std::size_t>(spare / (2 * std::max<std::size_t>(jobs, 1)), 1, 32);
+}
 
 // The folder an output goes into, where killed runs' temporary files are looked for before it is
 // written.
@@ -187,6 +194,8 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
     naming.close();
     rows.writeWaiting();
   });
+  const std::size_t jobs = jobCount(options.jobs, processorCount(), files.size());
+  const std::size_t mostWaiting = waitingPerJob(jobs);
   const auto job = [&] {
     JobDisk mine(disk, naming);
     const auto ended = [&](std::size_t i, FileOutcome outcome) {
@@ -222,15 +231,15 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
       advance(i, attempt, std::move(step), state);
     };
     const auto resume = [&](Waiting w) {
-      // Nothing of a waiting file is written yet: once the run is stopped it is not started.
-      if (stopped) return ended(w.index, notStartedOutcome());
+      // A file to be started again is not, once the run is stopped; one written is named all the same.
+      if (!w.step && stopped) return ended(w.index, notStartedOutcome());
       if (!w.step) return begin(w.index, w.attempt);
       const StepState state = w.step->settle();
       advance(w.index, w.attempt, std::move(w.step), state);
     };
     // No file starts once an interrupt is taken: the process is about to end by it.
     for (bool more = true; !interruptTaken() && (more || !waiting.empty());) {
-      if (!waiting.empty() && (!more || waiting.front().due <= Clock::now())) {
+      if (!waiting.empty() && (!more || waiting.size() >= mostWaiting || waiting.front().due <= Clock::now())) {
         std::this_thread::sleep_until(waiting.front().due);
         Waiting w = std::move(waiting.front());
         waiting.pop_front();
@@ -255,7 +264,7 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
     }
   };
   std::vector<std::thread> pool;
-  for (std::size_t k = jobCount(options.jobs, processorCount(), files.size()); k > 0; --k) {
+  for (std::size_t k = jobs; k > 0; --k) {
     try {
       pool.emplace_back(job);
     } catch (const std::system_error&) {

@@ -112,28 +112,32 @@ StepState FileStep::start() {
     outcome_ = std::move(refused);
     return StepState::done;
   }
-  if (input.recent) {
-    // Only what tells this reading from a later one is kept while the file settles: no bytes, and
-    // no temporary file that would hold a descriptor and room on the disk meanwhile.
+  const bool recent = input.recent;
+  if (recent) {
+    // What tells this reading from a later one; the bytes themselves go into the output.
     read_ = contentDigest(input.bytes);
     readIdentity_ = input.identity;
     readModified_ = input.modifiedAt;
     readChanged_ = input.changedAt;
-    return StepState::settling;
   }
   decided_ = decide(std::move(input));
+  // A full disk is said at once, so that no further file is started; nothing was written.
+  if (recent && !decided_->stopsRun) return StepState::settling;
   return finish();
 }
 
 StepState FileStep::settle() {
   // The same bytes can come back when a program rewrites the file again and again, the moment
   // between the readings a whole number of its rewrites: its times then differ, a tick apart.
-  FileBytes again = disk_.readInput(path_, wholeFileLimit);
+  const FileBytes again = disk_.readInput(path_, wholeFileLimit);
   const bool same = !again.beingWritten && !again.changed && again.error == 0 && !again.tooLarge &&
                     !again.silentPipe && again.identity == readIdentity_ && again.modifiedAt == readModified_ &&
                     again.changedAt == readChanged_ && contentDigest(again.bytes) == read_;
-  if (!same) return StepState::again;
-  decided_ = decide(std::move(again));
+  if (!same) {
+    if (!temporary_.empty()) disk_.removeTemporary(temporary_);
+    temporary_.clear();
+    return StepState::again;
+  }
   return finish();
 }
 

@@ -45,6 +45,11 @@ void onInterrupt(std::function<void()> action);
 // Ends the process with the status, unless an interrupt was taken: then it ends by that.
 [[noreturn]] void endProcess(int status);
 
+// How many files the process may hold open at once; on POSIX the soft limit is first raised as far
+// as the hard limit allows (65536 at most), since each output waiting for its input to settle holds
+// one.
+std::size_t openFilesLimit();
+
 // The processors the run may use, at least one: one job on each by default, four at most.
 unsigned processorCount();
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -520,6 +521,21 @@ void endProcess(int status) {
   if (const int signal = ::sigtimedwait(&watched, nullptr, &now); signal > 0) endByInterrupt(signal);
   std::fflush(nullptr);
   ::_exit(status);
+}
+
+std::size_t openFilesLimit() {
+  static const std::size_t limit = [] {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return std::size_t{1024};
+    const rlim_t wanted = files.rlim_max == RLIM_INFINITY ? 65536 : std::min<rlim_t>(files.rlim_max, 65536);
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+      const rlim_t before = files.rlim_cur;
+      files.rlim_cur = wanted;
+      if (::setrlimit(RLIMIT_NOFILE, &files) != 0) files.rlim_cur = before;
+    }
+    return files.rlim_cur == RLIM_INFINITY ? std::size_t{65536} : static_cast<std::size_t>(files.rlim_cur);
+  }();
+  return limit;
 }
 
 unsigned processorCount() {

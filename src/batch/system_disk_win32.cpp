@@ -469,6 +469,9 @@ std::string nameClashKey(const std::string& name) {
 // blocks of a file's size (well below the size it maps by itself) in its own segments.
 void keepMemoryForReuse() {}
 
+// Handles are the process's own to open by the million.
+std::size_t openFilesLimit() { return 65536; }
+
 void watchInterrupts() { SetConsoleCtrlHandler(&onControl, TRUE); }
 
 bool interruptTaken() { return interrupted; }

@@ -422,6 +422,7 @@ TEST_F(LinuxBatch, AReportThatFillsItsDiskStopsTheRun) {
     putIn("in/" + name, frameFile(1, makeBodies(24, k)));
     if (k <= 6) putIn("out/" + name, kelbarOutput(frameFile(1, makeBodies(24, k)), 1, 3));
   }
+  letFilesAge();  // each file's row as soon as it is read: none waits for its input to settle
   const RunResult dry = batch({"-n", "--to", "3", "--into", "out", "--jobs", "1", "--report", "report.csv", "in"});
   ASSERT_EQ(dry.err, "");
   const std::string whole = get("report.csv");
