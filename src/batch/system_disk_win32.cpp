@@ -15,6 +15,7 @@
 
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
+#include "frame/process_start.h"
 #include "frame/system_win32.h"
 
 namespace kelbar::batch {
@@ -482,6 +483,11 @@ void onInterrupt(std::function<void()> action) {
 }
 
 void endProcess(int status) {
+  // A window the run has alone stays open until a key is pressed, as kelbar's and kelbar-inspect's
+  // do (ExitProcess skips the C runtime's end, which holds theirs). Before the end is held: Ctrl-C
+  // at the request ends the process as it ends any run.
+  std::fflush(nullptr);
+  holdLoneWindowOpen();
   ending.lock();  // held while the process ends, so that an interrupt taken now waits for it
   std::fflush(nullptr);
   ExitProcess(static_cast<UINT>(status));

@@ -12,4 +12,9 @@ void prepareConversionProcess();
 // for byte.
 void prepareInspectionProcess();
 
+// The end that an exit through the C runtime gives on its own, for a program that ends the process
+// without it (kelbar-batch): on Windows, a console window the program has alone is held open until
+// a key is pressed. Done once, however often it is called; nothing elsewhere.
+void holdLoneWindowOpen();
+
 }  // namespace kelbar

@@ -37,4 +37,7 @@ void prepareConversionProcess() {
 
 void prepareInspectionProcess() {}
 
+// No program of this system has a window of its own.
+void holdLoneWindowOpen() {}
+
 }  // namespace kelbar

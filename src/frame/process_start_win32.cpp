@@ -5,6 +5,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,9 +17,12 @@
 namespace kelbar {
 namespace {
 
-// Run by the C runtime as the process ends, after every line the program wrote (its exits all end
-// through exit or main's return).
+// Run by the C runtime as the process ends, after every line the program wrote (kelbar's and
+// kelbar-inspect's exits all end through exit or main's return), or by kelbar-batch's end, which
+// ends the process without the C runtime.
 void waitForKeyInLoneWindow() {
+  static std::atomic<bool> done{false};
+  if (done.exchange(true)) return;
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE), output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   DWORD processes[2];
@@ -52,5 +56,7 @@ void prepareInspectionProcess() {
   _setmode(_fileno(stderr), _O_BINARY);
   std::atexit(&waitForKeyInLoneWindow);
 }
+
+void holdLoneWindowOpen() { waitForKeyInLoneWindow(); }
 
 }  // namespace kelbar
