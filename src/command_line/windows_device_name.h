@@ -3,6 +3,7 @@
 // Windows program that opens it by its name reach the device instead.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace kelbar {
@@ -12,5 +13,9 @@ namespace kelbar {
 // any letter case, followed by anything after a '.' or ':' (aux.wth, nul.tar.gz, com1:) and by
 // blanks, which Windows strips from the end of the name before it looks ("aux .wth", "aux. ").
 bool windowsDeviceName(std::string_view name);
+
+// The device itself, as the name spells it ("Com9" of "sub\\Com9 .tar.wth"), when Windows takes the
+// last name of the path for one.
+std::optional<std::string_view> windowsDeviceOf(std::string_view name);
 
 }  // namespace kelbar

@@ -20,6 +20,9 @@ inline constexpr const char* printerDevices[] = {"LPT1", "LPT2", "LPT3", "LPT4"}
 inline constexpr const char* serialDevice = "COM1";
 // Reserved names denote devices in every directory, so a name is handed over as it stands.
 inline constexpr std::string_view relativeNamePrefix = "";
+// The system opens AUX, CON, NUL, PRN, COM1-9 and LPT1-9 as its devices in any folder, with any
+// extension, whatever the program asks.
+inline constexpr bool devicesInEveryFolder = true;
 // The end of a text line that a program of this system prints.
 inline constexpr std::string_view textLineEnd = "\r\n";
 // "/?" asks a program for its usage; elsewhere it is a path.
@@ -35,6 +38,7 @@ inline constexpr const char* printerDevices[] = {"/dev/lp0", "/dev/lp1", "/dev/l
 inline constexpr const char* serialDevice = "/dev/ttyS0";
 // "./CON" is the file CON, not the device.
 inline constexpr std::string_view relativeNamePrefix = "./";
+inline constexpr bool devicesInEveryFolder = false;
 inline constexpr std::string_view textLineEnd = "\n";
 inline constexpr bool slashQuestionAsksUsage = false;
 inline constexpr bool namesIgnoreCase = false;

@@ -67,7 +67,7 @@ bool inspectOne(kelbar::FileSystem& system, const std::string& given, const std:
   const kelbar::Identification& identification = inspected.identification;
   // When kelbar would read a device; a name handed over as it stands was read the same way.
   const std::optional<std::string> device =
-      standardInput ? std::nullopt : kelbar::deviceNote(system, given, path == given);
+      standardInput ? std::nullopt : kelbar::deviceNote(given, path == given);
   if (inspected.streamTooLong || inspected.pipeWithoutWriter || identification.problem != kelbar::ErrorCondition::none) {
     const std::string reason =
         inspected.streamTooLong

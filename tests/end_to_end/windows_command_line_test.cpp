@@ -355,6 +355,40 @@ TEST_F(Windows, NamesFoundByWildcardsAreFiles) {
   EXPECT_EQ(typed.status, 1);
 }
 
+// Names that kelbar hands to the system as files' and Windows opens as its devices (any extension,
+// any folder, COM1 to COM9): found by a wildcard they are read as the files they are, with the line
+// that says kelbar would read the device.
+TEST_F(Windows, NamesWindowsOpensAsDevicesGetALine) {
+  fsys::create_directory(at("sub"));
+  for (const char* name : {"aux.tar.wth", "COM9.wth", "auxiliary.wth", "sub/aux.wth"}) put(name, frameFile(3, bodies));
+  const std::string whole3 = ": layout 3 (Microsoft), 24 whole records";
+  const std::string every = ": Windows takes the name for a device in every folder\r\n";
+  RunOptions bounded;
+  bounded.timeoutSeconds = 20;
+  const RunResult r = inspectLine("kelbar-inspect *.wth sub\\*", bounded);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(reportLines(r.out), (std::vector<std::string>{"aux.tar.wth" + whole3, "auxiliary.wth" + whole3,
+                                                          "COM9.wth" + whole3, "sub\\aux.wth" + whole3}));
+  // Each report ends with its line, or with its last record's words when the name is a file's.
+  struct Ending {
+    std::string name, last;
+  };
+  const Ending endings[] = {
+      {"aux.tar.wth", "  kelbar reads AUX as the serial port" + every},
+      {"auxiliary.wth", "  after the 24th record: nothing\r\n"},
+      {"COM9.wth", "  kelbar reads COM9 as the serial port" + every},
+      {"sub\\aux.wth", "  kelbar reads AUX as the serial port" + every},
+  };
+  for (std::size_t i = 0; i < std::size(endings); ++i) {
+    const std::size_t start = r.out.find(endings[i].name + whole3);
+    ASSERT_NE(start, std::string::npos) << endings[i].name;
+    const std::size_t end = i + 1 < std::size(endings) ? r.out.find("\r\n\r\n", start) + 2 : r.out.size();
+    EXPECT_TRUE(r.out.substr(0, end).ends_with(endings[i].last)) << endings[i].name << "\n" << r.out.substr(start, end - start);
+  }
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
 // A path of 400 characters, absolute and relative, in both programs (names past MAX_PATH are
 // handed to the system as \\?\ paths; Wine itself has no such limit, so this shows that such a
 // name still reaches the right file, and that reports show it whole).
