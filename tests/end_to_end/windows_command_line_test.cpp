@@ -1,11 +1,18 @@
 // The Windows programs under Wine: the same bytes as the Linux build, exact command lines given
 // through CreateProcessW (the command-tail rules end to end), names in any script, the prompt, and
 // the opening errors of the Windows file system.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "end_to_end/e2e.h"
 #include "end_to_end/json_value.h"
+#include "end_to_end/process_runner.h"
 
 namespace kelbar::testing {
 namespace {
@@ -387,6 +394,70 @@ TEST_F(Windows, NamesWindowsOpensAsDevicesGetALine) {
   }
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
+}
+
+// Each program started with no argument on a terminal of its own (a pseudo-terminal, which Wine
+// makes a console with this one process on it, as Explorer's window for a double click is): the
+// usage, then the request on the last line, and the window stays until a key is typed. Started
+// from a console that others share, every other test here, they never wait.
+TEST(WindowsOwnWindow, EveryProgramWaitsForAKeyInAWindowOfItsOwn) {
+  struct Row {
+    std::string program, usage;  // a line of its usage
+    std::string key;             // typed at the request
+    int status;                  // -1: any but the usage's 2, the end of an interrupt
+  };
+  const Row rows[] = {
+      {KELBAR_BINARY, "useage: KELBAR type1 infile type2 outfile", "x", 2},
+      {KELBAR_INSPECT_BINARY, "Exit status: 0 when every FILE is a whole weather file", "x", 2},
+      {KELBAR_BATCH_BINARY, "Exit status: 0 when every file was converted", "x", 2},
+      // Ctrl-C at the request ends kelbar-batch as it ends a run: no status of its own.
+      {KELBAR_BATCH_BINARY, "Exit status: 0 when every file was converted", "\x03", -1},
+  };
+  for (const Row& row : rows) {
+    const std::string& program = row.program;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_TRUE(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const std::string terminal = ::ptsname(master);
+    std::vector<std::string> all{emulatorFor(program)};
+    std::vector<char*> argv = execArguments(all, program, {});
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setsid();  // the terminal becomes the controlling one, as a console window's is
+      const int tty = ::open(terminal.c_str(), O_RDWR);
+      if (tty < 0 || ::dup2(tty, 0) < 0 || ::dup2(tty, 1) < 0 || ::dup2(tty, 2) < 0) ::_exit(126);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // The screen is read until the request shows or the program ends without it; one key then. The
+    // bound only stops a test that hangs.
+    const std::string request = "Press any key to close this window.";
+    std::string shown;
+    bool typed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // every end of the terminal closed: the program has ended
+        shown.append(buffer, static_cast<std::size_t>(n));
+      }
+      if (!typed && shown.find(request) != std::string::npos)
+        typed = ::write(master, row.key.data(), row.key.size()) == static_cast<ssize_t>(row.key.size());
+    }
+    bool timedOut = false;
+    const int status = waitBounded(pid, 30, timedOut);
+    ::close(master);
+    ASSERT_FALSE(timedOut) << program << ": " << shown;
+    EXPECT_TRUE(typed) << program << " ended without the request: " << shown;
+    EXPECT_LT(shown.find(row.usage), shown.find(request)) << program << ": the usage comes first: " << shown;
+    if (row.status >= 0)
+      EXPECT_EQ(status, row.status) << program << ": the usage's status, the key typed";
+    else
+      EXPECT_NE(status, 2) << program << ": ended by Ctrl-C, not by its own status";
+  }
 }
 
 // A path of 400 characters, absolute and relative, in both programs (names past MAX_PATH are
