@@ -54,9 +54,9 @@ int usageError(const std::string& error) {
 bool noOutputFolder(BatchDisk& disk, const std::string& into, bool file, int error) {
   std::string why = file ? "it is a file, not a folder" : "the output folder could not be made: " + systemReason(error);
   if (!file && notFound(error)) {
-    // The first folder on the way that is missing.
+    // The first folder on the way that is missing, below the drive or share it is on.
     std::string missing = parentPath(into);
-    for (std::string up = parentPath(missing); !up.empty() && up != missing; up = parentPath(missing)) {
+    for (std::string up = parentPath(missing); !up.empty() && up != pathRoot(up); up = parentPath(missing)) {
       int ignored = 0;
       if (disk.kindOf(up, ignored) != EntryKind::missing) break;
       missing = up;

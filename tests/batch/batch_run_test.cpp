@@ -391,5 +391,40 @@ TEST(BatchPaths, TheFolderAPathIsIn) {
   EXPECT_EQ(parentPath("a" + s + s + "b"), "a");
 }
 
+// Where a path starts on each system, and the folders above it: a drive or share is never split.
+TEST(BatchPaths, TheFoldersAboveAPathStopAtItsRoot) {
+  struct Case {
+    std::string path;
+    std::string root, parent;                // here, a relative name for the letters and backslashes
+    std::string windowsRoot, windowsParent;  // where drives and shares begin a path
+  };
+  const std::vector<Case> cases = {
+      {"/", "/", "/", "/", "/"},
+      {"/x/y", "/", "/x", "/", "/x"},
+      {"//x", "/", "/", "//x", "//x"},
+      {"x/y/", "", "x", "", "x"},
+      {"D:\\x\\y", "", "", "D:\\", "D:\\x"},
+      {"D:\\x", "", "", "D:\\", "D:\\"},
+      {"D:\\", "", "", "D:\\", "D:\\"},
+      {"D:/x/y", "", "D:/x", "D:/", "D:/x"},
+      {"D:x", "", "", "D:", "D:"},
+      {"\\x\\y", "", "", "\\", "\\x"},
+      {"\\\\server\\share\\x\\y", "", "", "\\\\server\\share\\", "\\\\server\\share\\x"},
+      {"\\\\server\\share\\x", "", "", "\\\\server\\share\\", "\\\\server\\share\\"},
+      {"\\\\server\\share", "", "", "\\\\server\\share", "\\\\server\\share"},
+      {"//server/share/x", "/", "//server/share", "//server/share/", "//server/share/"},
+      {"\\\\?\\D:\\p\\q", "", "", "\\\\?\\D:\\", "\\\\?\\D:\\p"},
+      {"\\\\?\\D:\\p", "", "", "\\\\?\\D:\\", "\\\\?\\D:\\"},
+      {"\\\\?\\UNC\\server\\share\\p\\q", "", "", "\\\\?\\UNC\\server\\share\\", "\\\\?\\UNC\\server\\share\\p"},
+      {"\\\\?\\unc\\server\\share\\p", "", "", "\\\\?\\unc\\server\\share\\", "\\\\?\\unc\\server\\share\\"},
+      {"\\\\.\\pipe\\x", "", "", "\\\\.\\pipe\\", "\\\\.\\pipe\\"},
+  };
+  for (const Case& c : cases) {
+    const bool windows = platform::drivesAndShares;
+    EXPECT_EQ(pathRoot(c.path), windows ? c.windowsRoot : c.root) << c.path;
+    EXPECT_EQ(parentPath(c.path), windows ? c.windowsParent : c.parent) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace kelbar::batch
