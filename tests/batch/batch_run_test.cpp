@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
+#include "batch/batch_options.h"
 #include "batch/batch_paths.h"
 #include "batch/batch_report.h"
 #include "batch/batch_run.h"
@@ -423,6 +425,35 @@ TEST(BatchPaths, TheFoldersAboveAPathStopAtItsRoot) {
     const bool windows = platform::drivesAndShares;
     EXPECT_EQ(pathRoot(c.path), windows ? c.windowsRoot : c.root) << c.path;
     EXPECT_EQ(parentPath(c.path), windows ? c.windowsParent : c.parent) << c.path;
+  }
+}
+
+// --jobs takes any count of at least 1, however long; the run starts no more jobs than it would for 65535.
+TEST(BatchOptions, AJobCountIsCappedNotRefused) {
+  struct Row {
+    std::string value;
+    std::optional<unsigned> jobs;  // nothing when refused
+  };
+  const unsigned largest = std::numeric_limits<unsigned>::max();
+  const Row rows[] = {
+      {"1", 1},
+      {"0007", 7},
+      {"65535", 65535},
+      {"1000000", 1000000},
+      {"4294967295", largest},
+      {"4294967296", largest},
+      {"99999999999999999999999", largest},
+      {"0", std::nullopt},
+      {"000", std::nullopt},
+      {"-1", std::nullopt},
+      {"2x", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    const ParsedCommandLine parsed =
+        parseCommandLine({{"--to", {}}, {"3", {}}, {"--into", {}}, {"out", {}}, {"--jobs=" + row.value, {}}, {"in", {}}});
+    ASSERT_EQ(parsed.options.has_value(), row.jobs.has_value()) << row.value << ": " << parsed.error;
+    if (row.jobs) EXPECT_EQ(parsed.options->jobs, *row.jobs) << row.value;
+    else EXPECT_EQ(parsed.error, "--jobs takes a number of at least 1, not " + row.value);
   }
 }
 
