@@ -284,6 +284,14 @@ TEST_F(LinuxBatch, OutputFoldersThatCannotTakeTheFiles) {
   RunResult r = batch({"--to", "3", "--into", "taken", "in"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "kelbar-batch: taken: it is a file, not a folder\n");
+  fsys::create_symlink("nowhere", at("dangling"));
+  for (const bool dryRun : {false, true}) {
+    r = batch(dryRun ? std::vector<std::string>{"--to", "3", "--into", "dangling", "--dry-run", "in"}
+                     : std::vector<std::string>{"--to", "3", "--into", "dangling", "in"});
+    EXPECT_EQ(r.status, 1) << dryRun;
+    EXPECT_EQ(r.err, "kelbar-batch: dangling: it is a link to nothing\n") << dryRun;
+  }
+  EXPECT_FALSE(fsys::exists(at("nowhere"))) << "the link is left as it is";
   putIn("in/sub/b.wth", frameFile(1, bodies));
   putIn("out/sub", "a file where a folder goes");
   r = batch({"--to", "3", "--into", "out", "in"});
