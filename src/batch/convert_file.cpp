@@ -242,6 +242,7 @@ std::optional<FileOutcome> FileStep::existingOutput(const Bytes& expected, const
   if (there.identity && inputIdentity && *there.identity == *inputIdentity)
     return outputFailed(" is the input itself", ": convert it into another folder.");
   if (there.isFolder) return inTheWay("is a folder");
+  if (!there.notAFile.empty()) return inTheWay("is " + there.notAFile);
   if (there.error != 0)
     return inTheWay("could not be read: " + systemReason(there.error));
   if (there.tooLarge) return inTheWay("is larger than any weather file");
