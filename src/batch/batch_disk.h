@@ -37,6 +37,7 @@ struct FileBytes {
   bool changed = false;     // its size, times or identity differed after the reading from before it
   bool silentPipe = false;  // a named pipe through which nothing came for a second: nothing was kept
   bool isFolder = false;    // the error says so in the system's terms
+  std::string notAFile;     // what the name reaches when it is no file on disk: "a named pipe", "a device"
   std::optional<FileIdentity> identity;  // of the file read, when it opened
   // For an input: another program holds it open for writing, where the system can tell (nothing
   // was kept); and whether its modification or change time is too close to the start of its reading

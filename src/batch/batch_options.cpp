@@ -1,6 +1,8 @@
 // Parsing kelbar-batch's command line.
 #include "batch/batch_options.h"
 
+#include <limits>
+
 #include "frame/platform.h"
 
 namespace kelbar::batch {
@@ -25,12 +27,16 @@ const std::string_view batchUsage =
 
 namespace {
 
+// A count of at least 1; one too large for an unsigned is the largest, as any count beyond the
+// jobs a run starts is.
 std::optional<unsigned> positive(std::string_view text) {
-  if (text.empty() || text.size() > 6) return std::nullopt;
+  if (text.empty()) return std::nullopt;
+  constexpr unsigned largest = std::numeric_limits<unsigned>::max();
   unsigned n = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<unsigned>(c - '0');
+    const auto digit = static_cast<unsigned>(c - '0');
+    n = n > (largest - digit) / 10 ? largest : n * 10 + digit;
   }
   if (n == 0) return std::nullopt;
   return n;

@@ -187,8 +187,16 @@ FileOutcome FileStep::decide(FileBytes input) {
 // A failure said once: "not converted: WHAT" on standard error; in the report "WHAT" as a
 // sentence, then what the user can do.
 FileOutcome FileStep::failed(const std::string& what, std::string_view next, int error) {
-  FileOutcome f = notConverted("not converted: " + what,
-                               failedVerdict(verdict_, target_.to, withCapital(what) + std::string(next)));
+  return failedWith(what, withCapital(what) + std::string(next), error);
+}
+
+FileOutcome FileStep::outputFailed(const std::string& what, std::string_view next, int error) {
+  const std::string reason = shownOutput_ + what;
+  return failedWith(reason, reason + std::string(next), error);
+}
+
+FileOutcome FileStep::failedWith(const std::string& reason, const std::string& sentence, int error) {
+  FileOutcome f = notConverted("not converted: " + reason, failedVerdict(verdict_, target_.to, sentence));
   f.header = o_.header;
   f.inputLayout = o_.inputLayout;
   f.outputShown = o_.outputShown;
@@ -197,8 +205,8 @@ FileOutcome FileStep::failed(const std::string& what, std::string_view next, int
 }
 
 FileOutcome FileStep::inTheWay(const std::string& what) {
-  return failed(shownOutput_ + " is in the way: it " + what,
-                ". It was left as it is: move it away, then run the same command again.");
+  return outputFailed(" is in the way: it " + what,
+                      ". It was left as it is: move it away, then run the same command again.");
 }
 
 std::optional<FileOutcome> FileStep::unreadable(const FileBytes& input) {
@@ -232,8 +240,9 @@ std::optional<FileOutcome> FileStep::existingOutput(const Bytes& expected, const
   // A file where a folder of the path goes is met, with its real reason, when the folder is made.
   if (there.error != 0 && (notFound(there.error) || notAFolder(there.error))) return std::nullopt;
   if (there.identity && inputIdentity && *there.identity == *inputIdentity)
-    return failed(shownOutput_ + " is the input itself", ": convert it into another folder.");
+    return outputFailed(" is the input itself", ": convert it into another folder.");
   if (there.isFolder) return inTheWay("is a folder");
+  if (!there.notAFile.empty()) return inTheWay("is " + there.notAFile);
   if (there.error != 0)
     return inTheWay("could not be read: " + systemReason(there.error));
   if (there.tooLarge) return inTheWay("is larger than any weather file");
@@ -258,7 +267,7 @@ std::optional<FileOutcome> FileStep::writeOutput(const Bytes& expected) {
   if (const int error = makeFolders(below); error != 0) return *folderFailure_;
   const Temporary written = disk_.writeTemporary(folder, expected);
   if (written.error != 0)
-    return failed(shownOutput_ + " could not be written: " + systemReason(written.error), ".", written.error);
+    return outputFailed(" could not be written: " + systemReason(written.error), ".", written.error);
 
   FileBytes back = disk_.readWholeFile(written.path, wholeFileLimit);
   std::string problem;
@@ -284,7 +293,7 @@ std::optional<FileOutcome> FileStep::nameOutput() {
   if (error == 0) return std::nullopt;
   if (!existsError(error)) {
     disk_.removeTemporary(temporary);
-    return failed(shownOutput_ + " could not be named: " + systemReason(error), ".", error);
+    return outputFailed(" could not be named: " + systemReason(error), ".", error);
   }
   // Another run (or program) took the name meanwhile: done when it wrote these very bytes.
   const FileBytes ours = disk_.readWholeFile(temporary, wholeFileLimit);
@@ -292,7 +301,7 @@ std::optional<FileOutcome> FileStep::nameOutput() {
   const FileBytes now = disk_.readWholeFile(outputPath_, wholeFileLimit);
   if (ours.error == 0 && !ours.tooLarge && now.error == 0 && !now.tooLarge && sameBytes(now.bytes, ours.bytes))
     return alreadyThere();
-  return failed(shownOutput_ + " appeared while it was converted", ": it was left as it is.");
+  return outputFailed(" appeared while it was converted", ": it was left as it is.");
 }
 
 // Each folder on the way to the output, below the output folder, from the top down.

@@ -43,7 +43,11 @@ class FileStep {
 
  private:
   FileOutcome decide(FileBytes input);
+  // Not converted for what failed, said as the reason and, capitalised, to begin the verdict's sentence.
   FileOutcome failed(const std::string& what, std::string_view next, int error = 0);
+  // The same for what befell the output, whose name begins both, as it is.
+  FileOutcome outputFailed(const std::string& what, std::string_view next, int error = 0);
+  FileOutcome failedWith(const std::string& reason, const std::string& sentence, int error);
   FileOutcome inTheWay(const std::string& what);
   std::optional<FileOutcome> unreadable(const FileBytes& input);
   std::optional<FileOutcome> existingOutput(const std::vector<std::byte>& expected, const std::string& bodies,

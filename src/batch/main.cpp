@@ -52,11 +52,12 @@ int usageError(const std::string& error) {
 
 // Says why the output folder cannot be had: a file stands in its place, or it could not be made.
 bool noOutputFolder(BatchDisk& disk, const std::string& into, bool file, int error) {
-  std::string why = file ? "it is a file, not a folder" : "the output folder could not be made: " + systemReason(error);
+  std::string why = file ? (disk.isLinkToNothing(into) ? "it is a link to nothing" : "it is a file, not a folder")
+                         : "the output folder could not be made: " + systemReason(error);
   if (!file && notFound(error)) {
-    // The first folder on the way that is missing.
+    // The first folder on the way that is missing, below the drive or share it is on.
     std::string missing = parentPath(into);
-    for (std::string up = parentPath(missing); !up.empty() && up != missing; up = parentPath(missing)) {
+    for (std::string up = parentPath(missing); !up.empty() && up != pathRoot(up); up = parentPath(missing)) {
       int ignored = 0;
       if (disk.kindOf(up, ignored) != EntryKind::missing) break;
       missing = up;
@@ -87,7 +88,7 @@ bool outputFolderPossible(BatchDisk& disk, const std::string& into) {
   int error = 0;
   const EntryKind kind = disk.kindOf(into, error);
   if (kind == EntryKind::folder) return true;
-  if (kind != EntryKind::missing) return noOutputFolder(disk, into, true, 0);
+  if (kind != EntryKind::missing || disk.isLinkToNothing(into)) return noOutputFolder(disk, into, true, 0);
   const std::string parent = parentPath(into);
   int ignored = 0;
   if (notFound(error) && (parent.empty() || disk.kindOf(parent, ignored) == EntryKind::folder)) return true;

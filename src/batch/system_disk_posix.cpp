@@ -238,6 +238,7 @@ class PosixDisk final : public BatchDisk {
     }
     result.identity = identityOfStat(before);
     const bool regular = S_ISREG(before.st_mode), pipe = S_ISFIFO(before.st_mode);
+    if (!regular) result.notAFile = whatOfMode(before.st_mode);
     // A device is then read as it would be without the flag.
     if (!regular && !pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     result.recent = input && regular && recentlyStamped(before, started);

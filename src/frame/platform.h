@@ -31,6 +31,8 @@ inline constexpr bool slashQuestionAsksUsage = true;
 inline constexpr bool namesIgnoreCase = true;
 // The longest file name the system opens, in bytes (32767 UTF-16 units through a \\?\ path).
 inline constexpr std::size_t longestFileName = 32767;
+// A path may begin with a drive ("D:\"), a share ("\\server\share\") or "\\?\" before either.
+inline constexpr bool drivesAndShares = true;
 #else
 inline constexpr std::string_view pathSeparators = "/";
 inline constexpr const char* nullDevice = "/dev/null";
@@ -44,6 +46,7 @@ inline constexpr bool slashQuestionAsksUsage = false;
 inline constexpr bool namesIgnoreCase = false;
 // PATH_MAX less the terminating NUL: a longer name fails to open with ENAMETOOLONG.
 inline constexpr std::size_t longestFileName = 4095;
+inline constexpr bool drivesAndShares = false;
 #endif
 
 }  // namespace kelbar::platform

@@ -65,6 +65,11 @@ class FileUnderAlias final : public FileSystem {
 InspectedFile inspectFile(FileSystem& system, const std::string& path) {
   ReadOnlyFileSystem fs(system);
   NamedPipeOpening pipe = openNamedPipe(systemPath(path));
+  if (pipe.isFolder) {
+    InspectedFile result;
+    result.isFolder = true;
+    return result;
+  }
   if (pipe.isPipe) {
     InspectedFile result;
     if (pipe.error != 0) {

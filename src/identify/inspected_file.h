@@ -16,6 +16,7 @@ struct InspectedFile {
   Identification identification;
   bool streamTooLong = false;  // a stream of more than wholeFileLimit bytes: nothing was judged
   bool pipeWithoutWriter = false;  // a named pipe that no process writes: nothing was read
+  bool isFolder = false;           // a folder, not a file: nothing was read
 };
 
 // Inspects the file at path, opened read-only through the system; nothing is ever written. A named

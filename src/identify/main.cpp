@@ -68,11 +68,13 @@ bool inspectOne(kelbar::FileSystem& system, const std::string& given, const std:
   // When kelbar would read a device; a name handed over as it stands was read the same way.
   const std::optional<std::string> device =
       standardInput ? std::nullopt : kelbar::deviceNote(given, path == given);
-  if (inspected.streamTooLong || inspected.pipeWithoutWriter || identification.problem != kelbar::ErrorCondition::none) {
+  if (inspected.streamTooLong || inspected.pipeWithoutWriter || inspected.isFolder ||
+      identification.problem != kelbar::ErrorCondition::none) {
     const std::string reason =
         inspected.streamTooLong
             ? "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it"
         : inspected.pipeWithoutWriter ? "a named pipe with no writer"
+        : inspected.isFolder          ? "a folder, not a file"
                                       : std::string(kelbar::errorMessage(identification.problem));
     problem(name, reason);
     if (device) problem(name, *device);

@@ -22,7 +22,9 @@ constexpr decltype(statfs::f_type) pipeFileSystem = 0x50495045;  // Linux's PIPE
 NamedPipeOpening openNamedPipe(const std::string& path) {
   NamedPipeOpening result;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return result;
+  if (::stat(path.c_str(), &st) != 0) return result;
+  result.isFolder = S_ISDIR(st.st_mode);
+  if (!S_ISFIFO(st.st_mode)) return result;
   // A pipe without a name (/dev/stdin on a pipe) opens at once, writer or not, and is read as ever.
   struct statfs fs {};
   if (::statfs(path.c_str(), &fs) == 0 && fs.f_type == pipeFileSystem) return result;

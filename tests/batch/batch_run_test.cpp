@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
+#include "batch/batch_options.h"
 #include "batch/batch_paths.h"
 #include "batch/batch_report.h"
 #include "batch/batch_run.h"
@@ -389,6 +391,70 @@ TEST(BatchPaths, TheFolderAPathIsIn) {
   EXPECT_EQ(parentPath("out"), "");
   EXPECT_EQ(parentPath(s + "out"), s);
   EXPECT_EQ(parentPath("a" + s + s + "b"), "a");
+}
+
+// Where a path starts on each system, and the folders above it: a drive or share is never split.
+TEST(BatchPaths, TheFoldersAboveAPathStopAtItsRoot) {
+  struct Case {
+    std::string path;
+    std::string root, parent;                // here, a relative name for the letters and backslashes
+    std::string windowsRoot, windowsParent;  // where drives and shares begin a path
+  };
+  const std::vector<Case> cases = {
+      {"/", "/", "/", "/", "/"},
+      {"/x/y", "/", "/x", "/", "/x"},
+      {"//x", "/", "/", "//x", "//x"},
+      {"x/y/", "", "x", "", "x"},
+      {"D:\\x\\y", "", "", "D:\\", "D:\\x"},
+      {"D:\\x", "", "", "D:\\", "D:\\"},
+      {"D:\\", "", "", "D:\\", "D:\\"},
+      {"D:/x/y", "", "D:/x", "D:/", "D:/x"},
+      {"D:x", "", "", "D:", "D:"},
+      {"\\x\\y", "", "", "\\", "\\x"},
+      {"\\\\server\\share\\x\\y", "", "", "\\\\server\\share\\", "\\\\server\\share\\x"},
+      {"\\\\server\\share\\x", "", "", "\\\\server\\share\\", "\\\\server\\share\\"},
+      {"\\\\server\\share", "", "", "\\\\server\\share", "\\\\server\\share"},
+      {"//server/share/x", "/", "//server/share", "//server/share/", "//server/share/"},
+      {"\\\\?\\D:\\p\\q", "", "", "\\\\?\\D:\\", "\\\\?\\D:\\p"},
+      {"\\\\?\\D:\\p", "", "", "\\\\?\\D:\\", "\\\\?\\D:\\"},
+      {"\\\\?\\UNC\\server\\share\\p\\q", "", "", "\\\\?\\UNC\\server\\share\\", "\\\\?\\UNC\\server\\share\\p"},
+      {"\\\\?\\unc\\server\\share\\p", "", "", "\\\\?\\unc\\server\\share\\", "\\\\?\\unc\\server\\share\\"},
+      {"\\\\.\\pipe\\x", "", "", "\\\\.\\pipe\\", "\\\\.\\pipe\\"},
+  };
+  for (const Case& c : cases) {
+    const bool windows = platform::drivesAndShares;
+    EXPECT_EQ(pathRoot(c.path), windows ? c.windowsRoot : c.root) << c.path;
+    EXPECT_EQ(parentPath(c.path), windows ? c.windowsParent : c.parent) << c.path;
+  }
+}
+
+// --jobs takes any count of at least 1, however long; the run starts no more jobs than it would for 65535.
+TEST(BatchOptions, AJobCountIsCappedNotRefused) {
+  struct Row {
+    std::string value;
+    std::optional<unsigned> jobs;  // nothing when refused
+  };
+  const unsigned largest = std::numeric_limits<unsigned>::max();
+  const Row rows[] = {
+      {"1", 1},
+      {"0007", 7},
+      {"65535", 65535},
+      {"1000000", 1000000},
+      {"4294967295", largest},
+      {"4294967296", largest},
+      {"99999999999999999999999", largest},
+      {"0", std::nullopt},
+      {"000", std::nullopt},
+      {"-1", std::nullopt},
+      {"2x", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    const ParsedCommandLine parsed =
+        parseCommandLine({{"--to", {}}, {"3", {}}, {"--into", {}}, {"out", {}}, {"--jobs=" + row.value, {}}, {"in", {}}});
+    ASSERT_EQ(parsed.options.has_value(), row.jobs.has_value()) << row.value << ": " << parsed.error;
+    if (row.jobs) EXPECT_EQ(parsed.options->jobs, *row.jobs) << row.value;
+    else EXPECT_EQ(parsed.error, "--jobs takes a number of at least 1, not " + row.value);
+  }
 }
 
 }  // namespace

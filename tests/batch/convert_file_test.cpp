@@ -143,6 +143,12 @@ TEST(ConvertFile, EveryWayAFileEnds) {
     const FileOutcome o = convertFile(disk, in, c.output, OutputTarget{3, "out"});
     EXPECT_EQ(o.kind, c.kind) << c.what;
     EXPECT_EQ(o.reason, c.reason) << c.what;
+    if (const std::string failed = "not converted: "; c.reason.rfind(failed, 0) == 0) {
+      // What failed begins the sentence: a name that begins it as it is, a word capitalised.
+      const std::string what = c.reason.substr(failed.size());
+      const bool named = what.rfind(out, 0) == 0 || what.rfind(subOut, 0) == 0;
+      EXPECT_EQ(o.verdict.sentence.substr(0, what.size()), named ? what : withCapital(what)) << c.what;
+    }
     const std::string outputPath = joinedPath("out", c.output);
     const auto there = disk.files.find(outputPath);
     if (c.outputAfter) {

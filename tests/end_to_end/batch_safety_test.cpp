@@ -208,6 +208,15 @@ TEST_F(LinuxBatch, NamedPipes) {
   r = batch({"--to", "2", "--into", "out2", "--files-from", "in"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "kelbar-batch: in: Is a directory\n");
+  // A named pipe at an output name is in the way as what it is, whatever comes through it.
+  fsys::remove(at("out/a.wth"));  // converted above
+  ASSERT_EQ(::mkfifo(at("out/a.wth").c_str(), 0644), 0);
+  for (const bool dryRun : {false, true}) {
+    r = batch(dryRun ? std::vector<std::string>{"--to", "3", "--into", "out", "--dry-run", "in/a.wth"}
+                     : std::vector<std::string>{"--to", "3", "--into", "out", "in/a.wth"});
+    EXPECT_EQ(r.status, 1) << dryRun;
+    EXPECT_EQ(r.err, "in/a.wth: not converted: out/a.wth is in the way: it is a named pipe\n") << dryRun;
+  }
 }
 
 // A named pipe whose writer opens it while kelbar-batch waits for one is read whole and converted.
@@ -284,6 +293,14 @@ TEST_F(LinuxBatch, OutputFoldersThatCannotTakeTheFiles) {
   RunResult r = batch({"--to", "3", "--into", "taken", "in"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "kelbar-batch: taken: it is a file, not a folder\n");
+  fsys::create_symlink("nowhere", at("dangling"));
+  for (const bool dryRun : {false, true}) {
+    r = batch(dryRun ? std::vector<std::string>{"--to", "3", "--into", "dangling", "--dry-run", "in"}
+                     : std::vector<std::string>{"--to", "3", "--into", "dangling", "in"});
+    EXPECT_EQ(r.status, 1) << dryRun;
+    EXPECT_EQ(r.err, "kelbar-batch: dangling: it is a link to nothing\n") << dryRun;
+  }
+  EXPECT_FALSE(fsys::exists(at("nowhere"))) << "the link is left as it is";
   putIn("in/sub/b.wth", frameFile(1, bodies));
   putIn("out/sub", "a file where a folder goes");
   r = batch({"--to", "3", "--into", "out", "in"});

@@ -254,6 +254,26 @@ std::string hex(const std::string& bytes) {
 // folder, every one that no run holds, whatever machine and process its name gives (a process gone,
 // one that runs another program, another machine, a kelbar-batch.exe still running, held here
 // reading its list of names, that does not hold the file), and says how many.
+// A missing output folder is named with its drive or share, and a folder a pattern matches is said
+// to be one by kelbar-inspect, as it is when named.
+TEST_F(WindowsBatch, FoldersNamedAsTheyAre) {
+  put("a.wth", frameFile(1, makeBodies(24, 21)));
+  for (const std::string& top : {std::string("C:\\kelbar-no-such-folder"), std::string("\\\\?\\C:\\kelbar-no-such-folder")}) {
+    const RunResult r = batch({"--to", "3", "--into", top + "\\x\\y", "a.wth"});
+    EXPECT_EQ(r.err, "kelbar-batch: " + top + "\\x\\y: the output folder could not be made: Path not found (" + top +
+                         " does not exist)\r\n");
+    EXPECT_EQ(r.status, 1);
+  }
+  fsys::create_directories(at("sub.d"));
+  RunOptions here;
+  here.directory = dir.path();
+  for (const char* pattern : {"*.*", "sub.d"}) {
+    const RunResult r = runProgram(KELBAR_INSPECT_BINARY, {pattern}, here);
+    EXPECT_EQ(r.err, "kelbar-inspect: sub.d: a folder, not a file\r\n") << pattern;
+    EXPECT_EQ(r.status, 1) << pattern;
+  }
+}
+
 TEST_F(WindowsBatch, TemporaryFilesOfKilledRunsRemoved) {
   const std::vector<Body> bodies = makeBodies(24, 51);
   fsys::create_directories(at("in/sub"));

@@ -188,16 +188,16 @@ TEST_F(Inspect, SeveralFilesWithProblemsOnStandardError) {
   EXPECT_EQ(r.status, 1);
 }
 
-// On Linux a device name is an ordinary file to kelbar-inspect, and a directory opens but cannot
-// be read.
-TEST_F(Inspect, LinuxDeviceNamesAreFilesAndDirectoriesFailToRead) {
+// On Linux a device name is an ordinary file to kelbar-inspect, and a directory, which would open
+// but not read, is said to be a folder.
+TEST_F(Inspect, LinuxDeviceNamesAreFilesAndDirectoriesAreFolders) {
   put("good.wth", frameFile(1, bodies));
   fsys::create_directory(at("adir"));
   put("CON", frameFile(4, bodies));
   const RunResult r = inspect({"adir", "CON"});
   EXPECT_EQ(r.out, wholeBlock("CON", "layout 4 (Lahey)") +
                        "  kelbar reads CON as the console (standard output); name it ./CON\n");
-  EXPECT_EQ(r.err, "kelbar-inspect: adir: the system could not read or position the file\n");
+  EXPECT_EQ(r.err, "kelbar-inspect: adir: a folder, not a file\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(inspect({"good.wth", "CON"}).status, 0);
 }
