@@ -28,4 +28,6 @@ complete -c kelbar-batch -s q -l quiet -d 'No summary line, only the problems'
 complete -c kelbar-batch -s n -l dry-run -d 'Say what would be done, and write nothing'
 complete -c kelbar-batch -s h -l help -d 'Print a short usage text'
 complete -c kelbar-batch -l version -d 'Print the version'
+# -- ends the options, so that a PATH may begin with a dash; offered with them, until it is given.
+complete -c kelbar-batch -n 'string match -q -- "-*" (commandline -ct); and not contains -- -- (commandline -opc)' -a '--' -d 'The end of the options: every word after it is a PATH'
 complete -c kelbar-batch -k -a '(__kelbar_weather_files)'

@@ -17,6 +17,14 @@ void appendEscaped(std::string& text, std::string_view bytes) {
   }
 }
 
+// The characters that steer how a terminal lays text out: the bidirectional embeddings, overrides
+// and isolates, the marks LRM, RLM and ALM, which can show a name reversed, and the line and
+// paragraph separators, which can break its line.
+bool steersLayout(char32_t code) {
+  return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
 }  // namespace
 
 std::string shownName(std::string_view name) {
@@ -31,7 +39,7 @@ std::string shownName(std::string_view name) {
     }
     const char32_t code = c.value;
     const std::size_t n = c.length;
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || steersLayout(code))
       appendEscaped(text, name.substr(0, n));
     else if (code == '\\' && !backslashSeparates)
       text += "\\\\";

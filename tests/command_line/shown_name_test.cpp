@@ -1,6 +1,9 @@
 // File names as kelbar-inspect shows them: nothing in a name reaches the terminal as a control.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "command_line/shown_name.h"
 #include "frame/platform.h"
 
@@ -27,6 +30,51 @@ TEST(ShownName, ControlsAndInvalidUtf8AreEscaped) {
       {"", ""},
   };
   for (const Row& row : rows) EXPECT_EQ(shownName(row.name), row.shown) << row.shown;
+}
+
+// The UTF-8 of a code point.
+std::string utf8(char32_t code) {
+  std::string s;
+  if (code < 0x800) {
+    s += static_cast<char>(0xC0 | (code >> 6));
+  } else {
+    s += static_cast<char>(0xE0 | (code >> 12));
+    s += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  }
+  s += static_cast<char>(0x80 | (code & 0x3F));
+  return s;
+}
+
+std::string escapedBytes(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+    text += hex;
+  }
+  return text;
+}
+
+// A character that reorders what follows it (RLO shows "gpj.exe" for "exe.jpg") or breaks the line
+// is escaped byte by byte; the characters beside each of them are kept as they are.
+TEST(ShownName, CharactersThatReorderOrBreakALineAreEscaped) {
+  const char32_t steering[] = {0x061C, 0x200E, 0x200F, 0x2028, 0x2029, 0x202A, 0x202B, 0x202C,
+                               0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+  for (const char32_t code : steering) {
+    const std::string c = utf8(code);
+    std::string name = "a", shown = "a";
+    name.append(c).append("b.wth");
+    shown.append(escapedBytes(c)).append("b.wth");
+    EXPECT_EQ(shownName(name), shown) << std::hex << static_cast<unsigned>(code);
+  }
+  EXPECT_EQ(shownName("x\xE2\x80\xAEhtw.exe"), "x\\xE2\\x80\\xAEhtw.exe");
+
+  const char32_t neighbours[] = {0x061B, 0x061D, 0x200D, 0x2010, 0x2027, 0x202F, 0x2065, 0x206A};
+  for (const char32_t code : neighbours) {
+    std::string name = "a";
+    name.append(utf8(code)).append("b.wth");
+    EXPECT_EQ(shownName(name), name) << std::hex << static_cast<unsigned>(code);
+  }
 }
 
 // A backslash is escaped where it is a byte of the name, and kept where it separates folders.

@@ -21,10 +21,13 @@ cases=(
   'kelbar 1 a.wth |1 2 3 4'
   'kelbar 1 a.wth 3 |'"$weather"
   'kelbar 1 a.wth 3 out.wth |'
-  'kelbar-inspect --|--help --json --layout --version'
+  'kelbar-inspect --|-- --help --json --layout --version'
+  'kelbar-inspect --json -- --|'
+  'kelbar-inspect -- |'"$weather"
   'kelbar-inspect --json --l|'
   'kelbar-inspect --json |'"$weather"
-  'kelbar-batch -|-0 -h -n -q --dry-run --files-from --help --into --jobs --null --quiet --report --to --version'
+  'kelbar-batch -|-0 -h -n -q -- --dry-run --files-from --help --into --jobs --null --quiet --report --to --version'
+  'kelbar-batch --to 3 -- -|'
   'kelbar-batch --to |1 2 3 4'
   'kelbar-batch --to=|--to=1 --to=2 --to=3 --to=4'
   'kelbar-batch --into |north/ with blank/'
@@ -32,6 +35,7 @@ cases=(
   'kelbar-batch --into=w|--into=with blank/'
   'kelbar-batch --jobs |'
   'kelbar-batch -n --to 3 --into out |'"$weather"
+  'kelbar-batch -n --to 3 --into out -- |'"$weather"
 )
 failures=0
 for c in "${cases[@]}"; do

@@ -63,6 +63,18 @@ TEST_F(LinuxBatch, TheSameFileByTwoNamesIsOneInput) {
   EXPECT_TRUE(get("out/h.wth") == kelbarOutput(frameFile(4, bodies), 4, 3));
 }
 
+// Two hard links with different names are one file but two output names: each output is made.
+TEST_F(LinuxBatch, TwoHardLinksWithDifferentNamesAreConvertedToEach) {
+  putIn("g.wth", frameFile(2, bodies));
+  fsys::create_hard_link(at("g.wth"), at("k.wth"));
+  const RunResult r = batch({"--to", "3", "--into", "out", "g.wth", "k.wth"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "2 files: 2 converted, 0 copied (already in layout 3), 0 not converted\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(get("out/g.wth") == kelbarOutput(frameFile(2, bodies), 2, 3));
+  EXPECT_TRUE(get("out/k.wth") == kelbarOutput(frameFile(2, bodies), 2, 3));
+}
+
 TEST_F(LinuxBatch, OutputsAndTheReportNeverLandOnTheInputs) {
   putIn("in/a.wth", frameFile(3, bodies));
   putIn("in/b.wth", frameFile(1, bodies));

@@ -9,8 +9,13 @@ import { giveBack } from './memory.js';
 
 export const nestedRefusal = (path) => `"${path}" is an archive inside the archive; unpack it first and choose it on its own.`;
 
-// A name as the page shows it: control characters written as \xNN, never as themselves.
-export const shown = (path) => path.replace(/[\u0000-\u001f\u007f-\u009f]/g, (c) => `\\x${c.charCodeAt(0).toString(16).padStart(2, '0').toUpperCase()}`);
+// A name as the page shows it: control characters written as \xNN, never as themselves, and the
+// characters that reorder or break a line (the bidirectional controls and marks, the line and
+// paragraph separators) as the \xNN of each byte of their UTF-8, as kelbar-inspect shows them.
+const hex = (byte) => `\\x${byte.toString(16).padStart(2, '0').toUpperCase()}`;
+export const shown = (path) => path
+  .replace(/[\u0000-\u001f\u007f-\u009f]/g, (c) => hex(c.charCodeAt(0)))
+  .replace(/[\u061c\u200e\u200f\u2028-\u202e\u2066-\u2069]/g, (c) => [...new TextEncoder().encode(c)].map(hex).join(''));
 
 // Why a file of this name cannot go into a download, or ''.
 export const nameRefusal = (path) => (/[\u0000-\u001f\u007f-\u009f]/.test(path)

@@ -1,5 +1,6 @@
 // Drawing: the rows of the list, each from one record { file, verdict, outcome, key }, drawn a slice
 // per frame so that a thousand rows never hold up the page.
+import { shown } from './archive.js';
 import { icons } from './verdicts.js';
 import { sizeText } from './names.js';
 
@@ -11,8 +12,9 @@ const element = (tag, props = {}, ...children) => {
 
 // A path that may break only after a folder's slash or between words, never inside a name: a
 // break opportunity after each slash, and none added elsewhere (the style breaks at blanks).
+// The name is shown as kelbar-inspect shows it (shown), so that it cannot show itself reversed.
 function pathText(path) {
-  const parts = path.split('/');
+  const parts = shown(path).split('/');
   return parts.flatMap((part, n) => (n < parts.length - 1 ? [`${part}/`, document.createElement('wbr')] : [part]));
 }
 

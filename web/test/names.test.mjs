@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { inflateSync, unzipSync, zipSync } from 'fflate';
 
-import { archiveEntries, entryFile, entryName, entryRefusal, zipArchive, zipEntry, zipSize } from '../src/archive.js';
+import { archiveEntries, entryFile, entryName, entryRefusal, shown, zipArchive, zipEntry, zipSize } from '../src/archive.js';
 import { fileKind } from '../src/kinds.js';
 import { layoutBuilds, layoutLabel, layoutNames, sizeText } from '../src/names.js';
 import { reportRow } from '../src/report.js';
@@ -115,6 +115,19 @@ const listed = async (zip, limit = 1000) => {
   }
   return found;
 };
+
+test('names shown: the characters that reorder or break a line escaped by their UTF-8 bytes, their neighbours kept', () => {
+  const steering = [0x061c, 0x200e, 0x200f, 0x2028, 0x2029, 0x202a, 0x202b, 0x202c, 0x202d, 0x202e, 0x2066, 0x2067, 0x2068, 0x2069];
+  for (const code of steering) {
+    const bytes = [...Buffer.from(String.fromCodePoint(code))].map((b) => `\\x${b.toString(16).toUpperCase()}`).join('');
+    assert.equal(shown(`a${String.fromCodePoint(code)}b.wth`), `a${bytes}b.wth`, code.toString(16));
+  }
+  for (const code of [0x061b, 0x061d, 0x200d, 0x2010, 0x2027, 0x202f, 0x2065, 0x206a]) {
+    assert.equal(shown(`a${String.fromCodePoint(code)}b.wth`), `a${String.fromCodePoint(code)}b.wth`, code.toString(16));
+  }
+  assert.equal(shown('x\u202ehtw.exe\x1b'), 'x\\xE2\\x80\\xAEhtw.exe\\x1B');
+  assert.equal(shown(shown('x\u202e\x07')), shown('x\u202e\x07'), 'a name shown twice is shown the same');
+});
 
 test('archive entry names: UTF-8 when flagged or valid, else code page 437; control characters refused', async () => {
   assert.equal(entryName(Buffer.from('Grüße/été.wth')), 'Grüße/été.wth');

@@ -52,3 +52,10 @@ test('a row drawn again shows its new verdict whole, and its first one as it was
   assert.deepEqual(await drawn(page), first);
   await context.close();
 });
+
+test('a name that would show itself reversed is shown with that character escaped', async () => {
+  const { page, context } = await openPage(browser, server.url);
+  await add(page, [file('gpj\u202eexe.wth', sample)]);
+  assert.equal(await rows(page).first().locator('.name').textContent(), 'gpj\\xE2\\x80\\xAEexe.wth');
+  await context.close();
+});
