@@ -200,7 +200,7 @@ TEST_F(Windows, OpeningErrorsOfTheWindowsFileSystem) {
   EXPECT_EQ(get("ro.wth"), "kept");
   EXPECT_FALSE(fileExists(at("out.wth")));
   const RunResult inspected = runProgram(KELBAR_INSPECT_BINARY, {"adir", "in.wth"}, here());
-  EXPECT_EQ(inspected.err, "kelbar-inspect: adir: access to the file is denied\r\n");
+  EXPECT_EQ(inspected.err, "kelbar-inspect: adir: a folder, not a file\r\n") << "said as what it is, as on Linux";
   EXPECT_TRUE(inspected.out.starts_with("in.wth: layout 1 (Liant/RM), 24 whole records\r\n")) << "no ./ before the name";
 }
 
