@@ -189,7 +189,7 @@ TEST(RunBatch, AFullDiskStopsNewFiles) {
   MemoryDisk disk;
   disk.folders = {"", "in", "out"};
   for (int k = 1; k <= 5; ++k)
-    disk.files[joinedPath("in", "f" + std::to_string(k) + ".wth")] =
+    disk.files[joinedPath("in", std::string("f").append(std::to_string(k)).append(".wth"))] =
         bytesOf(kelbar::testing::frameFile(1, kelbar::testing::makeBodies(24, static_cast<std::uint32_t>(k))));
   disk.beforeStep = [&](const std::string& step, const std::string&) {
     if (step == "write" && disk.temporariesWritten == 3) disk.writeErrors["out"] = testing::diskFullError();
@@ -362,7 +362,7 @@ TEST(TemporaryFiles, ARunBesideAnotherLeavesItsFiles) {
   MemoryDisk disk;
   disk.folders = {"", "in", "out"};
   for (int k = 1; k <= 4; ++k)
-    disk.files[joinedPath("in", "f" + std::to_string(k) + ".wth")] =
+    disk.files[joinedPath("in", std::string("f").append(std::to_string(k)).append(".wth"))] =
         bytesOf(kelbar::testing::frameFile(1, kelbar::testing::makeBodies(24, static_cast<std::uint32_t>(k))));
   const std::string other = joinedPath("out", temporaryName("memory", 1, 900)), renamed = joinedPath("out", "theirs.wth");
   const std::string writing = joinedPath("out", temporaryName("memory", 1, 901));

@@ -244,6 +244,18 @@ TEST_F(LinuxBatch, NamedPipeWhoseWriterComesDuringTheWait) {
   EXPECT_TRUE(get("out/late.wth") == frameFile(3, bodies));
 }
 
+// kelbar-batch converting in/a.wth alone, which strace holds just after its reading of the input
+// (at the look at the input's state that follows), its standard error into errorPath.
+pid_t startHeldAfterItsReading(const std::string& folder, const std::string& input, const std::string& errorPath) {
+  const int err = ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t pid = startBatch(folder, {"--to", "3", "--into", "out", "--jobs", "1", "in/a.wth"},
+                               {stracePath(), "-D", "-f", "-qq", "-o", "/dev/null", "-P", input, "-e",
+                                "trace=newfstatat,fstat", "-e", "inject=newfstatat,fstat:signal=SIGSTOP:when=2"},
+                               err);
+  ::close(err);
+  return pid;
+}
+
 // An input rewritten in place by another program while it is read is read again: strace holds the
 // run just after its reading of the input (at the look at its state that follows) while the test
 // writes another station over half of it. The output is the file as it was left, never as it was.
@@ -251,12 +263,7 @@ TEST_F(LinuxBatch, AnInputRewrittenWhileItIsReadIsReadAgain) {
   if (stracePath().empty()) GTEST_SKIP() << "needs strace";
   const std::string first = frameFile(1, bodies);
   putIn("in/a.wth", first);
-  const int err = ::open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "--jobs", "1", "in/a.wth"},
-                               {stracePath(), "-D", "-f", "-qq", "-o", "/dev/null", "-P", at("in/a.wth"), "-e",
-                                "trace=newfstatat,fstat", "-e", "inject=newfstatat,fstat:signal=SIGSTOP:when=2"},
-                               err);
-  ::close(err);
+  const pid_t pid = startHeldAfterItsReading(dir.path(), at("in/a.wth"), at("err"));
   ASSERT_TRUE(waitStopped(pid, 10)) << "the run did not stop after its reading of the input";
   const std::string other = frameFile(1, makeBodies(24, 99));
   {
@@ -285,12 +292,7 @@ TEST_F(LinuxBatch, AnInputReplacedUnderItsNameAfterItsReadingIsReadAgain) {
   const std::string other = frameFile(1, makeBodies(24, 98));
   putIn("in/new.tmp", other);
   letFilesAge();  // read once, as a file copied minutes ago
-  const int err = ::open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const pid_t pid = startBatch(dir.path(), {"--to", "3", "--into", "out", "--jobs", "1", "in/a.wth"},
-                               {stracePath(), "-D", "-f", "-qq", "-o", "/dev/null", "-P", at("in/a.wth"), "-e",
-                                "trace=newfstatat,fstat", "-e", "inject=newfstatat,fstat:signal=SIGSTOP:when=2"},
-                               err);
-  ::close(err);
+  const pid_t pid = startHeldAfterItsReading(dir.path(), at("in/a.wth"), at("err"));
   ASSERT_TRUE(waitStopped(pid, 10)) << "the run did not stop after its reading of the input";
   ASSERT_EQ(::rename(at("in/new.tmp").c_str(), at("in/a.wth").c_str()), 0);
   const int status = continueUntilEnd(pid, 20);

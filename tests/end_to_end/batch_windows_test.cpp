@@ -392,18 +392,7 @@ TEST_F(WindowsBatch, CtrlCOnTheConsoleLeavesNoTemporaryFile) {
   // The screen is read all along (a full terminal would hold the run up); Ctrl-C once ten files are
   // done; the bound only stops a test that hangs.
   std::string shown;
-  bool typed = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 50) > 0) {
-      char buffer[4096];
-      const ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) break;  // every end of the terminal closed: the run has ended
-      shown.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (!typed && outputs() >= 10) typed = ::write(master, "\x03", 1) == 1;
-  }
+  const bool typed = watchTerminal(master, 60, shown, [&] { return outputs() >= 10 && ::write(master, "\x03", 1) == 1; });
   bool timedOut = false;
   const int status = waitBounded(pid, 30, timedOut);
   ::close(master);

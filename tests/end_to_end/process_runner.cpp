@@ -241,6 +241,22 @@ int waitBounded(int pid, int seconds, bool& timedOut) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool watchTerminal(int master, int seconds, std::string& shown, const std::function<bool()>& answer) {
+  bool answered = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // every end of the terminal closed: the program has ended
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!answered) answered = answer();
+  }
+  return answered;
+}
+
 int feedFifo(const std::string& path, const std::string& bytes, unsigned delaySeconds) {
   const pid_t pid = ::fork();
   if (pid == 0) {

@@ -1,6 +1,7 @@
 // Runs a program in a directory and collects its standard output, standard error and status.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ std::string emulatorFor(const std::string& program);
 // The program and its arguments as execv takes them: pointers into `all`, which must outlive them.
 std::vector<char*> execArguments(std::vector<std::string>& all, const std::string& program,
                                  const std::vector<std::string>& arguments);
+
+// Reads what a terminal's master side shows into `shown` until every end of the terminal has
+// closed (the program ended) or the seconds have passed; after each look, answer may type into it,
+// and once it says it has, it is not asked again. Whether it has.
+bool watchTerminal(int master, int seconds, std::string& shown, const std::function<bool()>& answer);
 
 // The strace program, or nothing where it is not installed.
 std::string stracePath();

@@ -434,19 +434,10 @@ TEST(WindowsOwnWindow, EveryProgramWaitsForAKeyInAWindowOfItsOwn) {
     // bound only stops a test that hangs.
     const std::string request = "Press any key to close this window.";
     std::string shown;
-    bool typed = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 50) > 0) {
-        char buffer[4096];
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0) break;  // every end of the terminal closed: the program has ended
-        shown.append(buffer, static_cast<std::size_t>(n));
-      }
-      if (!typed && shown.find(request) != std::string::npos)
-        typed = ::write(master, row.key.data(), row.key.size()) == static_cast<ssize_t>(row.key.size());
-    }
+    const bool typed = watchTerminal(master, 60, shown, [&] {
+      return shown.find(request) != std::string::npos &&
+             ::write(master, row.key.data(), row.key.size()) == static_cast<ssize_t>(row.key.size());
+    });
     bool timedOut = false;
     const int status = waitBounded(pid, 30, timedOut);
     ::close(master);

@@ -75,8 +75,8 @@ test('65,535 entries and more: zip64 end records, the classic one saying 0xFFFF;
 // A zip archive written into a sparse file: each entry [path, text] with its bytes, or [path, size]
 // for one of size zero bytes left as a hole (its CRC not theirs: they are never read). Returns the
 // archive's path, where each entry and the central directory were written, and the size offered.
-function sparseZip(name, specs) {
-  const entries = specs.map(([path, content]) => {
+function sparseZip(name, planned) {
+  const entries = planned.map(([path, content]) => {
     const bytes = typeof content === 'string' ? Buffer.from(content, 'latin1') : null;
     const { head, fields } = entryHeaders(path, bytes?.length ?? content, bytes ? zlib.crc32(bytes) : 0, date);
     return { blob: { head, bytes, size: fields.length }, fields };
@@ -130,21 +130,21 @@ test('entries and a central directory past 4 GiB, and entries of 4 GiB and more:
       [first, ['fits.wth', 0xfffffffe], ['a.wth', 'A'], ['most.wth', 0xffffffff], ['b.wth', 'B'], ['six.wth', 6 * GiB], ['c.wth', 'C']],
       ['a.wth', 'most.wth', 'b.wth', 'six.wth', 'c.wth'], true],
   ];
-  for (const [what, specs, wide, zip64] of cases) {
-    const { path, offsets, centralAt, size } = sparseZip(`${what.slice(0, 24).replace(/\W/g, '-')}.zip`, specs);
+  for (const [what, planned, wide, zip64] of cases) {
+    const { path, offsets, centralAt, size } = sparseZip(`${what.slice(0, 24).replace(/\W/g, '-')}.zip`, planned);
     assert.equal(statSync(path).size, size, `${what}: the size offered is the archive's`);
     assert.ok(statSync(path).blocks * 512 < 1 << 20, `${what}: the archive is sparse`);
-    const small = specs.filter(([, content]) => typeof content === 'string');
+    const small = planned.filter(([, content]) => typeof content === 'string');
     const read = python(path, false, small.map(([name]) => name));
     const sizeOf = (content) => (typeof content === 'string' ? content.length : content);
     assert.deepEqual(read.entries.map(([name, offset, entrySize, packed, , , text]) => [name, offset, entrySize, packed, text]),
-      specs.map(([name, content], k) => [name, offsets[k], sizeOf(content), sizeOf(content), typeof content === 'string' ? content : null]), what);
+      planned.map(([name, content], k) => [name, offsets[k], sizeOf(content), sizeOf(content), typeof content === 'string' ? content : null]), what);
     assert.deepEqual(read.entries.filter(([, , , , , extra]) => extra !== '').map(([name]) => name), wide, `${what}: zip64 extra fields`);
     assert.deepEqual(read.entries.filter(([, , , , version]) => version === 45).map(([name]) => name), wide, `${what}: version 4.5 needed`);
-    assert.deepEqual(read.end, [zip64, specs.length, size - centralAt - 22 - (zip64 ? 76 : 0), centralAt], `${what}: the end records`);
+    assert.deepEqual(read.end, [zip64, planned.length, size - centralAt - 22 - (zip64 ? 76 : 0), centralAt], `${what}: the end records`);
     // The local header of an entry of 4 GiB or more: its sizes in a zip64 extra field, which Python's
     // reader passes over.
-    for (const [k, [name, content]] of specs.entries()) {
+    for (const [k, [name, content]] of planned.entries()) {
       if (sizeOf(content) < 0xffffffff) continue;
       const head = Buffer.from(bytesOf(path, offsets[k], 30 + name.length + 20));
       assert.deepEqual([head.readUInt16LE(4), head.readUInt32LE(18), head.readUInt32LE(22), head.readUInt16LE(28), head.readUInt16LE(30 + name.length),
@@ -154,6 +154,6 @@ test('entries and a central directory past 4 GiB, and entries of 4 GiB and more:
     // The page reads the archive back: the small entries, the holes refused for their size.
     const back = [];
     for await (const e of archiveEntries(chosenFile(path), 1 << 20)) back.push(e.bytes ? [e.path, Buffer.from(e.bytes).toString('latin1')] : [e.path]);
-    assert.deepEqual(back, specs.map(([name, content]) => (typeof content === 'string' ? [name, content] : [name])), `${what}: read back by the page`);
+    assert.deepEqual(back, planned.map(([name, content]) => (typeof content === 'string' ? [name, content] : [name])), `${what}: read back by the page`);
   }
 });
