@@ -108,8 +108,14 @@ class LinuxWriters : public LinuxBatch, public ::testing::WithParamInterface<Wri
  protected:
   void SetUp() override {
     if (!GetParam().owner && !canSwitchUser()) GTEST_SKIP() << "running as another user needs root";
-    // The folders another user's run writes into.
+    // The folders another user's run writes into, and the programs it runs: the built ones may sit
+    // where that user cannot reach them, copies beside the files can be run.
     fsys::permissions(dir.path(), fsys::perms::all);
+    for (const auto& [built, copy] : {std::pair{KELBAR_BINARY, "kelbar"}, std::pair{KELBAR_BATCH_BINARY, "kelbar-batch"}}) {
+      fsys::copy_file(built, at(copy));
+      fsys::permissions(at(copy), fsys::perms::owner_all | fsys::perms::group_read | fsys::perms::group_exec |
+                                      fsys::perms::others_read | fsys::perms::others_exec);
+    }
   }
   std::optional<unsigned> runner() const {
     return GetParam().owner ? std::nullopt : std::optional<unsigned>(65534);
@@ -209,7 +215,7 @@ TEST_P(LinuxWriters, KelbarBatchNamesOnlyOneStateOfAFile) {
                                                    round * filesPerRun + k, std::chrono::milliseconds(3), false,
                                                    GetParam().owner ? 0 : 1));
     }
-    const Started run = startIn(dir.path(), KELBAR_BATCH_BINARY, {"--to", "3", "--into", "out", "--quiet", "in"},
+    const Started run = startIn(dir.path(), at("kelbar-batch"), {"--to", "3", "--into", "out", "--quiet", "in"},
                                 runner(), "batch");
     // The writers stop a little after the run has begun, so that it meets files mid-write and
     // files that are done with.
@@ -266,7 +272,7 @@ TEST_P(LinuxWriters, KelbarCompletesOnlyWithOneStateOfAFile) {
                                                    round * atOnce + k, std::chrono::milliseconds(40), true, 2));
     }
     for (unsigned k = 0; k < atOnce; ++k)
-      runs.push_back(startIn(dir.path(), KELBAR_BINARY, {"1", numbered("k", k, ".wth"), "3", numbered("k", k, "-3.wth")},
+      runs.push_back(startIn(dir.path(), at("kelbar"), {"1", numbered("k", k, ".wth"), "3", numbered("k", k, "-3.wth")},
                              runner(), numbered("run", k, "")));
     for (auto& w : writers) w->start();
     std::vector<RunResult> results;
