@@ -50,7 +50,8 @@ void onInterrupt(std::function<void()> action);
 // one.
 std::size_t openFilesLimit();
 
-// The processors the run may use, at least one: one job on each by default, four at most.
+// The processors the run may use, at least one. A run starts one job on each by default, and at
+// most jobsPerProcessor on each (batch_run.cpp) whatever --jobs asks.
 unsigned processorCount();
 
 // A short mark of this machine's name.

@@ -67,7 +67,7 @@ Identification identifyFile(UnitTable& table, const std::string& name, RecordBod
 }
 
 Identification identifyBytes(std::vector<std::byte>& bytes, RecordBodies* bodies) {
-  const std::string name = "IN.WTH";
+  const std::string name{memoryInputName};
   MemoryFileSystem fs;
   fs.files[name] = std::move(bytes);
   Identification result;

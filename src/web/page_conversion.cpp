@@ -9,7 +9,7 @@
 #include "identify/output_check.h"
 #include "identify/whole_file_limit.h"
 #include "web/page_inspection.h"
-#include "web/page_texts.h"
+#include "web/zip_crc.h"
 
 namespace kelbar {
 namespace {

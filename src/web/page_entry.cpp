@@ -9,11 +9,13 @@
 #include "identify/json_text.h"
 #include "identify/report_cells.h"
 #include "identify/whole_file_limit.h"
+#include "units/memory_file_system.h"
 #include "web/entry_room.h"
 #include "web/page_conversion.h"
 #include "web/page_inspection.h"
 #include "web/page_report.h"
 #include "web/page_texts.h"
+#include "web/zip_crc.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ std::string_view bytesAt(const std::uint8_t* data, std::size_t size) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* kelbar_inspect(const std::uint8_t* data, std::size_t size) {
-  lastJson = kelbar::inspectionJson("IN.WTH", bytesAt(data, size));
+  lastJson = kelbar::inspectionJson(kelbar::memoryInputName, bytesAt(data, size));
   return lastJson.c_str();
 }
 
