@@ -109,22 +109,24 @@ struct File {
   std::optional<std::string> listed;  // for a name a wildcard found: the path of the file on disk
 };
 
-// What the command line asks for, or the status the program ends with at once (the usage or the
-// version said, or a usage error).
+// What the command line asks for: the files to inspect and how, or an end at once.
 struct Request {
+  enum class End { none, usage, version, usageError, misquoted };
+  End end = End::none;
+  std::string problem;  // what is wrong, for a usage error (empty: the usage alone) or a kept quote
   Output output = Output::report;
   std::vector<File> files;
-  std::optional<int> status;
 };
+
+Request endingAtOnce(Request::End end, std::string problem = {}) {
+  Request request;
+  request.end = end;
+  request.problem = std::move(problem);
+  return request;
+}
 
 enum OptionId { layout, json };
 constexpr kelbar::OptionSpec optionTable[] = {{"--layout", {}, false, layout}, {"--json", {}, false, json}};
-
-int usageError(const std::string& problem) {
-  if (!problem.empty()) kelbar::writeProblem("kelbar-inspect: " + problem + "\n");
-  kelbar::writeProblem(usage);
-  return 2;
-}
 
 // The files the operands name, in order; a pattern stands for its matches, or for itself when it
 // matches none. Options are never patterns: "/?" asks for the usage.
@@ -143,41 +145,44 @@ std::vector<File> filesNamed(const std::vector<kelbar::FileArgument>& operands) 
   return files;
 }
 
-Request readCommandLine(int argc, char** argv) {
-  Request request;
-  const std::vector<kelbar::FileArgument> arguments = kelbar::fileArguments(argc, argv);
-  if (const std::optional<std::string> quote = kelbar::misquotedArgument(arguments)) {
-    kelbar::writeProblem("kelbar-inspect: " + kelbar::shownName(*quote) + "\n");
-    request.status = 2;
-    return request;
-  }
+Request readCommandLine(const std::vector<kelbar::FileArgument>& arguments) {
+  using End = Request::End;
+  if (const std::optional<std::string> quote = kelbar::misquotedArgument(arguments))
+    return endingAtOnce(End::misquoted, kelbar::shownName(*quote));
   const kelbar::WalkedCommandLine line = kelbar::walkCommandLine(optionTable, arguments);
   switch (line.stop) {
-    case kelbar::OptionStop::none:
-      break;
-    case kelbar::OptionStop::help:
-    case kelbar::OptionStop::version:
-      kelbar::writeReport(line.stop == kelbar::OptionStop::help ? usage : "kelbar-inspect " KELBAR_VERSION "\n");
-      request.status = 0;
-      return request;
+    case kelbar::OptionStop::none: break;
+    case kelbar::OptionStop::help: return endingAtOnce(End::usage);
+    case kelbar::OptionStop::version: return endingAtOnce(End::version);
     case kelbar::OptionStop::unknownOption:
     case kelbar::OptionStop::missingValue:  // none of its options takes a value
-      request.status = usageError("unknown option " + kelbar::shownName(line.stoppedAt));
-      return request;
+      return endingAtOnce(End::usageError, "unknown option " + kelbar::shownName(line.stoppedAt));
   }
   const auto given = [&](OptionId id) {
     return std::ranges::any_of(line.options, [&](const kelbar::GivenOption& option) { return option.id == id; });
   };
-  const bool layoutOnly = given(layout);
-  request.output = given(json) ? Output::json : layoutOnly ? Output::layoutOnly : Output::report;
+  Request request;
+  request.output = given(json) ? Output::json : given(layout) ? Output::layoutOnly : Output::report;
   request.files = filesNamed(line.operands);
-  if (layoutOnly && given(json))
-    request.status = usageError("--layout and --json do not go together");
-  else if (layoutOnly && request.files.size() > 1)
-    request.status = usageError("--layout takes exactly one FILE");
-  else if (request.files.empty())
-    request.status = usageError({});
+  if (given(layout) && given(json)) return endingAtOnce(End::usageError, "--layout and --json do not go together");
+  if (given(layout) && request.files.size() > 1) return endingAtOnce(End::usageError, "--layout takes exactly one FILE");
+  if (request.files.empty()) return endingAtOnce(End::usageError);
   return request;
+}
+
+// Says what a request that ends at once asks for, or why the command line is wrong; the status.
+int endAtOnce(const Request& request) {
+  using End = Request::End;
+  switch (request.end) {
+    case End::usage: kelbar::writeReport(usage); return 0;
+    case End::version: kelbar::writeReport("kelbar-inspect " KELBAR_VERSION "\n"); return 0;
+    case End::misquoted: kelbar::writeProblem("kelbar-inspect: " + request.problem + "\n"); return 2;
+    case End::usageError:
+    case End::none: break;
+  }
+  if (!request.problem.empty()) kelbar::writeProblem("kelbar-inspect: " + request.problem + "\n");
+  kelbar::writeProblem(usage);
+  return 2;
 }
 
 }  // namespace
@@ -188,8 +193,8 @@ int main(int argc, char** argv) {
   // in UTF-8), from which the OPEN of a blank name takes the next entry as kelbar's does.
   kelbar::Run run(kelbar::systemArgumentVector(argc, argv));
   kelbar::RunGuard installed(run);
-  const Request request = readCommandLine(argc, argv);
-  if (request.status) return *request.status;
+  const Request request = readCommandLine(kelbar::fileArguments(argc, argv));
+  if (request.end != Request::End::none) return endAtOnce(request);
 
   kelbar::FileSystem& system = kelbar::systemFileSystem();
   int status = 0;
