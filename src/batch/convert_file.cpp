@@ -15,6 +15,7 @@
 #include "convert/memory_conversion.h"
 #include "frame/platform.h"
 #include "frame/system_errors.h"
+#include "identify/checked_output.h"
 #include "identify/output_check.h"
 #include "identify/whole_file_limit.h"
 
@@ -51,36 +52,6 @@ FileOutcome notConverted(std::string reason, Verdict verdict) {
 // Byte for byte, as one memcmp: a compare of std::byte vectors is a loop over single bytes.
 bool sameBytes(const Bytes& a, const Bytes& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
-}
-
-// kelbar's bytes for the input: the file itself when it is exactly them, otherwise its run's output.
-struct KelbarBytes {
-  Bytes bytes;
-  bool copy = false;     // the bytes are the input itself, to be copied unchanged
-  std::string notExact;  // why a file in the layout was written again
-  std::string failure;   // why there are none
-  std::string kelbarSaid;
-};
-
-KelbarBytes kelbarBytes(Bytes input, const Identification& in, const std::string& bodies, const OutputTarget& t) {
-  KelbarBytes k;
-  const LayoutType target = static_cast<LayoutType>(t.to);
-  if (*in.wholeLayout == target) {
-    k.notExact = differenceFromExact(in, bodies, input.size(), target, bodies);
-    if (k.notExact.empty()) {
-      k.bytes = std::move(input);
-      k.copy = true;
-      return k;
-    }
-  }
-  MemoryConversion run = t.convert(std::move(input), *in.wholeLayout, target);
-  if (run.status != 0 || !run.outputCreated) {
-    k.failure = "the conversion ended with status " + std::to_string(run.status);
-    k.kelbarSaid = run.report.empty() ? run.console : run.report;
-    return k;
-  }
-  k.bytes = std::move(run.output);
-  return k;
 }
 
 // What an existing output is, when it is not this run's bytes: the words after "it ".
@@ -152,13 +123,14 @@ StepState FileStep::finish() {
 
 // Everything but the naming of the output: what the step ends with, once the input holds still.
 FileOutcome FileStep::decide(FileBytes input) {
-  const std::uint64_t size = input.bytes.size();
   const std::optional<FileIdentity> inputIdentity = input.identity;
-  std::string bodies;
-  const Identification id = identifyBytes(input.bytes, &bodies);
+  const CheckedOutput step =
+      checkedOutput(std::move(input.bytes), static_cast<LayoutType>(target_.to), {.convert = target_.convert});
+  const Identification& id = step.input;
+  const std::string& bodies = step.bodies;
   if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.firstRecord);
   if (id.wholeLayout) o_.inputLayout = static_cast<int>(*id.wholeLayout);
-  verdict_ = inputVerdict(id, target_.to, size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
+  verdict_ = inputVerdict(id, target_.to, step.size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
   if (!id.wholeLayout) {
     FileOutcome refused = notConverted(inspectReason(id), verdict_);
     refused.header = o_.header;
@@ -170,18 +142,17 @@ FileOutcome FileStep::decide(FileBytes input) {
   if (windowsDeviceName(output_))
     o_.deviceNameNote = shownOutput_ + ": Windows takes this name for a device: rename it before use";
 
-  KelbarBytes expected = kelbarBytes(std::move(input.bytes), id, bodies, target_);
-  if (!expected.failure.empty()) return failed(expected.failure, ". kelbar printed: " + expected.kelbarSaid);
-  // The converter's output is kelbar's bytes for these records, or nothing is written.
-  if (!expected.copy) {
-    const ExactCheck check = checkExact(expected.bytes, static_cast<LayoutType>(target_.to), bodies);
-    if (!check.exact())
-      return failed("the output failed its check (it " + check.problem + ")", ". Please report this file.");
+  // Only kelbar's bytes for these records are written: the input itself, or the converter's output checked.
+  if (!step.offered()) {
+    const FailureWords words = batchStepFailure(step);
+    return failed(words.what, words.next);
   }
-  if (auto done = existingOutput(expected.bytes, bodies, inputIdentity)) return *done;
-  if (target_.dryRun) return planned(expected.copy, expected.notExact);
-  if (auto unwritten = writeOutput(expected.bytes)) return *unwritten;
-  return finished(expected.copy, expected.notExact);
+  const Bytes& expected = step.output;
+  const bool copy = step.end == StepEnd::copiedExact;
+  if (auto done = existingOutput(expected, bodies, inputIdentity)) return *done;
+  if (target_.dryRun) return planned(copy, step.notExact);
+  if (auto unwritten = writeOutput(expected)) return *unwritten;
+  return finished(copy, step.notExact);
 }
 
 // A failure said once: "not converted: WHAT" on standard error; in the report "WHAT" as a

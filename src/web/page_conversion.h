@@ -24,8 +24,8 @@ PageConversion convertBytes(std::string_view input, int from, int to);
 
 struct PageOutcome {
   Verdict verdict;       // converted, alreadyInLayout (kept), failed, or the input's own verdict
-  bool ran = false;      // kelbar ran: run holds what it printed
-  PageConversion run;
+  bool ran = false;      // kelbar ran: run holds what it printed and how it ended (its output is
+  PageConversion run;    // not kept there: an output offered is `output`)
   bool offered = false;  // output goes into the download
   std::string output;    // what goes into the download under outputName
 };
