@@ -311,9 +311,7 @@ FileOutcome FileStep::planned(bool copy, const std::string& notExact) {
   o.kind = copy ? OutcomeKind::wouldCopy : OutcomeKind::wouldConvert;
   o.verdict = verdict_;  // "ready to convert", or "already in layout N: it would be copied unchanged"
   if (!copy && !notExact.empty())
-    o.verdict = makeVerdict(VerdictState::ready, target_.to,
-                            "It is in " + layoutNumber(target_.to) + " but " + notExact + ": ready to convert.",
-                            static_cast<LayoutType>(target_.to));
+    o.verdict = readyAgainVerdict(target_.to, notExact);
   return o;
 }
 

@@ -176,6 +176,12 @@ Verdict rewrittenVerdict(int to, std::string_view outputName, std::string_view p
                      static_cast<LayoutType>(to));
 }
 
+Verdict readyAgainVerdict(int to, std::string_view problem) {
+  return makeVerdict(VerdictState::ready, to,
+                     "It is in layout " + std::to_string(to) + " but " + std::string(problem) + ": ready to convert.",
+                     static_cast<LayoutType>(to));
+}
+
 Verdict stoppedVerdict(const Verdict& ready, int to, int record) {
   return makeVerdict(VerdictState::failed, to,
                  "Record " + std::to_string(record) + " could not be read in " +

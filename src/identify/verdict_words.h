@@ -49,6 +49,8 @@ Verdict keptVerdict(const Verdict& alreadyInLayout, int to, std::string_view out
 // A file in layout `to` that is not exactly as kelbar writes it (it `problem`, in output_check's
 // words), converted by kelbar's run into outputName, checked afterwards.
 Verdict rewrittenVerdict(int to, std::string_view outputName, std::string_view problem);
+// The same file before the conversion: "It is in layout 3 but PROBLEM: ready to convert."
+Verdict readyAgainVerdict(int to, std::string_view problem);
 // kelbar stopped at a record of the file (which the identification found whole: it changed).
 Verdict stoppedVerdict(const Verdict& ready, int to, int record);
 // Any other failure, with its reason in a sentence of its own.
