@@ -10,6 +10,18 @@
 namespace kelbar {
 namespace {
 
+// The record kelbar stopped at, from its console ("Error in record 13: ..."), or 0.
+int stoppedAtRecord(const std::string& console) {
+  const std::string_view lead = "Error in record ";
+  std::size_t at = console.find(lead);
+  if (at == std::string::npos) return 0;
+  at += lead.size();
+  while (at < console.size() && console[at] == ' ') ++at;
+  int record = 0;
+  for (; at < console.size() && console[at] >= '0' && console[at] <= '9'; ++at) record = record * 10 + (console[at] - '0');
+  return record;
+}
+
 void keepRun(CheckedOutput& c, MemoryConversion& run) {
   c.run = {true, run.status, std::move(run.console), std::move(run.report), run.outputCreated};
   c.record = stoppedAtRecord(c.run.console);
@@ -31,17 +43,6 @@ void convertWhole(CheckedOutput& c, std::vector<std::byte> input, LayoutType to,
 }
 
 }  // namespace
-
-int stoppedAtRecord(const std::string& console) {
-  const std::string_view lead = "Error in record ";
-  std::size_t at = console.find(lead);
-  if (at == std::string::npos) return 0;
-  at += lead.size();
-  while (at < console.size() && console[at] == ' ') ++at;
-  int record = 0;
-  for (; at < console.size() && console[at] >= '0' && console[at] <= '9'; ++at) record = record * 10 + (console[at] - '0');
-  return record;
-}
 
 CheckedOutput checkedOutput(std::vector<std::byte> input, LayoutType to, const StepOptions& options) {
   CheckedOutput c;

@@ -63,7 +63,4 @@ struct StepOptions {
 
 CheckedOutput checkedOutput(std::vector<std::byte> input, LayoutType to, const StepOptions& options = {});
 
-// The record kelbar stopped at, from its console ("Error in record 13: ..."), or 0.
-int stoppedAtRecord(const std::string& console);
-
 }  // namespace kelbar
