@@ -123,6 +123,7 @@ StepState FileStep::finish() {
 
 // Everything but the naming of the output: what the step ends with, once the input holds still.
 FileOutcome FileStep::decide(FileBytes input) {
+  const std::uint64_t size = input.bytes.size();
   const std::optional<FileIdentity> inputIdentity = input.identity;
   const CheckedOutput step =
       checkedOutput(std::move(input.bytes), static_cast<LayoutType>(target_.to), {.convert = target_.convert});
@@ -130,7 +131,7 @@ FileOutcome FileStep::decide(FileBytes input) {
   const std::string& bodies = step.bodies;
   if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.firstRecord);
   if (id.wholeLayout) o_.inputLayout = static_cast<int>(*id.wholeLayout);
-  verdict_ = inputVerdict(id, target_.to, step.size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
+  verdict_ = inputVerdict(id, target_.to, size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
   if (!id.wholeLayout) {
     FileOutcome refused = notConverted(inspectReason(id), verdict_);
     refused.header = o_.header;
