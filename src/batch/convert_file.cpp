@@ -31,14 +31,6 @@ std::pair<std::string, std::string> folderAndName(const std::string& output) {
   return {output.substr(0, at), output.substr(at + 1)};
 }
 
-// The first line of kelbar-inspect's report on a file that is not whole, without the name.
-std::string inspectReason(const Identification& in) {
-  std::string line = identificationReport("", in);
-  if (line.starts_with(": ")) line.erase(0, 2);
-  if (line.ends_with('\n')) line.pop_back();
-  return line;
-}
-
 std::string layoutNumber(int to) { return "layout " + std::to_string(to); }
 
 FileOutcome notConverted(std::string reason, Verdict verdict) {
@@ -59,7 +51,7 @@ std::string whatIsThere(Bytes& there, int to, const std::string& bodies) {
   const ExactCheck c = checkExact(there, static_cast<LayoutType>(to), bodies);
   if (c.identification.wholeLayout) return c.problem;
   // kelbar-inspect's words: "not whole: it starts as ...", "matches no layout: its first bytes ..."
-  const std::string said = inspectReason(c.identification);
+  const std::string said = reportReason(c.identification);
   const std::size_t colon = said.find(": ");
   if (said.starts_with("not whole") && colon != std::string::npos) return "is not whole (" + said.substr(colon + 2) + ")";
   return said;
@@ -133,7 +125,7 @@ FileOutcome FileStep::decide(FileBytes input) {
   if (id.wholeLayout) o_.inputLayout = static_cast<int>(*id.wholeLayout);
   verdict_ = inputVerdict(id, target_.to, size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
   if (!id.wholeLayout) {
-    FileOutcome refused = notConverted(inspectReason(id), verdict_);
+    FileOutcome refused = notConverted(reportReason(id), verdict_);
     refused.header = o_.header;
     return refused;
   }
