@@ -205,8 +205,11 @@ Request readCommandLine(const std::vector<kelbar::FileArgument>& arguments) {
 int endAtOnce(const Request& request) {
   using End = Request::End;
   switch (request.end) {
-    case End::usage: kelbar::writeReport(usage); return 0;
-    case End::version: kelbar::writeReport("kelbar-inspect " KELBAR_VERSION "\n"); return 0;
+    // Help that could not be written is a failure, as in kelbar-batch: the status says so.
+    case End::usage: kelbar::writeReport(usage); return kelbar::reportFailed() ? 1 : 0;
+    case End::version:
+      kelbar::writeReport("kelbar-inspect " KELBAR_VERSION "\n");
+      return kelbar::reportFailed() ? 1 : 0;
     case End::misquoted: kelbar::writeProblem("kelbar-inspect: " + request.problem + "\n"); return 2;
     case End::usageError:
     case End::none: break;
