@@ -14,7 +14,9 @@
 
 namespace kelbar::batch {
 
-enum class EntryKind { file, folder, linkedFolder, other, missing };
+// missing: nothing has the name, or a file stands where a folder on the way goes; unknown: what has
+// the name could not be told (a folder on the way may not be entered), and the error says why.
+enum class EntryKind { file, folder, linkedFolder, other, missing, unknown };
 
 struct FolderEntry {
   std::string name;
@@ -61,7 +63,8 @@ struct Temporary {
 class BatchDisk {
  public:
   virtual ~BatchDisk() = default;
-  // What is at the path, following symbolic links (a link to a folder is a folder here).
+  // What is at the path, following symbolic links (a link to a folder is a folder here); for missing
+  // and unknown, the system's error in error.
   virtual EntryKind kindOf(const std::string& path, int& error) = 0;
   // The entries of a folder, "." and ".." left out; nothing when it cannot be listed.
   virtual std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error) = 0;

@@ -66,7 +66,7 @@ InputList collectInputs(BatchDisk& disk, const std::vector<std::string>& paths, 
     }
     int error = 0;
     const EntryKind kind = disk.kindOf(path, error);
-    if (kind == EntryKind::missing) {
+    if (kind == EntryKind::missing || kind == EntryKind::unknown) {
       list.problems.push_back({path, std::string(errorMessage(openFailureCondition(error)))});
     } else if (kind == EntryKind::folder) {
       const std::size_t before = list.files.size();

@@ -88,7 +88,8 @@ bool outputFolderPossible(BatchDisk& disk, const std::string& into) {
   int error = 0;
   const EntryKind kind = disk.kindOf(into, error);
   if (kind == EntryKind::folder) return true;
-  if (kind != EntryKind::missing || disk.isLinkToNothing(into)) return noOutputFolder(disk, into, true, 0);
+  if ((kind != EntryKind::missing && kind != EntryKind::unknown) || disk.isLinkToNothing(into))
+    return noOutputFolder(disk, into, true, 0);
   const std::string parent = parentPath(into);
   int ignored = 0;
   if (notFound(error) && (parent.empty() || disk.kindOf(parent, ignored) == EntryKind::folder)) return true;

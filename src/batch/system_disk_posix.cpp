@@ -158,7 +158,7 @@ class PosixDisk final : public BatchDisk {
     struct stat st {};
     if (at.error() != 0 || ::fstatat(at.folder(), at.name(), &st, 0) != 0) {
       error = at.error() != 0 ? at.error() : errno;
-      return EntryKind::missing;
+      return notFound(error) || notAFolder(error) ? EntryKind::missing : EntryKind::unknown;
     }
     return kindOfMode(st.st_mode);
   }

@@ -189,8 +189,9 @@ class Win32Disk final : public BatchDisk {
     DWORD e = 0;
     const std::optional<std::wstring> wide = diskPath(path, e);
     const EntryKind kind = wide ? kindOfWide(*wide, e) : EntryKind::missing;
-    if (kind == EntryKind::missing) error = static_cast<int>(e);
-    return kind;
+    if (kind != EntryKind::missing) return kind;
+    error = static_cast<int>(e);
+    return notFound(error) || notAFolder(error) ? EntryKind::missing : EntryKind::unknown;
   }
 
   std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error) override {

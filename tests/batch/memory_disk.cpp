@@ -47,6 +47,10 @@ std::uint64_t MemoryDisk::numberOf(const std::string& path) {
 
 EntryKind MemoryDisk::kindOf(const std::string& path, int& error) {
   const std::lock_guard<std::recursive_mutex> locked(lock_);
+  if (const auto fault = kindErrors.find(path); fault != kindErrors.end()) {
+    error = fault->second;
+    return EntryKind::unknown;
+  }
   if (files.count(path)) return EntryKind::file;
   if (folders.count(withoutEndSeparators(path))) return EntryKind::folder;
   error = noSuchFile();
