@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/temporary_files.h"
@@ -60,6 +62,16 @@ struct Temporary {
   int error = 0;
 };
 
+// Where the report's bytes go: its file, or a test's memory.
+class ReportSink {
+ public:
+  virtual ~ReportSink() = default;
+  // Every byte of the text; 0, or the system's error value of the write that failed.
+  virtual int write(std::string_view text) = 0;
+  // 0, or the system's error value of a closing that failed.
+  virtual int close() = 0;
+};
+
 class BatchDisk {
  public:
   virtual ~BatchDisk() = default;
@@ -92,6 +104,12 @@ class BatchDisk {
   // Removes a file that no run holds (a killed run's temporary file), and only that file: one that a
   // run holds is left, whatever its name says; whether it was removed.
   virtual bool removeAbandonedTemporary(const std::string& path) = 0;
+  // A list of names, whole: a named pipe is waited for as long as its writer takes, as cat waits.
+  virtual FileBytes readList(const std::string& path, std::size_t limit) = 0;
+  // What standard input holds from here on.
+  virtual FileBytes readStandardInput(std::size_t limit) = 0;
+  // The report's file, made or emptied; nullptr, and the system's error in error, when it cannot be.
+  virtual std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) = 0;
 };
 
 }  // namespace kelbar::batch

@@ -152,6 +152,11 @@ class JobDisk final : public BatchDisk {
   }
   bool removeTemporary(const std::string& temporary) override { return disk_.removeTemporary(temporary); }
   bool removeAbandonedTemporary(const std::string& path) override { return disk_.removeAbandonedTemporary(path); }
+  FileBytes readList(const std::string& path, std::size_t limit) override { return disk_.readList(path, limit); }
+  FileBytes readStandardInput(std::size_t limit) override { return disk_.readStandardInput(limit); }
+  std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) override {
+    return disk_.makeReport(path, error);
+  }
 
  private:
   BatchDisk& disk_;

@@ -13,11 +13,6 @@ namespace kelbar::batch {
 
 BatchDisk& systemDisk();
 
-// What standard input holds from here on.
-FileBytes readStandardInput(std::size_t limit);
-// A list of names, whole: a named pipe is waited for as long as its writer takes, as cat waits.
-FileBytes readList(const std::string& path, std::size_t limit);
-
 bool notFound(int error);     // no such file, or no such folder on the way
 bool notAFolder(int error);   // a file stands where a folder of the path goes
 bool existsError(int error);  // the name is taken

@@ -24,6 +24,7 @@
 
 #include "batch/batch_paths.h"
 #include "batch/path_at_posix.h"
+#include "batch/report_file.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
 #include "frame/interrupt_signals_posix.h"
@@ -385,6 +386,49 @@ class PosixDisk final : public BatchDisk {
     ::close(fd);
     return removed;
   }
+
+  FileBytes readStandardInput(std::size_t limit) override {
+    FileBytes result;
+    struct stat st {};
+    // A non-blocking pipe (a shell's <(...)) is waited for as any pipe.
+    const bool pipe = ::fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode) &&
+                      (::fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0;
+    readAll(STDIN_FILENO, limit, result, 0, false);
+    if (pipe && result.error == EAGAIN) {
+      result = {};
+      int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+      ::fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
+      readAll(STDIN_FILENO, limit, result, 0, false);
+      ::fcntl(STDIN_FILENO, F_SETFL, flags);
+    }
+    return result;
+  }
+
+  FileBytes readList(const std::string& path, std::size_t limit) override {
+    FileBytes result;
+    const int fd = static_cast<int>(retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+    if (fd < 0) {
+      result.error = errno;
+      result.openFailed = true;
+      return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      result.isFolder = true;
+      result.error = EISDIR;
+    } else {
+      readAll(fd, limit, result, 0, false);
+    }
+    ::close(fd);
+    return result;
+  }
+
+  std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) override {
+    auto report = std::make_unique<ReportFile>(path);
+    if (report->opened()) return report;
+    error = report->openError();
+    return nullptr;
+  }
 };
 
 // The end of the process: an interrupt taken holds it, so that the process ends by that signal.
@@ -397,42 +441,6 @@ std::function<void()> beforeTheEnd;  // the run's, set and read with `ending` he
 BatchDisk& systemDisk() {
   static PosixDisk disk;
   return disk;
-}
-
-FileBytes readStandardInput(std::size_t limit) {
-  FileBytes result;
-  struct stat st {};
-  // A non-blocking pipe (a shell's <(...)) is waited for as any pipe.
-  const bool pipe = ::fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode) &&
-                    (::fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0;
-  readAll(STDIN_FILENO, limit, result, 0, false);
-  if (pipe && result.error == EAGAIN) {
-    result = {};
-    int flags = ::fcntl(STDIN_FILENO, F_GETFL);
-    ::fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
-    readAll(STDIN_FILENO, limit, result, 0, false);
-    ::fcntl(STDIN_FILENO, F_SETFL, flags);
-  }
-  return result;
-}
-
-FileBytes readList(const std::string& path, std::size_t limit) {
-  FileBytes result;
-  const int fd = static_cast<int>(retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (fd < 0) {
-    result.error = errno;
-    result.openFailed = true;
-    return result;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    result.isFolder = true;
-    result.error = EISDIR;
-  } else {
-    readAll(fd, limit, result, 0, false);
-  }
-  ::close(fd);
-  return result;
 }
 
 bool notFound(int error) { return error == ENOENT; }

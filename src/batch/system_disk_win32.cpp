@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "batch/report_file.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
 #include "frame/process_start.h"
@@ -431,6 +432,23 @@ class Win32Disk final : public BatchDisk {
     CloseHandle(handle);
     return removed;
   }
+
+  FileBytes readStandardInput(std::size_t limit) override {
+    FileBytes result;
+    const HANDLE input = standardHandle(0);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) return result;  // no input: nothing in it
+    readAll(input, limit, result);
+    return result;
+  }
+
+  FileBytes readList(const std::string& path, std::size_t limit) override { return readWholeFile(path, limit); }
+
+  std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) override {
+    auto report = std::make_unique<ReportFile>(path);
+    if (report->opened()) return report;
+    error = report->openError();
+    return nullptr;
+  }
 };
 
 }  // namespace
@@ -439,16 +457,6 @@ BatchDisk& systemDisk() {
   static Win32Disk disk;
   return disk;
 }
-
-FileBytes readStandardInput(std::size_t limit) {
-  FileBytes result;
-  const HANDLE input = standardHandle(0);
-  if (input == nullptr || input == INVALID_HANDLE_VALUE) return result;  // no input: nothing in it
-  readAll(input, limit, result);
-  return result;
-}
-
-FileBytes readList(const std::string& path, std::size_t limit) { return systemDisk().readWholeFile(path, limit); }
 
 bool notFound(int error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 bool notAFolder(int error) { return error == ERROR_DIRECTORY; }

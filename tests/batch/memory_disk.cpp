@@ -194,4 +194,46 @@ bool MemoryDisk::removeAbandonedTemporary(const std::string& path) {
   return true;
 }
 
+FileBytes MemoryDisk::readList(const std::string& path, std::size_t limit) { return readWholeFile(path, limit); }
+
+FileBytes MemoryDisk::readStandardInput(std::size_t limit) {
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
+  FileBytes result;
+  result.error = standardInputError;
+  if (standardInputError == 0 && standardInput.size() > limit) result.tooLarge = true;
+  if (standardInputError == 0 && !result.tooLarge) result.bytes = standardInput;
+  return result;
+}
+
+namespace {
+
+class MemoryReport final : public ReportSink {
+ public:
+  MemoryReport(std::recursive_mutex& lock, Bytes& file) : lock_(lock), file_(file) {}
+  int write(std::string_view text) override {
+    const std::lock_guard<std::recursive_mutex> locked(lock_);
+    const Bytes bytes = bytesOf(std::string(text));
+    file_.insert(file_.end(), bytes.begin(), bytes.end());
+    return 0;
+  }
+  int close() override { return 0; }
+
+ private:
+  std::recursive_mutex& lock_;
+  Bytes& file_;  // a std::map's element, which stays where it is
+};
+
+}  // namespace
+
+std::unique_ptr<ReportSink> MemoryDisk::makeReport(const std::string& path, int& error) {
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
+  if (const auto fault = reportErrors.find(path); fault != reportErrors.end()) {
+    error = fault->second;
+    return nullptr;
+  }
+  Bytes& file = files[path];
+  file.clear();
+  return std::make_unique<MemoryReport>(lock_, file);
+}
+
 }  // namespace kelbar::batch::testing
