@@ -72,7 +72,8 @@ class SharedState {
       const std::lock_guard<std::mutex> held(lock_);
       if (!cleared_.insert(folder).second) return;
     }
-    left_ += removeLeftTemporaries(disk_, folder);
+    // A folder that cannot be listed is left as it is: each output written there says its own failure.
+    left_ += removeLeftTemporaries(disk_, folder).removed;
   }
   std::size_t leftTemporaries() const { return left_; }
 

@@ -10,6 +10,7 @@
 
 #include "batch/batch_disk.h"
 #include "batch/batch_paths.h"
+#include "batch/system_disk.h"
 
 namespace kelbar::batch {
 namespace {
@@ -123,15 +124,15 @@ std::optional<TemporaryOwner> temporaryOwner(const std::string& name) {
   return TemporaryOwner{std::string(host), *process};
 }
 
-std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder) {
+Sweep removeLeftTemporaries(BatchDisk& disk, const std::string& folder) {
   int error = 0;
   const auto entries = disk.listFolder(folder, error);
-  if (!entries) return 0;
-  std::size_t removed = 0;
+  if (!entries) return {0, notFound(error) ? 0 : error};  // a folder not made yet holds nothing
+  Sweep sweep;
   for (const FolderEntry& e : *entries)
     if (e.kind == EntryKind::file && temporaryOwner(e.name) && disk.removeAbandonedTemporary(joinedPath(folder, e.name)))
-      ++removed;
-  return removed;
+      ++sweep.removed;
+  return sweep;
 }
 
 }  // namespace kelbar::batch

@@ -44,8 +44,12 @@ struct TemporaryOwner {
 std::optional<TemporaryOwner> temporaryOwner(const std::string& name);
 
 class BatchDisk;
+struct Sweep {
+  std::size_t removed = 0;
+  int error = 0;  // the system's, when the folder is there but could not be listed
+};
 // Removes the files of the temporary names' form in the folder that no run holds: those that runs
 // killed outright (or a power cut) left, whatever machine or process their names give; how many.
-std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder);
+Sweep removeLeftTemporaries(BatchDisk& disk, const std::string& folder);
 
 }  // namespace kelbar::batch

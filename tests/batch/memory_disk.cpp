@@ -60,6 +60,10 @@ EntryKind MemoryDisk::kindOf(const std::string& path, int& error) {
 std::optional<std::vector<FolderEntry>> MemoryDisk::listFolder(const std::string& named, int& error) {
   const std::lock_guard<std::recursive_mutex> locked(lock_);
   const std::string path = withoutEndSeparators(named);
+  if (const auto fault = listErrors.find(path); fault != listErrors.end()) {
+    error = fault->second;
+    return std::nullopt;
+  }
   if (!folders.count(path)) {
     error = noSuchFile();
     return std::nullopt;

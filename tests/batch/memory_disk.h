@@ -26,6 +26,7 @@ class MemoryDisk final : public BatchDisk {
   // Faults, each at a path.
   std::map<std::string, int> kindErrors;       // what is there cannot be told: a folder on the way may not be entered
   std::map<std::string, int> readErrors;       // reading the file fails with the error
+  std::map<std::string, int> listErrors;       // listing the folder fails with the error
   std::map<std::string, int> folderErrors;     // making the folder fails with the error
   std::map<std::string, int> writeErrors;      // a temporary file in that folder: written in part, then the error
   std::map<std::string, int> renameErrors;     // renaming to that path fails with the error

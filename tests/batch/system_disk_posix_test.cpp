@@ -76,14 +76,14 @@ TEST_F(PosixDiskTest, TheSweepRemovesOnlyWhatNoOneHolds) {
     EXPECT_FALSE(disk.removeAbandonedTemporary(path.string())) << path;
   EXPECT_FALSE(fsys::exists(reused) || fsys::exists(dead));
   EXPECT_TRUE(fsys::exists(mine.path) && fsys::exists(locked) && fsys::exists(target));
-  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()), 0u);
+  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()).removed, 0u);
 
   const fsys::path output = dir / "out.wth";
   ASSERT_EQ(disk.renameWithoutReplacing(mine.path, output.string()), 0);
   EXPECT_FALSE(disk.removeAbandonedTemporary(mine.path)) << "no file has the name now";
   EXPECT_EQ(contents(output), std::string("\x01\x02", 2));
   ::close(lock);
-  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()), 1u) << "let go, it is a killed run's";
+  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()).removed, 1u) << "let go, it is a killed run's";
   EXPECT_FALSE(fsys::exists(locked));
 }
 
