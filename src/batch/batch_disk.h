@@ -24,6 +24,7 @@ struct FolderEntry {
   std::string name;
   EntryKind kind = EntryKind::other;  // symbolic links followed: a link to a file is a file
   std::string what;                   // for other and missing: what it is, "a named pipe", "a link to nothing"
+  int error = 0;                      // for unknown: the system's error
 };
 
 // Which file or folder a name reaches: its volume and its number there, compared as a pair.

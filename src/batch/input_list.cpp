@@ -34,6 +34,8 @@ struct Walk {
         folder(inside, output);
       } else if (!isWeatherFileName(e.name)) {
         continue;
+      } else if (e.kind == EntryKind::unknown) {
+        list.problems.push_back({inside, std::string(errorMessage(openFailureCondition(e.error)))});
       } else if (e.kind == EntryKind::file) {
         list.files.push_back({inside, output, std::nullopt});
       } else {

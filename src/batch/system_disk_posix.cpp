@@ -184,13 +184,20 @@ class PosixDisk final : public BatchDisk {
       FolderEntry e{name, EntryKind::other, {}};
       struct stat st {};
       if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        e.what = "a file that vanished";
+        if (errno == ENOENT) {
+          e.what = "a file that vanished";
+        } else {
+          e.kind = EntryKind::unknown;  // the folder may be listed but not entered
+          e.error = errno;
+        }
       } else if (S_ISLNK(st.st_mode)) {
         // A link to a file is the file; a link to a folder is not walked, so no loop is.
         struct stat target {};
         if (::fstatat(at, name.c_str(), &target, 0) != 0) {
-          e.kind = EntryKind::missing;
-          e.what = errno == ELOOP ? "a link in a loop of links" : "a link to nothing";
+          const int error = errno;
+          e.kind = notFound(error) || notAFolder(error) || error == ELOOP ? EntryKind::missing : EntryKind::unknown;
+          e.error = error;
+          e.what = error == ELOOP ? "a link in a loop of links" : "a link to nothing";
         } else {
           e.kind = S_ISDIR(target.st_mode) ? EntryKind::linkedFolder : kindOfMode(target.st_mode);
           e.what = "a link to " + whatOfMode(target.st_mode);

@@ -70,7 +70,13 @@ std::optional<std::vector<FolderEntry>> MemoryDisk::listFolder(const std::string
   }
   std::vector<FolderEntry> entries;
   for (const auto& [name, bytes] : files)
-    if (folderOf(name) == path) entries.push_back({lastComponent(name), EntryKind::file, {}});
+    if (folderOf(name) == path) {
+      const auto fault = kindErrors.find(name);
+      if (fault == kindErrors.end())
+        entries.push_back({lastComponent(name), EntryKind::file, {}});
+      else
+        entries.push_back({lastComponent(name), EntryKind::unknown, {}, fault->second});
+    }
   for (const std::string& name : folders)
     if (!name.empty() && folderOf(name) == path) entries.push_back({lastComponent(name), EntryKind::folder, {}});
   return entries;

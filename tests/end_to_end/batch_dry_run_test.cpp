@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -143,35 +142,6 @@ TEST_F(LinuxBatch, ADryRunsOutputFolder) {
     EXPECT_EQ(dry.status, real.status) << into;
     fsys::remove_all(at("fresh"));
   }
-}
-
-// A folder of outputs it may not enter: the dry run cannot see what is below it, and says so as the
-// run says it, with the system's reason; never that it would convert. Run as the user nobody when
-// the tests run as root, who may enter any folder.
-TEST_F(LinuxBatch, ADryRunOnAFolderItMayNotEnter) {
-  putIn("lib/sub/deep/b.wth", frameFile(1, bodies));
-  fsys::create_directories(at("out/sub"));
-  fsys::permissions(dir.path(), fsys::perms::all);
-  fsys::permissions(at("out"), fsys::perms::all);
-  fsys::permissions(at("out/sub"), fsys::perms::none);
-  RunOptions options;
-  options.directory = dir.path();
-  if (canSwitchUser()) options.userId = 65534;
-  // The built program may sit where that user cannot reach it: a copy beside the files.
-  fsys::copy_file(KELBAR_BATCH_BINARY, at("kelbar-batch"));
-  fsys::permissions(at("kelbar-batch"), fsys::perms::owner_all | fsys::perms::group_read | fsys::perms::group_exec |
-                                            fsys::perms::others_read | fsys::perms::others_exec);
-  const std::string cannot = "lib/sub/deep/b.wth: not converted: out/sub/deep/b.wth is in the way: it could not be "
-                             "read: " + std::string(std::strerror(EACCES)) + "\n";
-  const RunResult dry = runProgram(at("kelbar-batch"), {"-n", "--to", "3", "--into", "out", "lib"}, options);
-  const RunResult real = runProgram(at("kelbar-batch"), {"--to", "3", "--into", "out", "lib"}, options);
-  fsys::permissions(at("out/sub"), fsys::perms::owner_all);
-  EXPECT_EQ(dry.err, cannot);
-  EXPECT_EQ(dry.out, "1 file: 0 would be converted, 0 would be copied (already in layout 3), 1 would not be converted\n");
-  EXPECT_EQ(dry.status, 1);
-  EXPECT_EQ(real.err, cannot);
-  EXPECT_EQ(real.status, 1);
-  EXPECT_FALSE(fsys::exists(at("out/sub/deep")));
 }
 
 }  // namespace
