@@ -22,7 +22,7 @@ struct JobTemporaries {
 };
 
 // Every job's record, made at its first step and kept to the end of the process (a list, so that a
-// record never moves).
+// record never moves). The process's: the interrupt's thread, which is no job's, reaches them all.
 struct AllRecords {
   std::mutex lock;  // over the list; each record has its own
   std::list<JobTemporaries> records;
@@ -34,7 +34,8 @@ AllRecords& allRecords() {
   return all;
 }
 
-// The calling thread's: each temporary file is created, renamed and removed by the one job.
+// The calling thread's: each temporary file is created, renamed and removed by the one job, which
+// reaches its record through its thread, as the disk's calls carry no job.
 JobTemporaries& callersTemporaries() {
   thread_local JobTemporaries* mine = nullptr;
   if (mine == nullptr) {
