@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "batch/batch_paths.h"
+#include "batch/batch_process.h"
 #include "batch/batch_report.h"
 #include "batch/file_outcome.h"
 #include "batch/file_step.h"

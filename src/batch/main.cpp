@@ -7,6 +7,7 @@
 #include "batch/batch_options.h"
 #include "batch/batch_output.h"
 #include "batch/batch_paths.h"
+#include "batch/batch_process.h"
 #include "batch/batch_report.h"
 #include "batch/batch_run.h"
 #include "batch/input_list.h"

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "batch/batch_process.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "batch/batch_process.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
 
