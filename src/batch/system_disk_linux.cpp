@@ -121,9 +121,6 @@ bool removeFile(const std::string& path) {
   return at.error() == 0 && ::unlinkat(at.folder(), at.name(), 0) == 0;
 }
 
-std::atomic<unsigned long> temporaryCount{0};
-const unsigned long processNumber = static_cast<unsigned long>(::getpid());
-
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // A file made at the name and then given up: a sweep of another run has it (see holdNew).
@@ -281,13 +278,10 @@ class PosixDisk final : public BatchDisk {
     Temporary t;
     int fd = -1;
     // A name no other run can have: this machine, this process and a count, tried again when taken.
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      const std::string path = joinedPath(folder, temporaryName(hostMark(), processNumber, temporaryCount++));
+    t.error = names_.tryEach([&](const std::string& name) {
+      const std::string path = joinedPath(folder, name);
       const PathAt at(path);
-      if (at.error() != 0) {
-        t.error = at.error();
-        return t;
-      }
+      if (at.error() != 0) return at.error();
       int error = 0;
       runWhileInterruptWaits([&] {
         fd = static_cast<int>(retrying(
@@ -306,15 +300,9 @@ class PosixDisk final : public BatchDisk {
         fd = -1;
       });
       if (fd >= 0) t.path = path;
-      if (fd < 0 && error != EEXIST && error != givenUp) {
-        t.error = error;
-        return t;
-      }
-    }
-    if (fd < 0) {
-      t.error = EEXIST;
-      return t;
-    }
+      return fd >= 0 ? 0 : error == EEXIST || error == givenUp ? TemporaryNames::taken : error;
+    });
+    if (t.error != 0) return t;
     const WriteOutcome written = writeWhole(fd, bytes.data(), bytes.size());
     t.error = written.error != 0 ? written.error : written.written < bytes.size() ? ENOSPC : 0;
     // A file system that refuses bytes only as they are flushed (NFS) says so at a close: a copy of
@@ -427,6 +415,9 @@ class PosixDisk final : public BatchDisk {
     error = report->openError();
     return nullptr;
   }
+
+ private:
+  TemporaryNames names_{static_cast<unsigned long>(::getpid())};
 };
 
 }  // namespace

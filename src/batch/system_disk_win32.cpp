@@ -88,8 +88,6 @@ EntryKind kindOfWide(const std::wstring& path, DWORD& error) {
   return kind;
 }
 
-std::atomic<unsigned long> temporaryCount{0};
-
 // A temporary file is opened by its run for writing and deleting and shared for reading only: from
 // its creation until its rename no other process can delete it or rename it, and what tells a
 // killed run's file is that it can be opened for deleting.
@@ -159,8 +157,6 @@ void readAll(HANDLE handle, std::size_t limit, FileBytes& result) {
     result.bytes.insert(result.bytes.end(), chunk, chunk + n);
   }
 }
-
-const unsigned long processNumber = GetCurrentProcessId();
 
 class Win32Disk final : public BatchDisk {
  public:
@@ -317,30 +313,23 @@ class Win32Disk final : public BatchDisk {
     HANDLE handle = INVALID_HANDLE_VALUE;
     // A name no other run can have: this machine, this process and a count, tried again when taken.
     // Hidden while it exists: a leading dot hides nothing on Windows.
-    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-      const std::string path = folder + (folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\") +
-                               temporaryName(hostMark(), processNumber, temporaryCount++);
+    t.error = names_.tryEach([&](const std::string& name) {
+      const bool ended = folder.empty() || folder.back() == '\\' || folder.back() == '/';
+      const std::string path = folder + (ended ? "" : "\\") + name;
       DWORD error = 0;
       const std::optional<std::wstring> wide = diskPath(path, error);
-      if (!wide) {
-        t.error = static_cast<int>(error);
-        return t;
-      }
+      if (!wide) return static_cast<int>(error);
       runWhileInterruptWaits([&] {
         handle = CreateFileW(wide->c_str(), heldAccess, heldSharing, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         if (handle != INVALID_HANDLE_VALUE) recordTemporary(path, reinterpret_cast<HeldFile>(handle));
       });
-      if (handle != INVALID_HANDLE_VALUE) t.path = path;
-      if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-        t.error = static_cast<int>(error);
-        return t;
-      }
-    }
-    if (handle == INVALID_HANDLE_VALUE) {
-      t.error = ERROR_FILE_EXISTS;
-      return t;
-    }
+      if (handle == INVALID_HANDLE_VALUE)
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? TemporaryNames::taken : static_cast<int>(error);
+      t.path = path;
+      return 0;
+    });
+    if (t.error != 0) return t;
     std::size_t written = 0;
     while (written < bytes.size() && t.error == 0) {
       const std::size_t rest = bytes.size() - written;
@@ -427,6 +416,9 @@ class Win32Disk final : public BatchDisk {
     error = report->openError();
     return nullptr;
   }
+
+ private:
+  TemporaryNames names_{GetCurrentProcessId()};
 };
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "batch/batch_disk.h"
 #include "batch/batch_paths.h"
+#include "batch/batch_process.h"
 #include "batch/system_disk.h"
+#include "frame/system_errors.h"
 
 namespace kelbar::batch {
 namespace {
@@ -94,6 +96,12 @@ void removeTemporariesForGood(const std::function<void(const std::string&, HeldF
 
 std::string temporaryName(const std::string& host, unsigned long process, unsigned long count) {
   return ".kelbar-" + host + "-" + std::to_string(process) + "-" + std::to_string(count) + ".tmp";
+}
+
+int TemporaryNames::tryEach(const std::function<int(const std::string& name)>& make) {
+  for (int attempt = 0; attempt < 100; ++attempt)
+    if (const int error = make(temporaryName(hostMark(), process_, count_++)); error != taken) return error;
+  return systemError(SystemErrorKind::exists);
 }
 
 namespace {
