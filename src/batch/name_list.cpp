@@ -6,6 +6,7 @@
 #include "batch/system_disk.h"
 
 namespace kelbar::batch {
+namespace {
 
 std::vector<std::string> listedNames(const std::vector<std::byte>& bytes, bool nulSeparated) {
   std::vector<std::string> names;
@@ -25,6 +26,8 @@ std::vector<std::string> listedNames(const std::vector<std::byte>& bytes, bool n
   if (!name.empty()) names.push_back(std::move(name));
   return names;
 }
+
+}  // namespace
 
 NameList readNameList(BatchDisk& disk, const std::string& from, bool nulSeparated) {
   constexpr std::size_t listLimit = std::size_t{1} << 30;

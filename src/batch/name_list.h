@@ -14,10 +14,8 @@ struct NameList {
   int status = 0;       // the exit status the problem ends the run with: 2 for a list misread, 1 otherwise
 };
 
-// The names a list gives: one per line (a CR before the line end dropped, as a list written on
-// Windows has it), or each ended by NUL; empty entries left out.
-std::vector<std::string> listedNames(const std::vector<std::byte>& bytes, bool nulSeparated);
-
+// The names the list at from gives: one per line (a CR before the line end dropped, as a list
+// written on Windows has it), or each ended by NUL; empty entries left out.
 NameList readNameList(BatchDisk& disk, const std::string& from, bool nulSeparated);
 
 }  // namespace kelbar::batch
