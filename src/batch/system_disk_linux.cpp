@@ -15,7 +15,7 @@
 
 #include "batch/batch_paths.h"
 #include "batch/batch_process.h"
-#include "batch/path_at_posix.h"
+#include "batch/path_at_linux.h"
 #include "batch/report_file.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"

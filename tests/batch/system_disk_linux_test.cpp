@@ -1,4 +1,4 @@
-// kelbar-batch's POSIX disk on real files: a temporary file is held by its run (a lock on the
+// kelbar-batch's Linux disk on real files: a temporary file is held by its run (a lock on the
 // descriptor kept open from its creation until after its rename), the sweep of killed runs' files
 // removes only what no one holds, and a job whose step comes after an interrupt's removal makes
 // nothing.
