@@ -30,15 +30,6 @@ std::mutex ending;
 std::atomic<bool> interrupted{false};
 std::function<void()> beforeTheEnd;  // the run's, set and read with `ending` held
 
-}  // namespace
-
-void keepMemoryForReuse() {
-  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
-  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-}
-
-namespace {
-
 // The interrupting signals this run takes (those not ignored at its start): the process's, as
 // signals are.
 sigset_t watched;
@@ -112,6 +103,11 @@ void endProcess(int status) {
   if (const int signal = ::sigtimedwait(&watched, nullptr, &now); signal > 0) endByInterrupt(signal);
   std::fflush(nullptr);
   ::_exit(status);
+}
+
+void keepMemoryForReuse() {
+  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 std::size_t openFilesLimit() {
