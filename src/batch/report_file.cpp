@@ -33,6 +33,13 @@ void ReportRows::writeWaiting() {
   ended_ = true;
 }
 
+std::unique_ptr<ReportSink> makeReportFile(const std::string& path, int& error) {
+  auto report = std::make_unique<ReportFile>(path);
+  if (report->opened()) return report;
+  error = report->openError();
+  return nullptr;
+}
+
 std::unique_ptr<ReportSink> startReport(BatchDisk& disk, const std::string& path, std::string_view header,
                                         std::string& problem) {
   int error = 0;

@@ -35,6 +35,10 @@ class ReportFile final : public ReportSink {
   int openError_ = 0;
 };
 
+// A ReportFile, as the system's disk makes one; nullptr, and the system's error in error, when it
+// cannot be made.
+std::unique_ptr<ReportSink> makeReportFile(const std::string& path, int& error);
+
 // The report made and its header written, before any file is converted; nullptr, and problem
 // ("the report could not be made: REASON"), when either fails.
 std::unique_ptr<ReportSink> startReport(BatchDisk& disk, const std::string& path, std::string_view header,

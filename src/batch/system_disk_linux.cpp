@@ -410,10 +410,7 @@ class PosixDisk final : public BatchDisk {
   }
 
   std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) override {
-    auto report = std::make_unique<ReportFile>(path);
-    if (report->opened()) return report;
-    error = report->openError();
-    return nullptr;
+    return makeReportFile(path, error);
   }
 
  private:

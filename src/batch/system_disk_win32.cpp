@@ -411,10 +411,7 @@ class Win32Disk final : public BatchDisk {
   FileBytes readList(const std::string& path, std::size_t limit) override { return readWholeFile(path, limit); }
 
   std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) override {
-    auto report = std::make_unique<ReportFile>(path);
-    if (report->opened()) return report;
-    error = report->openError();
-    return nullptr;
+    return makeReportFile(path, error);
   }
 
  private:
