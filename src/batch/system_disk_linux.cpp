@@ -7,14 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 
 #include "batch/batch_paths.h"
-#include "batch/batch_process.h"
 #include "batch/path_at_linux.h"
 #include "batch/report_file.h"
 #include "batch/system_disk.h"

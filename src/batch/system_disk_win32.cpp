@@ -5,15 +5,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <cstring>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <vector>
 
-#include "batch/batch_process.h"
 #include "batch/report_file.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
