@@ -7,6 +7,7 @@
 namespace kelbar::batch {
 
 std::string hostMark() {
+  // Once for the process: every temporary name of a run carries the same mark.
   static const std::string mark = [] {
     const std::string name = machineName();
     if (name.empty()) return std::string("host");

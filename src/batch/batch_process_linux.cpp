@@ -111,6 +111,7 @@ void keepMemoryForReuse() {
 }
 
 std::size_t openFilesLimit() {
+  // Raised once: the limit is the process's.
   static const std::size_t limit = [] {
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return std::size_t{1024};
