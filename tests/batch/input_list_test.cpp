@@ -23,15 +23,16 @@ TEST(InputList, WhatCannotBeSeenIsSaidWithItsReason) {
   struct Row {
     const char* what;
     std::function<void(MemoryDisk&)> arrange;
-    std::string path;  // given, and the problem's
+    std::string path;       // given
     std::vector<std::string> files;
+    std::string problemAt;  // the path the problem names
   };
   const std::vector<Row> rows = {
       {"a name given whose kind cannot be told", [&](MemoryDisk& d) { d.kindErrors[a] = testing::permissionDenied(); },
-       a, {}},
+       a, {}, a},
       {"a file in a folder whose kind cannot be told", [&](MemoryDisk& d) { d.kindErrors[a] = testing::permissionDenied(); },
-       lib, {b}},
-      {"a folder that cannot be listed", [&](MemoryDisk& d) { d.listErrors[lib] = testing::permissionDenied(); }, lib, {}},
+       lib, {b}, a},
+      {"a folder that cannot be listed", [&](MemoryDisk& d) { d.listErrors[lib] = testing::permissionDenied(); }, lib, {}, lib},
   };
   for (const Row& row : rows) {
     MemoryDisk disk;
@@ -44,7 +45,7 @@ TEST(InputList, WhatCannotBeSeenIsSaidWithItsReason) {
     for (const BatchInput& file : list.files) files.push_back(file.path);
     EXPECT_EQ(files, row.files) << row.what;
     ASSERT_FALSE(list.problems.empty()) << row.what;
-    EXPECT_EQ(list.problems[0].path, row.path == lib && !row.files.empty() ? a : row.path) << row.what;
+    EXPECT_EQ(list.problems[0].path, row.problemAt) << row.what;
     EXPECT_EQ(list.problems[0].reason, denied) << row.what;
   }
 }
