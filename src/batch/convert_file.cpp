@@ -10,11 +10,9 @@
 #include "batch/file_outcome.h"
 #include "batch/file_step.h"
 #include "batch/system_disk.h"
-#include "command_line/shown_name.h"
 #include "command_line/windows_device_name.h"
 #include "convert/memory_conversion.h"
 #include "frame/platform.h"
-#include "frame/system_errors.h"
 #include "identify/checked_output.h"
 #include "identify/output_check.h"
 #include "identify/whole_file_limit.h"
@@ -31,13 +29,11 @@ std::pair<std::string, std::string> folderAndName(const std::string& output) {
   return {output.substr(0, at), output.substr(at + 1)};
 }
 
-std::string layoutNumber(int to) { return "layout " + std::to_string(to); }
-
-FileOutcome notConverted(std::string reason, Verdict verdict) {
+FileOutcome notConverted(StopCheck check, int to) {
   FileOutcome o;
   o.kind = OutcomeKind::notConverted;
-  o.reason = std::move(reason);
-  o.verdict = std::move(verdict);
+  o.stop = check;
+  o.to = to;
   return o;
 }
 
@@ -46,22 +42,30 @@ bool sameBytes(const Bytes& a, const Bytes& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
-// What an existing output is, when it is not this run's bytes: the words after "it ".
-std::string whatIsThere(Bytes& there, int to, const std::string& bodies) {
+Obstacle holding(Obstacle::What what, std::string notAFile = {}) {
+  Obstacle o;
+  o.what = what;
+  o.notAFile = std::move(notAFile);
+  return o;
+}
+
+// An existing output that is not this run's bytes: what identification finds of it, and how it
+// differs from kelbar's bytes.
+Obstacle otherBytes(Bytes& there, int to, const std::string& bodies) {
   const ExactCheck c = checkExact(there, static_cast<LayoutType>(to), bodies);
-  if (c.identification.wholeLayout) return c.problem;
-  // kelbar-inspect's words: "not whole: it starts as ...", "matches no layout: its first bytes ..."
-  const std::string said = reportReason(c.identification);
-  const std::size_t colon = said.find(": ");
-  if (said.starts_with("not whole") && colon != std::string::npos) return "is not whole (" + said.substr(colon + 2) + ")";
-  return said;
+  Obstacle o = holding(Obstacle::What::otherBytes);
+  o.found = findingsOf(c.identification, there.size());
+  o.difference = c.problem;
+  return o;
 }
 
 }  // namespace
 
 FileStep::FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target)
-    : disk_(disk), path_(path), target_(target), output_(output), outputPath_(joinedPath(target.into, output)),
-      shownOutput_(shownName(outputPath_)) {}
+    : disk_(disk), path_(path), target_(target), output_(output), outputPath_(joinedPath(target.into, output)) {
+  o_.to = target.to;
+  o_.dryRun = target.dryRun;
+}
 
 FileStep::~FileStep() {
   if (!temporary_.empty()) disk_.removeTemporary(temporary_);
@@ -119,77 +123,57 @@ FileOutcome FileStep::decide(FileBytes input) {
   const std::optional<FileIdentity> inputIdentity = input.identity;
   const CheckedOutput step =
       checkedOutput(std::move(input.bytes), static_cast<LayoutType>(target_.to), {.convert = target_.convert});
-  const Identification& id = step.input;
-  const std::string& bodies = step.bodies;
-  if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.firstRecord);
-  if (id.wholeLayout) o_.inputLayout = static_cast<int>(*id.wholeLayout);
-  verdict_ = inputVerdict(id, target_.to, size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
-  if (!id.wholeLayout) {
-    FileOutcome refused = notConverted(reportReason(id), verdict_);
-    refused.header = o_.header;
-    return refused;
-  }
+  o_.input = findingsOf(step.input, size);
+  if (!step.input.wholeLayout) return stoppedBy(StopCheck::notWhole);
   o_.outputShown = outputPath_;
-  // Written all the same, with the right bytes, wherever the run is: the folder is for QEB-2,
-  // which runs on Windows, and cmd and QEB-2 open such a name as the device.
-  if (windowsDeviceName(output_))
-    o_.deviceNameNote = shownOutput_ + ": Windows takes this name for a device: rename it before use";
+  // Written all the same, with the right bytes, wherever the run is; the words say why it is named.
+  o_.deviceName = windowsDeviceName(output_);
+  o_.step = stepFactsOf(step);
 
   // Only kelbar's bytes for these records are written: the input itself, or the converter's output checked.
-  if (!step.offered()) {
-    const FailureWords words = batchStepFailure(step);
-    return failed(words.what, words.next);
-  }
+  if (!step.offered()) return stoppedBy(StopCheck::stepFailed);
   const Bytes& expected = step.output;
   const bool copy = step.end == StepEnd::copiedExact;
-  if (auto done = existingOutput(expected, bodies, inputIdentity)) return *done;
-  if (target_.dryRun) return planned(copy, step.notExact);
+  if (auto done = existingOutput(expected, step.bodies, inputIdentity)) return *done;
+  if (target_.dryRun) return planned(copy);
   if (auto unwritten = writeOutput(expected)) return *unwritten;
-  return finished(copy, step.notExact);
+  return finished(copy);
 }
 
-// A failure said once: "not converted: WHAT" on standard error; in the report "WHAT" as a
-// sentence, then what the user can do.
-FileOutcome FileStep::failed(const std::string& what, std::string_view next, int error) {
-  return failedWith(what, withCapital(what) + std::string(next), error);
+FileOutcome FileStep::stoppedBy(StopCheck check) const {
+  FileOutcome f = o_;
+  f.kind = OutcomeKind::notConverted;
+  f.stop = check;
+  return f;
 }
 
-FileOutcome FileStep::outputFailed(const std::string& what, std::string_view next, int error) {
-  const std::string reason = shownOutput_ + what;
-  return failedWith(reason, reason + std::string(next), error);
+FileOutcome FileStep::stoppedBy(StopCheck check, int error) const {
+  FileOutcome f = stoppedBy(check);
+  f.error = error;
+  f.errorText = systemReason(error);
+  return f;
 }
 
-FileOutcome FileStep::failedWith(const std::string& reason, const std::string& sentence, int error) {
-  FileOutcome f = notConverted("not converted: " + reason, failedVerdict(verdict_, target_.to, sentence));
-  f.header = o_.header;
-  f.inputLayout = o_.inputLayout;
-  f.outputShown = o_.outputShown;
+FileOutcome FileStep::writeFailed(StopCheck check, int error) const {
+  FileOutcome f = stoppedBy(check, error);
   f.stopsRun = diskFull(error);
   return f;
 }
 
-FileOutcome FileStep::inTheWay(const std::string& what) {
-  return outputFailed(" is in the way: it " + what,
-                      ". It was left as it is: move it away, then run the same command again.");
+FileOutcome FileStep::inTheWay(Obstacle obstacle, int error) const {
+  FileOutcome f = error != 0 ? stoppedBy(StopCheck::inTheWay, error) : stoppedBy(StopCheck::inTheWay);
+  f.obstacle = std::move(obstacle);
+  return f;
 }
 
 std::optional<FileOutcome> FileStep::unreadable(const FileBytes& input) {
-  const int to = target_.to;
-  if (input.tooLarge)
-    return notConverted("larger than 16 MiB, more than any weather file", tooLargeVerdict(wholeFileLimit + 1));
-  if (input.silentPipe)
-    return notConverted("a named pipe through which nothing came for a second",
-                        makeVerdict(VerdictState::unreadable, to,
-                                    "It is a named pipe through which nothing came for a second. Write the file "
-                                    "into it first, or name the file itself."));
-  if (input.isFolder)
-    return notConverted("it is a folder, not a file",
-                        makeVerdict(VerdictState::unreadable, to, "It is a folder, not a file (it became one during the run)."));
+  if (input.tooLarge) return stoppedBy(StopCheck::inputTooLarge);
+  if (input.silentPipe) return stoppedBy(StopCheck::silentPipe);
+  if (input.isFolder) return stoppedBy(StopCheck::inputIsFolder);
   if (input.error != 0) {
-    // In kelbar-inspect's words: why the file did not open, or why a read failed.
-    const std::string reason(errorMessage(input.openFailed ? openFailureCondition(input.error)
-                                                           : readFailureCondition(input.error)));
-    return notConverted(reason, makeVerdict(VerdictState::unreadable, to, "It could not be read: " + reason + "."));
+    FileOutcome f = stoppedBy(StopCheck::inputUnreadable, input.error);
+    f.openFailed = input.openFailed;
+    return f;
   }
   return std::nullopt;
 }
@@ -200,27 +184,22 @@ std::optional<FileOutcome> FileStep::existingOutput(const Bytes& expected, const
   FileBytes there = disk_.readWholeFile(outputPath_, wholeFileLimit);
   // A link to nothing reaches no file, but takes the name all the same.
   if (there.error != 0 && notFound(there.error) && disk_.isLinkToNothing(outputPath_))
-    return inTheWay("is a link to nothing");
+    return inTheWay(holding(Obstacle::What::linkToNothing));
   // A file where a folder of the path goes is met, with its real reason, when the folder is made.
   if (there.error != 0 && (notFound(there.error) || notAFolder(there.error))) return std::nullopt;
   if (there.identity && inputIdentity && *there.identity == *inputIdentity)
-    return outputFailed(" is the input itself", ": convert it into another folder.");
-  if (there.isFolder) return inTheWay("is a folder");
-  if (!there.notAFile.empty()) return inTheWay("is " + there.notAFile);
-  if (there.error != 0)
-    return inTheWay("could not be read: " + systemReason(there.error));
-  if (there.tooLarge) return inTheWay("is larger than any weather file");
+    return stoppedBy(StopCheck::outputIsInput);
+  if (there.isFolder) return inTheWay(holding(Obstacle::What::folder));
+  if (!there.notAFile.empty()) return inTheWay(holding(Obstacle::What::notAFile, there.notAFile));
+  if (there.error != 0) return inTheWay(holding(Obstacle::What::unreadable), there.error);
+  if (there.tooLarge) return inTheWay(holding(Obstacle::What::tooLarge));
   if (sameBytes(there.bytes, expected)) return alreadyThere();
-  return inTheWay(whatIsThere(there.bytes, target_.to, bodies));
+  return inTheWay(otherBytes(there.bytes, target_.to, bodies));
 }
 
 FileOutcome FileStep::alreadyThere() {
   FileOutcome o = o_;
   o.kind = OutcomeKind::alreadyThere;
-  o.verdict = makeVerdict(VerdictState::alreadyThere, target_.to,
-                          "Already there: " + shownOutput_ + " holds this file in " + layoutNumber(target_.to) +
-                              ", byte for byte as this run would write it; left as it is.",
-                          verdict_.from);
   return o;
 }
 
@@ -231,19 +210,16 @@ std::optional<FileOutcome> FileStep::writeOutput(const Bytes& expected) {
   if (const int error = makeFolders(below); error != 0) return *folderFailure_;
   const Temporary written = disk_.writeTemporary(folder, expected);
   if (written.error != 0)
-    return outputFailed(" could not be written: " + systemReason(written.error), ".", written.error);
+    return writeFailed(StopCheck::notWritten, written.error);
 
-  FileBytes back = disk_.readWholeFile(written.path, wholeFileLimit);
-  std::string problem;
-  if (back.error != 0 || back.tooLarge)
-    problem = back.error != 0 ? "it could not be read back: " + systemReason(back.error) : "it grew on the disk";
-  else if (!sameBytes(back.bytes, expected))
-    problem = "the bytes read back differ from those written";
+  const FileBytes back = disk_.readWholeFile(written.path, wholeFileLimit);
   // Byte for byte the bytes checked as kelbar's (the converter's output checked above, or the input
   // found to be exactly them), so they are those too: no identification of them again.
-  if (!problem.empty()) {
+  if (back.error != 0 || back.tooLarge || !sameBytes(back.bytes, expected)) {
     disk_.removeTemporary(written.path);
-    return failed("the output failed its check (" + problem + ")", ", so it was removed. Please report this file.");
+    FileOutcome f = back.error != 0 ? stoppedBy(StopCheck::readBackFailed, back.error) : stoppedBy(StopCheck::readBackFailed);
+    f.readBack = back.error != 0 ? ReadBack::unreadable : back.tooLarge ? ReadBack::grew : ReadBack::differs;
+    return f;
   }
   temporary_ = written.path;
   return std::nullopt;
@@ -257,7 +233,7 @@ std::optional<FileOutcome> FileStep::nameOutput() {
   if (error == 0) return std::nullopt;
   if (!existsError(error)) {
     disk_.removeTemporary(temporary);
-    return outputFailed(" could not be named: " + systemReason(error), ".", error);
+    return writeFailed(StopCheck::notNamed, error);
   }
   // Another run (or program) took the name meanwhile: done when it wrote these very bytes.
   const FileBytes ours = disk_.readWholeFile(temporary, wholeFileLimit);
@@ -265,7 +241,7 @@ std::optional<FileOutcome> FileStep::nameOutput() {
   const FileBytes now = disk_.readWholeFile(outputPath_, wholeFileLimit);
   if (ours.error == 0 && !ours.tooLarge && now.error == 0 && !now.tooLarge && sameBytes(now.bytes, ours.bytes))
     return alreadyThere();
-  return outputFailed(" appeared while it was converted", ": it was left as it is.");
+  return stoppedBy(StopCheck::appeared);
 }
 
 // Each folder on the way to the output, below the output folder, from the top down.
@@ -282,18 +258,22 @@ int FileStep::makeFolders(const std::string& below) {
 }
 
 FileOutcome FileStep::folderNotMade(const std::string& folder, int error) {
-  return failed("its folder " + shownName(folder) + " could not be made: " + systemReason(error), ".", error);
+  FileOutcome f = writeFailed(StopCheck::folderNotMade, error);
+  f.folder = folder;
+  return f;
 }
 
 FileOutcome FileStep::folderIsAFile(const std::string& folder) {
-  return failed("its folder " + shownName(folder) + " is a file, not a folder", ": move it away.");
+  FileOutcome f = stoppedBy(StopCheck::folderIsAFile);
+  f.folder = folder;
+  return f;
 }
 
 // What the run would do, once the folders on the way are seen to be folders or missing (the run
 // would make those); what only a write can tell (a full disk, a folder that may not be written) is not.
 // A folder that cannot be seen (one on the way may not be entered) is said as the run would say it,
 // which could not make it.
-FileOutcome FileStep::planned(bool copy, const std::string& notExact) {
+FileOutcome FileStep::planned(bool copy) {
   const std::string below = folderAndName(output_).first;
   for (std::size_t end = 0; !below.empty() && end != std::string::npos;) {
     end = below.find(platform::pathSeparators[0], end + 1);
@@ -306,30 +286,16 @@ FileOutcome FileStep::planned(bool copy, const std::string& notExact) {
   }
   FileOutcome o = o_;
   o.kind = copy ? OutcomeKind::wouldCopy : OutcomeKind::wouldConvert;
-  o.verdict = verdict_;  // "ready to convert", or "already in layout N: it would be copied unchanged"
-  if (!copy && !notExact.empty())
-    o.verdict = readyAgainVerdict(target_.to, notExact);
   return o;
 }
 
-FileOutcome FileStep::finished(bool copy, const std::string& notExact) {
+FileOutcome FileStep::finished(bool copy) {
   FileOutcome o = o_;
   o.kind = copy ? OutcomeKind::copied : OutcomeKind::converted;
-  if (copy)
-    o.verdict = verdict_;
-  else if (!notExact.empty())
-    o.verdict = rewrittenVerdict(target_.to, shownOutput_, notExact);
-  else
-    o.verdict = convertedVerdict(verdict_, target_.to, shownOutput_);
   return o;
 }
 
-FileOutcome keptChangingOutcome(int to) {
-  return notConverted("being written by another program: not converted, run again when it is done",
-                      makeVerdict(VerdictState::failed, to,
-                                  "It is being written by another program, so it was not converted. Run the same "
-                                  "command again once that program is done with it."));
-}
+FileOutcome keptChangingOutcome(int to) { return notConverted(StopCheck::keptChanging, to); }
 
 FileOutcome convertFile(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target) {
   for (unsigned attempt = 1;; ++attempt) {
@@ -346,21 +312,12 @@ FileOutcome convertFile(BatchDisk& disk, const std::string& path, const std::str
 }
 
 FileOutcome clashOutcome(const std::string& output, const std::string& otherInput) {
-  FileOutcome o = notConverted("not converted: its output " + shownName(output) + " is that of " + shownName(otherInput),
-                               {});
-  o.verdict = makeVerdict(VerdictState::failed, 0,
-                          "Its output name " + shownName(output) + " is also that of " + shownName(otherInput) +
-                              ", which came first. Convert it into another folder.");
+  FileOutcome o = notConverted(StopCheck::clash, 0);
   o.outputShown = output;
+  o.otherInput = otherInput;
   return o;
 }
 
-FileOutcome notStartedOutcome() {
-  FileOutcome o;
-  o.kind = OutcomeKind::notStarted;
-  o.verdict = makeVerdict(VerdictState::failed, 0,
-                          "Not started: the disk was full. Make room, then run the same command again.");
-  return o;
-}
+FileOutcome notStartedOutcome() { return FileOutcome{}; }
 
 }  // namespace kelbar::batch

@@ -43,12 +43,12 @@ class FileStep {
 
  private:
   FileOutcome decide(FileBytes input);
-  // Not converted for what failed, said as the reason and, capitalised, to begin the verdict's sentence.
-  FileOutcome failed(const std::string& what, std::string_view next, int error = 0);
-  // The same for what befell the output, whose name begins both, as it is.
-  FileOutcome outputFailed(const std::string& what, std::string_view next, int error = 0);
-  FileOutcome failedWith(const std::string& reason, const std::string& sentence, int error);
-  FileOutcome inTheWay(const std::string& what);
+  // Not converted, stopped by the check, with what is known so far; with the system's error and its
+  // text, taken here at the disk's edge; for a write, whose full disk stops the run.
+  FileOutcome stoppedBy(StopCheck check) const;
+  FileOutcome stoppedBy(StopCheck check, int error) const;
+  FileOutcome writeFailed(StopCheck check, int error) const;
+  FileOutcome inTheWay(Obstacle obstacle, int error = 0) const;
   std::optional<FileOutcome> unreadable(const FileBytes& input);
   std::optional<FileOutcome> existingOutput(const std::vector<std::byte>& expected, const std::string& bodies,
                                             const std::optional<FileIdentity>& inputIdentity);
@@ -58,8 +58,8 @@ class FileStep {
   int makeFolders(const std::string& below);
   FileOutcome folderIsAFile(const std::string& folder);
   FileOutcome folderNotMade(const std::string& folder, int error);
-  FileOutcome planned(bool copy, const std::string& notExact);
-  FileOutcome finished(bool copy, const std::string& notExact);
+  FileOutcome planned(bool copy);
+  FileOutcome finished(bool copy);
   StepState finish();
 
   BatchDisk& disk_;
@@ -67,9 +67,7 @@ class FileStep {
   const OutputTarget& target_;
   const std::string& output_;
   const std::string outputPath_;
-  const std::string shownOutput_;
-  Verdict verdict_;
-  FileOutcome o_;  // what is known so far: header, input layout, output name
+  FileOutcome o_;  // what is known so far: the layout chosen, the input's findings, the output name
   std::optional<FileOutcome> folderFailure_;
   // What the step ends with, and the output written and checked under its temporary name, still to
   // be named.

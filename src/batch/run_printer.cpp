@@ -15,7 +15,7 @@ constexpr auto progressInterval = std::chrono::milliseconds(200);
 }  // namespace
 
 void RunCounts::add(const FileOutcome& o) {
-  if (!o.deviceNameNote.empty()) ++deviceNames;
+  if (!deviceNameNote(o).empty()) ++deviceNames;
   switch (o.kind) {
     case OutcomeKind::converted:
     case OutcomeKind::wouldConvert: ++converted; break;
@@ -74,13 +74,13 @@ void RunPrinter::file(const std::string& path, const FileOutcome& o) {
   diskFull_ = diskFull_ || o.stopsRun;
   if (o.kind == OutcomeKind::notConverted) {
     eraseProgress();
-    text_.err(shownName(path) + ": " + o.reason + "\n");
+    text_.err(shownName(path) + ": " + outcomeReason(o) + "\n");
   }
   if (dryRun_ && !quiet_ && outWritten_)
     if (const std::string plan = planLine(path, o, to_); !plan.empty()) outWritten_ = text_.out(plan + "\n");
-  if (!o.deviceNameNote.empty()) {
+  if (const std::string note = deviceNameNote(o); !note.empty()) {
     eraseProgress();
-    text_.err(o.deviceNameNote + "\n");
+    text_.err(note + "\n");
   }
 }
 

@@ -72,8 +72,9 @@ std::string escapedText(std::string_view bytes) {
   return text;
 }
 
-HeaderTexts headerTexts(const WeatherRecord& first) {
-  const HeaderSummaryValues v = headerSummaryValues(first);
+HeaderTexts headerTexts(const WeatherRecord& first) { return headerTexts(headerSummaryValues(first)); }
+
+HeaderTexts headerTexts(const HeaderSummaryValues& v) {
   std::string nameBytes;
   for (const std::int32_t word : std::span(v.nameAndYear).first(5)) nameBytes += integerBytes(word);
   return {escapedText(nameBytes),

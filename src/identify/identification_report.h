@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "convert/messages.h"
 #include "identify/identification.h"
 
 namespace kelbar {
@@ -22,6 +23,7 @@ struct HeaderTexts {
   std::string name, year, latitude, longitude, timeZone, fileType;
 };
 HeaderTexts headerTexts(const WeatherRecord& first);
+HeaderTexts headerTexts(const HeaderSummaryValues& values);
 
 // The four bytes of a little-endian value, as "38 18 00 00".
 std::string hexBytes(std::int32_t value);

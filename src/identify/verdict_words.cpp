@@ -123,6 +123,11 @@ Verdict tooLargeVerdict(std::uint64_t size) {
 }
 
 Verdict inputVerdict(const Identification& in, int to, std::uint64_t size, std::string_view alreadyAction) {
+  return inputVerdict(findingsOf(in, size), to, alreadyAction);
+}
+
+Verdict inputVerdict(const FileFindings& in, int to, std::string_view alreadyAction) {
+  const std::uint64_t size = in.size;
   if (in.problem != ErrorCondition::none)
     return makeVerdict(VerdictState::unreadable, to,
                    "It could not be read: " + std::string(errorMessage(in.problem)) + ". Choose it again.");
@@ -223,13 +228,6 @@ Verdict downloadVerdict(const CheckedOutput& c, int to, std::string_view outputN
     case StepEnd::kelbarFailed: return failedVerdict(before, to, "kelbar could not convert it: " + oneLine(c.run.report));
   }
   return before;
-}
-
-FailureWords batchStepFailure(const CheckedOutput& c) {
-  if (!c.run.completed())
-    return {"the conversion ended with status " + std::to_string(c.run.status),
-            ". kelbar printed: " + (c.run.report.empty() ? c.run.console : c.run.report)};
-  return {"the output failed its check (it " + c.difference + ")", ". Please report this file."};
 }
 
 }  // namespace kelbar

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "identify/checked_output.h"
+#include "identify/file_outcome.h"
 #include "identify/identification.h"
 
 namespace kelbar {
@@ -39,6 +40,9 @@ Verdict makeVerdict(VerdictState state, int to, std::string sentence, std::optio
 Verdict inputVerdict(const Identification& in, int to, std::uint64_t size,
                      std::string_view alreadyAction = "use it as it is.");
 
+// The same from what identification found of the file, its size among it.
+Verdict inputVerdict(const FileFindings& in, int to, std::string_view alreadyAction = "use it as it is.");
+
 // A file too large to be read at all.
 Verdict tooLargeVerdict(std::uint64_t size);
 
@@ -59,13 +63,13 @@ Verdict failedVerdict(const Verdict& ready, int to, std::string sentence);
 // The page's verdict on a file's end for its download, as outputName; alreadyAction as inputVerdict's.
 Verdict downloadVerdict(const CheckedOutput& end, int to, std::string_view outputName, std::string_view alreadyAction);
 
-// kelbar-batch's words for a whole file's step that gave no output: what failed, which follows
-// "not converted: " on standard error and, capitalised, begins the report's sentence; then the rest of
-// that sentence.
-struct FailureWords {
-  std::string what, next;
-};
-FailureWords batchStepFailure(const CheckedOutput& end);
+// kelbar-batch's words for what became of a file: what follows "PATH: " on standard error for a
+// file not converted ("" for any other); the report's verdict; and for an output whose name
+// Windows takes for a device, "OUTPUT: Windows takes this name for a device: rename it before use",
+// said on standard error and in the report's details ("" for any other).
+std::string outcomeReason(const FileOutcome& outcome);
+Verdict outcomeVerdict(const FileOutcome& outcome);
+std::string deviceNameNote(const FileOutcome& outcome);
 
 // The text with its first letter a capital, as a sentence starts.
 std::string withCapital(std::string text);

@@ -3,26 +3,64 @@
 // written in the files' order as the files end, up to the first write that fails.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "batch/batch_report.h"
 #include "batch/disk_errors.h"
 #include "batch/kept_report.h"
 #include "batch/report_file.h"
+#include "convert/messages.h"
 
 namespace kelbar::batch {
 namespace {
 
+// The header's words as a first record holds them: the weather name's 20 bytes in five words.
+HeaderSummaryValues header(std::string_view name, std::string_view fileType) {
+  HeaderSummaryValues v{};
+  for (std::size_t i = 0; i < 20; ++i) {
+    const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(i < name.size() ? name[i] : ' '));
+    v.nameAndYear[i / 4] = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.nameAndYear[i / 4]) | byte << (8 * (i % 4)));
+  }
+  v.nameAndYear[5] = 1987;
+  v.latitude = -44.12f;
+  v.longitude = 123.22f;
+  v.timeZone = -8;
+  v.fileType = fileType;
+  return v;
+}
+
 TEST(BatchReport, CellsThatAFormulaOrAQuoteWouldBreak) {
   FileOutcome o;
   o.kind = OutcomeKind::converted;
-  o.inputLayout = 4;
-  o.verdict = {VerdictState::converted, "Converted", "Said \"so\", plainly", {}, {}};
+  o.to = 4;
+  o.input = FileFindings{};
+  o.input->wholeLayout = LayoutType::lahey;
+  o.input->header = header("  @SITE, OR", "60-bit, Solar Data on File");
+  o.step.notExact = "has \"so\", plainly";
   o.outputShown = "out/=HYPERLINK(1).wth";
-  o.header = HeaderTexts{"  @SITE, OR  ", "1987", "-44.12", "123.22", "-8", "60-bit, Solar Data on File"};
   EXPECT_EQ(csvRow("=HYPERLINK(1).wth", o),
-            "'=HYPERLINK(1).wth,4 Lahey,Converted,\"Said \"\"so\"\", plainly\",out/=HYPERLINK(1).wth,"
+            "'=HYPERLINK(1).wth,4 Lahey,Converted,\"It was in layout 4 but has \"\"so\"\", plainly: converted as "
+            "out/=HYPERLINK(1).wth \xC2\xB7 checked: layout 4, 24 whole records.\",out/=HYPERLINK(1).wth,"
             "\"'@SITE, OR\",1987,-44.12,123.22,-8,\"60-bit, Solar Data on File\"\r\n");
+}
+
+// Cell k (from 0) of a row, its quotes undone: a comma between quotes is the cell's.
+std::string cell(const std::string& row, int k) {
+  std::string text;
+  bool quoted = false;
+  for (std::size_t i = 0; i < row.size() && row[i] != '\r'; ++i) {
+    if (row[i] == '"') {
+      if (quoted && i + 1 < row.size() && row[i + 1] == '"') {
+        if (k == 0) text += '"';
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+    } else if (row[i] == ',' && !quoted) {
+      if (k-- == 0) return text;
+    } else if (k == 0) {
+      text += row[i];
+    }
+  }
+  return text;
 }
 
 // The Output file cell names the file that holds the input in the layout: one this run wrote, one
@@ -44,12 +82,9 @@ TEST(BatchReport, TheOutputCellOfEachEnd) {
   for (const Row& r : rows) {
     FileOutcome o;
     o.kind = r.kind;
-    o.verdict = {VerdictState::converted, "Badge", "Details.", {}, {}};
+    o.to = 3;
     o.outputShown = "out/a.wth";
-    std::istringstream line(csvRow("in/a.wth", o));
-    std::string cell;
-    for (int k = 0; k < 5; ++k) std::getline(line, cell, ',');
-    EXPECT_EQ(cell, r.named ? "out/a.wth" : "") << r.what;
+    EXPECT_EQ(cell(csvRow("in/a.wth", o), 4), r.named ? "out/a.wth" : "") << r.what;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "batch/system_disk.h"
 #include "end_to_end/weather_files.h"
 #include "frame/system_errors.h"
+#include "identify/verdict_words.h"
 
 namespace kelbar::batch {
 namespace {
@@ -147,12 +148,12 @@ TEST(ConvertFile, EveryWayAFileEnds) {
     c.arrange(disk);
     const FileOutcome o = convertFile(disk, in, c.output, OutputTarget{3, "out"});
     EXPECT_EQ(o.kind, c.kind) << c.what;
-    EXPECT_EQ(o.reason, c.reason) << c.what;
+    EXPECT_EQ(outcomeReason(o), c.reason) << c.what;
     if (const std::string failed = "not converted: "; c.reason.rfind(failed, 0) == 0) {
       // What failed begins the sentence: a name that begins it as it is, a word capitalised.
       const std::string what = c.reason.substr(failed.size());
       const bool named = what.rfind(out, 0) == 0 || what.rfind(subOut, 0) == 0;
-      EXPECT_EQ(o.verdict.sentence.substr(0, what.size()), named ? what : withCapital(what)) << c.what;
+      EXPECT_EQ(outcomeVerdict(o).sentence.substr(0, what.size()), named ? what : withCapital(what)) << c.what;
     }
     const std::string outputPath = joinedPath("out", c.output);
     const auto there = disk.files.find(outputPath);
@@ -180,7 +181,7 @@ TEST(ConvertFile, AConvertersFaultIsNeverNamed) {
   OutputTarget target{3, "out"};
   target.convert = faultyConversion;
   const FileOutcome o = convertFile(disk, in, "x.wth", target);
-  EXPECT_EQ(o.reason, "not converted: the output failed its check (it holds other weather data than the input)");
+  EXPECT_EQ(outcomeReason(o), "not converted: the output failed its check (it holds other weather data than the input)");
   EXPECT_TRUE(disk.files.count(out) == 0 && disk.temporariesWritten == 0) << "nothing written";
 }
 
@@ -200,7 +201,7 @@ TEST(ConvertFile, ADryRunEndsBeforeTheFirstWrite) {
                                  : c.kind == OutcomeKind::copied    ? OutcomeKind::wouldCopy
                                                                     : c.kind;
     EXPECT_EQ(o.kind, expected) << c.what;
-    EXPECT_EQ(o.reason, expected == OutcomeKind::notConverted ? c.reason : "") << c.what;
+    EXPECT_EQ(outcomeReason(o), expected == OutcomeKind::notConverted ? c.reason : "") << c.what;
     EXPECT_TRUE(disk.files == files && disk.folders == folders) << c.what << ": nothing written";
     EXPECT_EQ(disk.temporariesWritten, 0u) << c.what;
   }
@@ -220,19 +221,19 @@ TEST(ConvertFile, WhatADryRunsReportSays) {
   const OutputTarget dry{3, "out", true};
   disk.files[in] = bytesOf(framed(1));
   const FileOutcome convert = convertFile(disk, in, "x.wth", dry);
-  EXPECT_EQ(convert.verdict.badge, "Ready");
-  EXPECT_EQ(convert.verdict.sentence, "Layout 1 (Liant/RM), 24 whole records: ready to convert.");
-  EXPECT_EQ(convert.inputLayout, 1);
+  EXPECT_EQ(outcomeVerdict(convert).badge, "Ready");
+  EXPECT_EQ(outcomeVerdict(convert).sentence, "Layout 1 (Liant/RM), 24 whole records: ready to convert.");
+  EXPECT_EQ(convert.input->wholeLayout, LayoutType::liantRm);
   disk.files[in] = bytesOf(three);
   const FileOutcome copy = convertFile(disk, in, "x.wth", dry);
   EXPECT_EQ(copy.kind, OutcomeKind::wouldCopy);
-  EXPECT_EQ(copy.verdict.badge, "Already in layout 3");
-  EXPECT_EQ(copy.verdict.sentence, "It is already in layout 3 (Microsoft): it would be copied unchanged.");
+  EXPECT_EQ(outcomeVerdict(copy).badge, "Already in layout 3");
+  EXPECT_EQ(outcomeVerdict(copy).sentence, "It is already in layout 3 (Microsoft): it would be copied unchanged.");
   disk.files[in] = bytesOf(framed(3, false));
   const FileOutcome again = convertFile(disk, in, "x.wth", dry);
   EXPECT_EQ(again.kind, OutcomeKind::wouldConvert);
-  EXPECT_EQ(again.verdict.badge, "Ready");
-  EXPECT_EQ(again.verdict.sentence,
+  EXPECT_EQ(outcomeVerdict(again).badge, "Ready");
+  EXPECT_EQ(outcomeVerdict(again).sentence,
             "It is in layout 3 but lacks the end marker 82 that ends a layout-3 file, which kelbar writes: ready to "
             "convert.");
 }
@@ -295,8 +296,8 @@ TEST(ConvertFile, ARecentInputIsReadAgainBeforeItsOutputIsNamed) {
         EXPECT_EQ(o.kind, OutcomeKind::converted) << row.what;
         EXPECT_TRUE(disk.files.count(out) && disk.files.at(out) == bytesOf(*row.output)) << row.what;
       } else {
-        EXPECT_EQ(o.reason, "being written by another program: not converted, run again when it is done") << row.what;
-        EXPECT_EQ(o.verdict.badge, "Not converted") << row.what;
+        EXPECT_EQ(outcomeReason(o), "being written by another program: not converted, run again when it is done") << row.what;
+        EXPECT_EQ(outcomeVerdict(o).badge, "Not converted") << row.what;
         EXPECT_EQ(disk.files.count(out), 0u) << row.what;
       }
     }
@@ -308,15 +309,15 @@ TEST(ConvertFile, WhatTheReportSaysOfEachEnd) {
   disk.folders = {"", "in", "out"};
   disk.files[in] = bytesOf(framed(3, false));
   const FileOutcome rewritten = convertFile(disk, in, "x.wth", OutputTarget{3, "out"});
-  EXPECT_EQ(rewritten.verdict.badge, "Converted");
-  EXPECT_EQ(rewritten.verdict.sentence,
+  EXPECT_EQ(outcomeVerdict(rewritten).badge, "Converted");
+  EXPECT_EQ(outcomeVerdict(rewritten).sentence,
             "It was in layout 3 but lacks the end marker 82 that ends a layout-3 file, which kelbar writes: converted as " +
                 out + " \xC2\xB7 checked: layout 3, 24 whole records.");
   const FileOutcome again = convertFile(disk, in, "x.wth", OutputTarget{3, "out"});
   EXPECT_EQ(again.kind, OutcomeKind::alreadyThere);
-  EXPECT_EQ(again.verdict.badge, "Already there") << "not Converted: the summary counts it as already there";
+  EXPECT_EQ(outcomeVerdict(again).badge, "Already there") << "not Converted: the summary counts it as already there";
   EXPECT_EQ(again.outputShown, out);
-  EXPECT_EQ(again.inputLayout, 3);
+  EXPECT_EQ(again.input->wholeLayout, LayoutType::microsoft);
 
   disk.files[in] = bytesOf(framed(1));
   disk.writeErrors["out"] = testing::diskFullError();

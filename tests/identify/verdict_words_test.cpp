@@ -137,9 +137,15 @@ TEST(VerdictWords, EachEndOfTheStep) {
     EXPECT_EQ(v.state, row.state) << row.page;
     EXPECT_EQ(v.sentence, row.page);
     if (row.batchWhat.empty()) continue;
-    const FailureWords words = batchStepFailure(row.end);
-    EXPECT_EQ(words.what, row.batchWhat) << row.page;
-    EXPECT_EQ(words.next, row.batchNext) << row.page;
+    // kelbar-batch's outcome for the same end: what failed, then, as a sentence, what to do.
+    FileOutcome o;
+    o.kind = OutcomeKind::notConverted;
+    o.stop = StopCheck::stepFailed;
+    o.to = 3;
+    o.input = findingsOf(row.end.input, row.end.size);
+    o.step = stepFactsOf(row.end);
+    EXPECT_EQ(outcomeReason(o), "not converted: " + row.batchWhat) << row.page;
+    EXPECT_EQ(outcomeVerdict(o).sentence, withCapital(row.batchWhat) + row.batchNext) << row.page;
   }
 }
 
