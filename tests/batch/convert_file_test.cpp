@@ -7,6 +7,7 @@
 #include <set>
 
 #include "batch/batch_paths.h"
+#include "batch/batch_report.h"
 #include "batch/disk_errors.h"
 #include "batch/file_outcome.h"
 #include "batch/file_step.h"
@@ -301,6 +302,27 @@ TEST(ConvertFile, ARecentInputIsReadAgainBeforeItsOutputIsNamed) {
         EXPECT_EQ(disk.files.count(out), 0u) << row.what;
       }
     }
+  }
+}
+
+// The report gives a header wherever the first record was read whole: in a damaged file that fails
+// past it too, never in one that fails in it.
+TEST(ConvertFile, TheHeaderOfADamagedFile) {
+  const struct {
+    const char* what;
+    std::string input;
+    bool header;
+  } rows[] = {{"whole", framed(1), true},
+              {"cut in record 17", framed(1).substr(0, 100000), true},
+              {"cut in record 2", framed(1).substr(0, 9000), true},
+              {"cut in record 1", framed(1).substr(0, 3000), false}};
+  for (const auto& row : rows) {
+    MemoryDisk disk;
+    disk.folders = {"", "in", "out"};
+    disk.files[in] = bytesOf(row.input);
+    const FileOutcome o = convertFile(disk, in, "x.wth", OutputTarget{3, "out", true});
+    const std::string csv = csvRow(in, o);
+    EXPECT_EQ(!csv.ends_with(",,,,,,\r\n"), row.header) << row.what << ": " << csv;
   }
 }
 

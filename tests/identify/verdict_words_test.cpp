@@ -149,5 +149,54 @@ TEST(VerdictWords, EachEndOfTheStep) {
   }
 }
 
+// kelbar-batch's words for what its disk met that the fake disk's runs leave unsaid: the reason on
+// standard error and the report's sentence, from the facts alone.
+TEST(VerdictWords, WhatKelbarBatchSaysOfItsDisk) {
+  FileOutcome whole;
+  whole.to = 3;
+  whole.input = FileFindings{};
+  whole.input->wholeLayout = LayoutType::liantRm;
+  whole.outputShown = "out/x.wth";
+  const auto with = [&](OutcomeKind kind, StopCheck stop, auto set) {
+    FileOutcome o = whole;
+    o.kind = kind;
+    o.stop = stop;
+    set(o);
+    return o;
+  };
+  const auto nothing = [](FileOutcome&) {};
+  const struct {
+    FileOutcome outcome;
+    std::string reason, sentence;
+  } rows[] = {
+      {with(OutcomeKind::notConverted, StopCheck::readBackFailed,
+            [](FileOutcome& o) {
+              o.readBack = ReadBack::unreadable;
+              o.errorText = "Input/output error";
+            }),
+       "not converted: the output failed its check (it could not be read back: Input/output error)",
+       "The output failed its check (it could not be read back: Input/output error), so it was removed. Please "
+       "report this file."},
+      {with(OutcomeKind::notConverted, StopCheck::readBackFailed, [](FileOutcome& o) { o.readBack = ReadBack::grew; }),
+       "not converted: the output failed its check (it grew on the disk)",
+       "The output failed its check (it grew on the disk), so it was removed. Please report this file."},
+      {with(OutcomeKind::notConverted, StopCheck::inTheWay,
+            [](FileOutcome& o) { o.obstacle.what = Obstacle::What::tooLarge; }),
+       "not converted: out/x.wth is in the way: it is larger than any weather file",
+       "out/x.wth is in the way: it is larger than any weather file. It was left as it is: move it away, then run "
+       "the same command again."},
+      {with(OutcomeKind::notConverted, StopCheck::inputIsFolder, nothing), "it is a folder, not a file",
+       "It is a folder, not a file (it became one during the run)."},
+      {with(OutcomeKind::alreadyThere, StopCheck::none, nothing), "",
+       "Already there: out/x.wth holds this file in layout 3, byte for byte as this run would write it; left as it "
+       "is."},
+      {FileOutcome{}, "", "Not started: the disk was full. Make room, then run the same command again."},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(outcomeReason(row.outcome), row.reason) << row.sentence;
+    EXPECT_EQ(outcomeVerdict(row.outcome).sentence, row.sentence);
+  }
+}
+
 }  // namespace
 }  // namespace kelbar
