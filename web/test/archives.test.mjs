@@ -14,14 +14,9 @@ import { unzipSync, zipSync } from 'fflate';
 
 import { openPage, pagePath } from './browser.mjs';
 import { rawZip } from './zips.mjs';
-import { add, browserAndServer, cli, convertButton, convertTo, download, downloadLink, file, marked, row, rows, sample,
+import { browser, server } from './session.mjs';
+import { add, cli, convertButton, convertTo, download, downloadLink, file, marked, row, rows, sample,
   scratch, settled, status, verdictTable } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 const zip = (entries) => rawZip(entries.map(([name, data]) => ({ name: Buffer.from(name), data })));
 const unzipped = (got) => unzipSync(new Uint8Array(got.bytes));

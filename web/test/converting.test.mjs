@@ -7,14 +7,9 @@ import { describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, cli, convertTo, cut13, download, downloadLink, file, layoutChoice, row, sample, settled, status,
+import { browser, server } from './session.mjs';
+import { add, cli, convertTo, cut13, download, downloadLink, file, layoutChoice, row, sample, settled, status,
   strayRequests } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 describe('converting', () => {
   test('one summary, focus on Download, results cleared by any change, and a CSV report', async () => {

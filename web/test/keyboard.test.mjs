@@ -8,13 +8,8 @@ import { test } from 'node:test';
 import { unzipSync } from 'fflate';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, cli, convertTo, downloadLink, file, marked, rows, sample, scratch, settled, status } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
+import { browser, server } from './session.mjs';
+import { add, cli, convertTo, downloadLink, file, marked, rows, sample, scratch, settled, status } from './steps.mjs';
 
 // Two frames: the browser's scroll to the focused control, and any of the page's after it.
 const drawn = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));

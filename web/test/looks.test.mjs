@@ -10,17 +10,12 @@ import { pathToFileURL } from 'node:url';
 import { zipSync } from 'fflate';
 
 import { openPage, pagePath } from './browser.mjs';
-import { add, browserAndServer, cli, convertTo, cut13, downloadLink, file, layoutChoice, marked, row, rows, sample,
+import { browser, server } from './session.mjs';
+import { add, cli, convertTo, cut13, downloadLink, file, layoutChoice, marked, row, rows, sample,
   strayRequests } from './steps.mjs';
 
 const axeSource = readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
 const shots = dirname(pagePath);
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 describe('looks and access', () => {
   for (const origin of ['http', 'file']) {

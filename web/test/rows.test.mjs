@@ -6,13 +6,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, convertTo, cut13, file, layoutChoice, row, rows, sample, settled } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
+import { browser, server } from './session.mjs';
+import { add, convertTo, cut13, file, layoutChoice, row, rows, sample, settled } from './steps.mjs';
 
 // Each row as drawn, with whether what kelbar said is shown.
 const drawn = (page) => rows(page).evaluateAll((trs) => trs.map((tr) => ({

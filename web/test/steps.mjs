@@ -73,7 +73,8 @@ export const strayRequests = (requests, pageUrl) => requests.filter((url) => url
 export const removeScratch = () => rmSync(scratch, { recursive: true, force: true });
 
 // A browser and the page's server for a test file's tests: started before the first, handed to
-// take, and closed after the last, the scratch folder removed with cleanUp.
+// take, and closed after the last, the scratch folder removed with cleanUp. A test file imports
+// them from session.mjs instead; this stays only for files written before it.
 export function browserAndServer(take, cleanUp = removeScratch) {
   let browser, server;
   before(async () => {

@@ -8,14 +8,9 @@ import { gzipSync } from 'node:zlib';
 import { describe, test } from 'node:test';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, cli, convertTo, cut13, download, file, marked, row, rows, sample, scratch, settled, status,
+import { browser, server } from './session.mjs';
+import { add, cli, convertTo, cut13, download, file, marked, row, rows, sample, scratch, settled, status,
   verdictTable } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 describe('one verdict per file, in plain words', () => {
   test('each kind of file gets its badge, its sentence with the next step, and its header when record 1 is whole', async () => {
