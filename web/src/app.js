@@ -59,7 +59,8 @@ function refresh(message) {
   $('list').hidden = count === 0;
   $('clear').hidden = count === 0;
   $('report').hidden = count === 0;
-  $('tally').textContent = count ? `${plural(count, 'file')}: ${summaryText(list.map((r) => r.verdict))}` : '';
+  const files = list.reduce((n, r) => n + (r.verdict.count ?? 1), 0);  // a row of an archive's entries left out counts them all
+  $('tally').textContent = count ? `${plural(files, 'file')}: ${summaryText(list.map((r) => r.verdict))}` : '';
   const pending = results ? list.filter((r) => results.pending(r)) : list;
   const anyDone = results?.done ?? false;
   const blocked = convertBlocked(pending.map((r) => r.before), to, anyDone);

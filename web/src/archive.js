@@ -26,14 +26,37 @@ export const nameRefusal = (path) => (/[\u0000-\u001f\u007f-\u009f]/.test(path)
 // entryRefusal, which judges the path as stored.
 export const unpackedPath = (path) => path.split('/').filter((part) => part !== '' && part !== '.').join('/');
 
+// Why an entry is refused for its path, whatever it holds, or ''.
+function pathRefusal(path) {
+  if (nameRefusal(path)) return nameRefusal(path);
+  if (/^([\\/]|[A-Za-z]:)/.test(path)) return `"${path}" is an absolute path, which could be written anywhere; it is not opened.`;
+  if (path.split(/[\\/]/).includes('..')) return `"${path}" points outside the archive's folder; it is not opened.`;
+  return '';
+}
+
 // Why an entry is not taken, or '' when it is.
 export function entryRefusal(path, sizeLimit, size) {
-  if (nameRefusal(path)) return nameRefusal(path);
-  const parts = path.split(/[\\/]/);
-  if (/^([\\/]|[A-Za-z]:)/.test(path)) return `"${path}" is an absolute path, which could be written anywhere; it is not opened.`;
-  if (parts.includes('..')) return `"${path}" points outside the archive's folder; it is not opened.`;
+  if (pathRefusal(path)) return pathRefusal(path);
   if (/\.zip$/i.test(path)) return nestedRefusal(path);
   if (size > sizeLimit) return `"${path}" is far larger than a weather file, so it was not unpacked.`;
+  return '';
+}
+
+// The compression methods of zip entries by their numbers, as unpackers name them.
+const methodNames = { 1: 'Shrink', 2: 'Reduce', 3: 'Reduce', 4: 'Reduce', 5: 'Reduce', 6: 'Implode', 9: 'Deflate64', 10: 'PKWARE DCL Implode',
+  12: 'BZip2', 14: 'LZMA', 18: 'IBM TERSE', 19: 'IBM LZ77', 93: 'Zstandard', 94: 'MP3', 95: 'XZ', 96: 'JPEG', 97: 'WavPack', 98: 'PPMd' };
+export const methodName = (method) => methodNames[method] ?? `method ${method}`;
+
+// The kinds of entry that are left out of the list as a whole, each said once for its archive:
+// entries not weather files (notWeather, found once unpacked), far larger than one (large),
+// encrypted, compressed in a way this page cannot unpack ("method:BZip2"), or archives themselves
+// (nested). An entry refused for its name stays a row of its own, as a weather file may be.
+export function leftOutKind(path, sizeLimit, { flags, method, size }) {
+  if (pathRefusal(path)) return '';
+  if (/\.zip$/i.test(path)) return 'nested';
+  if (size > sizeLimit) return 'large';
+  if (flags & 1) return 'encrypted';
+  if (method !== 0 && method !== 8) return `method:${methodName(method)}`;
   return '';
 }
 
@@ -114,7 +137,7 @@ async function localEntries(blob) {
 // { path, storedAs: the path as stored when it differs, size, crc, method, storedAt, packed, bytes }
 // (storedAt, packed: where the entry's bytes as stored lie in the archive; bytes: those bytes, read,
 // good until the next entry is asked for; method 0 or 8), or
-// { path, refusal }; last, for a damaged archive, { damaged: files read }. part of parts: only that
+// { path, refusal }, or { path, leftOut: its kind (leftOutKind) }; last, for a damaged archive, { damaged: files read }. part of parts: only that
 // share of the entries, one run of them, so that several workers can read one archive side by
 // side; a damaged archive is read by part 0 alone. progress(fraction of the share done) is called
 // before each read from the archive.
@@ -149,9 +172,11 @@ export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1, prog
       if (raw.endsWith('/')) continue;
       ++files;
       const path = unpackedPath(raw);
-      let refusal = entryRefusal(raw, sizeLimit, e.size);
-      if (!refusal && e.flags & 1) refusal = `"${path}" is encrypted; unpack it with its password first.`;
-      if (!refusal && e.method !== 0 && e.method !== 8) refusal = `"${path}" is compressed in a way this page cannot unpack; unpack the archive first.`;
+      const kind = leftOutKind(raw, sizeLimit, e), refusal = kind ? '' : entryRefusal(raw, sizeLimit, e.size);
+      if (kind) {
+        yield { path: shown(raw), leftOut: kind };
+        continue;
+      }
       if (refusal) {
         yield { path: shown(raw), refusal };
         continue;
