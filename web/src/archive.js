@@ -82,7 +82,9 @@ const bytesOf = async (blob, from, to) => new Uint8Array(await blob.slice(from, 
 
 // The central directory's entries: [{ name, flags, method, crc, size, packed, at }]. Throws when
 // it cannot be read: the archive is cut short (the directory is at its end) or damaged.
-async function centralDirectory(blob) {
+// Only the entries of part of parts are made (a run of them: see archiveEntries), so that workers
+// reading shares of one archive do not each hold every entry of it.
+async function centralDirectory(blob, part = 0, parts = 1) {
   const tailAt = Math.max(0, blob.size - 65557);
   const tail = await bytesOf(blob, tailAt, blob.size);
   const tv = new DataView(tail.buffer);
@@ -98,9 +100,14 @@ async function centralDirectory(blob) {
   const dir = await bytesOf(blob, offset, offset + size);
   const v = new DataView(dir.buffer);
   const entries = [];
+  const first = Math.floor((count * part) / parts), past = Math.floor((count * (part + 1)) / parts);
   for (let at = 0, n = 0; n < count; ++n) {
     if (at + 46 > dir.length || u32(v, at) !== 0x02014b50) throw new Error('bad central directory');
     const nameLength = u16(v, at + 28), extraLength = u16(v, at + 30), commentLength = u16(v, at + 32);
+    if (n < first || n >= past) {
+      at += 46 + nameLength + extraLength + commentLength;
+      continue;
+    }
     const e = { flags: u16(v, at + 8), method: u16(v, at + 10), crc: u32(v, at + 16), packed: u32(v, at + 20), size: u32(v, at + 24),
       at: u32(v, at + 42), name: entryName(dir.subarray(at + 46, at + 46 + nameLength)) };
     // Zip64 sizes and offset, for the fields that say 0xFFFFFFFF, in this order.
@@ -137,21 +144,19 @@ async function localEntries(blob) {
 // { path, storedAs: the path as stored when it differs, size, crc, method, storedAt, packed, bytes }
 // (storedAt, packed: where the entry's bytes as stored lie in the archive; bytes: those bytes, read,
 // good until the next entry is asked for; method 0 or 8), or
-// { path, refusal }, or { path, leftOut: its kind (leftOutKind) }; last, for a damaged archive, { damaged: files read }. part of parts: only that
-// share of the entries, one run of them, so that several workers can read one archive side by
+// { path, refusal }, or { path, leftOut: its kind (leftOutKind) }; last, for a damaged archive,
+// { damaged: files read }. part of parts: only that share of the entries, one run of them, so that several workers can read one archive side by
 // side; a damaged archive is read by part 0 alone. progress(fraction of the share done) is called
 // before each read from the archive.
 export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1, progress = () => {}) {
-  let all, damaged = false;
+  let share, damaged = false;
   try {
-    all = await centralDirectory(blob);
+    share = await centralDirectory(blob, part, parts);
   } catch {
     if (part > 0) return;
-    all = await localEntries(blob);
+    share = await localEntries(blob);
     damaged = true;
   }
-  const first = Math.floor((all.length * part) / parts), end = Math.floor((all.length * (part + 1)) / parts);
-  const share = damaged ? all : all.slice(first, end);
   const start = share[0]?.at ?? 0, span = Math.max(1, (share.at(-1)?.at ?? 0) + (share.at(-1)?.packed ?? 0) - start);
   // The archive is read a few megabytes at a time: entries follow each other in it. An entry's
   // bytes are done with before the next entry is asked for, so a window's memory is given back when
