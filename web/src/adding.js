@@ -13,6 +13,7 @@ const newReading = () => ({
   cancels: [],  // one per choice or drop, stopping the workers on its files
   weights: new Map(), read: new Map(),  // id -> bytes; id -> fraction read
   archives: false,  // an archive among them: progress goes in bytes
+  words: '',  // what is being read, in words: "Reading stations.zip (297 MB)…"
   leftOutRows: new Map(),  // "archive id|kind" -> the row of that archive's entries of that kind left out, or null when turned away
 });
 
@@ -26,6 +27,11 @@ export class Adding {
 
   get busy() {
     return this.reading !== null;
+  }
+
+  // What is being read, or '' when nothing is.
+  get words() {
+    return this.reading?.words ?? '';
   }
 
   // files: Files, or { blob, name, unreadable } for the files of a dropped folder.
@@ -55,7 +61,12 @@ export class Adding {
       this.#showProgress();
     }));
     if (files.length === 0) this.#inspected(null, { files: [] });
-    else page.refresh(`Reading ${plural(reading.total, 'file')}…`);
+    else {
+      // What is read, by name when it is one file (an archive, most often), and how large.
+      const one = reading.total === 1 ? files[0] : null, bytes = [...reading.weights.values()].reduce((n, w) => n + w, 0);
+      reading.words = `Reading ${one ? one.name : plural(reading.total, 'file')} (${sizeText(Math.round(bytes))})…`;
+      page.refresh(reading.words);
+    }
   }
 
   // How far reading is: in files, or in bytes once an archive is among them, whose files are found

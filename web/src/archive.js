@@ -88,8 +88,15 @@ async function centralDirectory(blob, part = 0, parts = 1) {
   const tailAt = Math.max(0, blob.size - 65557);
   const tail = await bytesOf(blob, tailAt, blob.size);
   const tv = new DataView(tail.buffer);
-  let end = -1;
-  for (let at = tail.length - 22; at >= 0 && end < 0; --at) if (u32(tv, at) === 0x06054b50) end = at;
+  // The end record is the first whose comment reaches the archive's end: a comment may hold such a
+  // record itself, which then lies inside the true one's comment. Failing one, the last signature.
+  let end = -1, last = -1;
+  for (let at = 0; at + 22 <= tail.length && end < 0; ++at) {
+    if (u32(tv, at) !== 0x06054b50) continue;
+    last = at;
+    if (at + 22 + u16(tv, at + 20) === tail.length) end = at;
+  }
+  if (end < 0) end = last;
   if (end < 0) throw new Error('no end of central directory');
   let count = u16(tv, end + 10), size = u32(tv, end + 12), offset = u32(tv, end + 16);
   if (end >= 20 && u32(tv, end - 20) === 0x07064b50) {  // zip64
@@ -202,7 +209,7 @@ export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1, prog
   if (damaged) yield { damaged: files };
 }
 
-export const damagedEntry = (path) => `"${path}" is damaged inside the archive: its bytes do not match the archive's check. Copy the archive again from its source.`;
+export const damagedEntry = (path) => `"${path}" is damaged inside the archive: its bytes do not match the archive's checksum. Copy the archive again from its source.`;
 
 export const isArchive = (bytes) => bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 0x03 && bytes[3] === 0x04;
 
