@@ -25,16 +25,20 @@ browserAndServer((b, s) => {
 const shots = process.env.KELBAR_SHOTS ?? join(pagePath, '..');
 mkdirSync(shots, { recursive: true });
 
-// The contrast ratio of two CSS colours "rgb(r, g, b)", as WCAG reckons it.
-function contrast(a, b) {
-  const luminance = (color) => {
-    const [r, g, bl] = color.match(/[\d.]+/g).slice(0, 3).map((v) => {
-      const c = Number(v) / 255;
+// The contrast ratio of a CSS colour ("rgb(r, g, b)" or "rgba(r, g, b, a)") seen over an opaque
+// one, as WCAG reckons it: a colour not wholly opaque is first laid over the other.
+function contrast(front, back) {
+  const [r0, g0, b0] = back.match(/[\d.]+/g).map(Number);
+  const [r1, g1, b1, a = 1] = front.match(/[\d.]+/g).map(Number);
+  const seen = [[r1, r0], [g1, g0], [b1, b0]].map(([f, b]) => f * a + b * (1 - a));
+  const luminance = (rgb) => {
+    const [r, g, b] = rgb.map((v) => {
+      const c = v / 255;
       return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
     });
-    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
   };
-  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  const [x, y] = [luminance(seen), luminance([r0, g0, b0])].sort((p, q) => q - p);
   return (x + 0.05) / (y + 0.05);
 }
 
@@ -43,6 +47,7 @@ const files = () => [file('EUGENE 1987.wth', sample), file('PORTLAND 1987.wth', 
 // touch screen's emulation while it draws.
 const shoot = async (page, name) => {
   const size = page.viewportSize();
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.setViewportSize({ width: size.width, height: await page.evaluate(() => document.documentElement.scrollHeight) });
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: join(shots, name) });
@@ -79,10 +84,13 @@ describe('what a first-time user reads', () => {
         const said = await status(page).textContent();
         assert.equal(said, '2 converted · 1 damaged · 1 not a weather file');
         assert.equal(await page.locator('#tally').textContent(), '4 files in the list');
-        // The verdict column has room: a converted row's sentence takes two lines at most.
+        // The verdict column has room: a converted row's sentence takes two lines at most, a damaged
+        // file's long one three.
         if (width > 600) {
-          const lines = await row(page, 'EUGENE 1987.wth').locator('.verdict p').evaluate((p) => p.getBoundingClientRect().height / parseFloat(getComputedStyle(p).lineHeight));
-          assert.ok(lines <= 2.1, `${lines} lines`);
+          for (const [name, most] of [['EUGENE 1987.wth', 2], ['cut.wth', 3]]) {
+            const lines = await row(page, name).locator('.verdict p').evaluate((p) => p.getBoundingClientRect().height / parseFloat(getComputedStyle(p).lineHeight));
+            assert.ok(lines <= most + 0.1, `${name}: ${lines} lines`);
+          }
         }
         assert.deepEqual(messages, []);
         await context.close();
