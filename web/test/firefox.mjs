@@ -59,6 +59,7 @@ export async function launchFirefox() {
       if (found) resolve(found[1]);
     });
     child.on('exit', (code) => reject(new Error(`firefox ended (${code}) before it listened: ${said}`)));
+    child.on('error', reject);
   });
   const session = await BiDi.connect(`${address}/session`);
   await session.send('session.new', { capabilities: {} });

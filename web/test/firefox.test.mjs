@@ -14,17 +14,20 @@ import { cli, marked, removeScratch, sample, scratch } from './steps.mjs';
 import { rawZip } from './zips.mjs';
 
 const missing = !findFirefox() && process.env.CI !== 'true';
+// Bounds on a Firefox that never starts or never answers, so that such a run fails rather than
+// waits for good; no step is timed against them.
+const bound = { timeout: 300000 };
 let firefox;
 before(async () => {
   if (!missing) firefox = await launchFirefox();
-});
+}, bound);
 after(async () => {
   await firefox?.close();
   removeScratch();
 });
 
 describe('in Firefox', { skip: missing && 'no firefox-esr on PATH' }, () => {
-  test('choose, convert, download: the outputs are kelbar\'s bytes', async () => {
+  test('choose, convert, download: the outputs are kelbar\'s bytes', bound, async () => {
     const tab = await Tab.open(firefox, pathToFileURL(pagePath).href);
     await tab.until('() => document.body.dataset.ready === "true"');
     const chosen = [join(scratch, 'EUGENE.wth'), join(scratch, 'stations.zip')];
