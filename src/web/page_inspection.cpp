@@ -56,13 +56,12 @@ std::string_view stateName(VerdictState state) {
 
 // The verdict on a whole file when its own layout is chosen: put in the download unchanged only
 // when it is kelbar's own bytes, as the conversion then does; otherwise kelbar writes it again, so
-// it is ready to convert, in the words kelbar-batch's dry run uses.
+// it is ready to convert, as kelbar-batch's dry run says.
 Verdict ownLayoutVerdict(const Identification& in, const std::string& bodies, std::uint64_t size) {
   const int own = static_cast<int>(*in.wholeLayout);
   const std::string notExact = differenceFromExact(in, bodies, size, *in.wholeLayout, bodies);
   if (notExact.empty()) return inputVerdict(in, own, size, alreadyInDownload);
-  return makeVerdict(VerdictState::ready, own,
-                     "It is in layout " + std::to_string(own) + " but " + notExact + ": ready to convert.", in.wholeLayout);
+  return readyAgainVerdict(own, notExact);
 }
 
 }  // namespace
