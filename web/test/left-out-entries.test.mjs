@@ -4,6 +4,7 @@
 // files beside them are listed and converted as ever. An archive read by several workers at once
 // still gives one row per kind, its names in the archive's order.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import { unzipSync, zipSync } from 'fflate';
 
@@ -74,6 +75,10 @@ describe('entries left out of an archive, summed up', () => {
       ['secret.zip', '×Left out', '19 files in secret.zip are encrypted: unpack the archive with its password first, then choose them.'],
       ['sample1.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
     ]);
+    // The list's CSV has the row as the list shows it.
+    const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Save the list as CSV' }).click()]);
+    assert.equal(readFileSync(await report.path(), 'utf8').split('\r\n')[1],
+      'secret.zip,,Left out,"19 files in secret.zip are encrypted: unpack the archive with its password first, then choose them.",,,,,,,');
     await page.getByRole('button', { name: 'Remove the row of the files left out of secret.zip' }).click();
     assert.equal(await page.locator('#tally').textContent(), '1 file: 1 ready');
     await context.close();
