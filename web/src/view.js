@@ -81,6 +81,10 @@ function showVerdict(parts, record) {
   if (!parts.toggle.isConnected) parts.cell.append(parts.toggle);
 }
 
+// The archive or folder a file was chosen in ("stations.zip", "Weather/north"), or '' for a file
+// chosen on its own.
+const groupOf = (file) => file.archive ?? (file.name.includes('/') ? file.name.slice(0, file.name.lastIndexOf('/')) : '');
+
 // A row's cells: all but the verdict depend on the file alone, so they are drawn once.
 function cells(row, record, remove) {
   const { file } = record;
@@ -123,6 +127,7 @@ export class RowView {
     }
     this.queue = records;
     this.after = null;
+    this.afterGroup = '';
     // A long list draws only the rows near the window.
     this.body.classList.toggle('many', records.length > 40);
     this.body.dataset.drawing = 'true';
@@ -142,10 +147,12 @@ export class RowView {
     return tr ? this.rows.get(Number(tr.dataset.id))?.remove ?? null : null;
   }
 
-  // Draws what changed, in slices of rows per frame; rows come in the order of the list.
+  // Draws what changed, in slices of rows per frame; rows come in the order of the list. The first
+  // row of each run of an archive's or a folder's files carries that archive's or folder's name,
+  // which the style shows above it as the group's caption.
   #draw() {
     const started = performance.now();
-    let previous = this.after;
+    let previous = this.after, group = this.afterGroup;
     let n = 0;
     for (; n < this.queue.length && performance.now() - started < 12; ++n) {
       const record = this.queue[n];
@@ -168,10 +175,17 @@ export class RowView {
         cells(row, record, row.remove);
         row.drawn = record.key;
       }
+      const own = groupOf(record.file), caption = own && own !== group ? shown(own) : '';
+      if ((row.tr.dataset.group ?? '') !== caption) {
+        if (caption) row.tr.dataset.group = caption;
+        else delete row.tr.dataset.group;
+      }
+      group = own;
       previous = row.tr;
     }
     this.queue = this.queue.slice(n);
     this.after = previous;
+    this.afterGroup = group;
     this.pending = this.queue.length > 0;
     this.body.dataset.drawing = String(this.pending);
     if (this.pending) requestAnimationFrame(() => this.#draw());

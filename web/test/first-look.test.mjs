@@ -1,9 +1,9 @@
 // What a person new to the page reads at first sight, at 1280 and 360 px, light and dark: the list's
 // CSV is saved after the list and is never taken for the converted files; Convert done with still
 // looks like a button; the summary stands once; reading names what it reads; the verdict has room;
-// the focus ring shows against the primary button; a zip whose comment holds the end marker is not
-// called damaged. Leaves screenshots in build-web/ (or KELBAR_SHOTS): kelbar-first-look-WIDTH-SCHEME-
-// {listed,converted}.png.
+// the focus ring shows against the primary button; the rows of an archive are headed by its name;
+// a zip whose comment holds the end marker is not called damaged. Leaves screenshots in build-web/
+// (or KELBAR_SHOTS): kelbar-first-look-WIDTH-SCHEME-{listed,converted}.png.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -13,7 +13,7 @@ import { zipSync } from 'fflate';
 import { openPage, pagePath } from './browser.mjs';
 import { rawZip } from './zips.mjs';
 import { sizeText } from '../src/names.js';
-import { add, browserAndServer, convertButton, convertTo, cut13, file, layoutChoice, marked, row, sample, settled, status, verdictTable }
+import { add, browserAndServer, convertButton, convertTo, cut13, file, layoutChoice, marked, row, rows, sample, settled, status, verdictTable }
   from './steps.mjs';
 
 let browser, server;
@@ -136,6 +136,16 @@ describe('what a first-time user reads', () => {
     assert.ok(reading, JSON.stringify(tallies));
     assert.ok(reading.text.startsWith(`Reading stations.zip (${sizeText(zip.length)})…`), reading.text);
     assert.ok(reading.bottom <= 740, `the words stand on the first screen (${reading.bottom} px)`);
+    await context.close();
+  });
+
+  test('the rows of one archive or folder are headed once by its name, a row chosen on its own by none', async () => {
+    const { page, context } = await openPage(browser, server.url);
+    const zip = rawZip([['north/a.wth', marked(1)], ['north/b.wth', marked(2)], ['notes.txt', Buffer.from('hello')]].map(([name, data]) => ({ name: Buffer.from(name), data })));
+    await add(page, [file('EUGENE 1987.wth', sample), file('stations.zip', zip), file('SALEM.wth', marked(3))]);
+    const captions = await rows(page).evaluateAll((trs) => trs.map((tr) => [tr.querySelector('th .name').textContent, getComputedStyle(tr, '::before').content]));
+    assert.deepEqual(captions, [['EUGENE 1987.wth', 'none'], ['north/a.wth', '"stations.zip" / ""'], ['north/b.wth', 'none'], ['stations.zip', 'none'],
+      ['SALEM.wth', 'none']]);
     await context.close();
   });
 
