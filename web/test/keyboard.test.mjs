@@ -21,7 +21,7 @@ test('Shift+Tab onto a control under the sticky bar scrolls it clear of the bar,
     await add(page, Array.from({ length: 22 }, (_, n) => file(`station ${n}.wth`, marked(n))));
     await convertTo(page, 3);
     const count = await page.evaluate(() => document.querySelectorAll('#list button').length);
-    assert.equal(count, 44);
+    assert.equal(count, 45, 'two for each row, and the list\'s CSV after it');
     // Room below the list, so that its last controls too can be scrolled under the bar.
     await page.evaluate(() => (document.body.style.paddingBottom = '100vh'));
     const hidden = [];
@@ -108,7 +108,8 @@ test('the keyboard alone reaches everything in a sensible order and converts', a
       return (e.matches('.remove') ? '' : e.id) || e.ariaLabel || e.textContent.trim() || e.tagName;
     }));
   }
-  assert.deepEqual(reached.slice(0, 5), ['files', 'folder', 'report', 'clear', 'layout'], reached.join(' | '));
+  assert.deepEqual(reached.slice(0, 4), ['files', 'folder', 'clear', 'layout'], reached.join(' | '));
+  assert.equal(reached[9], 'report', `the list's CSV after the list: ${reached.join(' | ')}`);
   assert.ok(reached.includes('Remove sample1.wth'), reached.join(' | '));
   await page.focus('#layout');
   await page.keyboard.press('ArrowDown');  // layout 1

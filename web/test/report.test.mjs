@@ -42,7 +42,7 @@ test('the report of converted, kept, damaged, foreign and refused files is the g
   await page.getByLabel('Layout your QEB-2 build reads').selectOption('3');
   await page.getByRole('button', { name: 'Convert', exact: true }).click();
   await settled();
-  const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download report (CSV)' }).click()]);
+  const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Save the list as CSV' }).click()]);
   const got = readFileSync(await report.path());
   // Line by line first, so that a difference names its file.
   assert.deepEqual(got.toString('utf8').split('\r\n'), golden.toString('utf8').split('\r\n'));

@@ -55,7 +55,7 @@ describe('one verdict per file, in plain words', () => {
     await convertTo(page, 3);
     const cut = row(page, 'cut.wth');
     assert.match(await cut.locator('.verdict p').textContent(), /record 13 is cut short/);
-    await cut.getByText('What kelbar printed').click();
+    await cut.getByRole('button', { name: /^Details of .*: what kelbar printed$/ }).click();
     assert.match(await cut.locator('pre').textContent(), /Error in record 13: Incorrect record length for file type Liant\/RM \nStop - Program terminated\.\n/);
     assert.equal(await row(page, 'tail.wth').locator('.verdict p').textContent(),
       'Converted as tail.wth · checked: layout 3, 24 whole records. 100 bytes after the 24th record were left out.');
