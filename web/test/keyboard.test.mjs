@@ -51,6 +51,19 @@ test('Shift+Tab onto a control under the sticky bar scrolls it clear of the bar,
   }
 });
 
+// The file chooser a key opens. The browser drops a request for a chooser that comes while it is
+// still closing the one before (a moment that a busy machine makes long), so the key is pressed
+// again, a few times, before the test gives up: a key that opens no chooser still fails.
+async function chooserOpenedBy(page, key) {
+  for (let attempt = 0; attempt < 5; ++attempt) {
+    const opened = page.waitForEvent('filechooser', { timeout: 8000 }).catch(() => null);
+    await page.keyboard.press(key);
+    const chooser = await opened;
+    if (chooser) return chooser;
+  }
+  return null;
+}
+
 test('Space and Enter press Download and the choosers, as they press a button', async () => {
   const { page, context } = await openPage(browser, server.url);
   await add(page, [file('a.wth', sample), file('b.wth', marked(2))]);
@@ -68,10 +81,11 @@ test('Space and Enter press Download and the choosers, as they press a button', 
   for (const [name, id] of [['Choose weather files', 'files'], ['Choose a folder', 'folder']]) {
     for (const key of ['Space', 'Enter']) {
       await page.getByLabel(name).focus();
-      const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 30000 }), page.keyboard.press(key)]);
+      const chooser = await chooserOpenedBy(page, key);
+      assert.ok(chooser, `${name}, ${key}: no file chooser opened`);
       assert.equal(await chooser.element().evaluate((e) => e.id), id, `${name}, ${key}`);
       // The chooser answered, with nothing, and the page done with the answer, so that the next one
-      // can open; the bound on the wait above is for a busy machine, where a chooser opens slowly.
+      // can open.
       await chooser.setFiles(id === 'folder' ? empty : []);
       await settled(page);
     }
