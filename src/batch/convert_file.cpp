@@ -42,6 +42,7 @@ bool sameBytes(const Bytes& a, const Bytes& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
+// What holds the output name, as the disk saw it.
 Obstacle holding(Obstacle::What what, std::string notAFile = {}) {
   Obstacle o;
   o.what = what;
