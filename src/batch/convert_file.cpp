@@ -218,7 +218,8 @@ std::optional<FileOutcome> FileStep::writeOutput(const Bytes& expected) {
   // found to be exactly them), so they are those too: no identification of them again.
   if (back.error != 0 || back.tooLarge || !sameBytes(back.bytes, expected)) {
     disk_.removeTemporary(written.path);
-    FileOutcome f = back.error != 0 ? stoppedBy(StopCheck::readBackFailed, back.error) : stoppedBy(StopCheck::readBackFailed);
+    FileOutcome f =
+        back.error != 0 ? stoppedBy(StopCheck::readBackFailed, back.error) : stoppedBy(StopCheck::readBackFailed);
     f.readBack = back.error != 0 ? ReadBack::unreadable : back.tooLarge ? ReadBack::grew : ReadBack::differs;
     return f;
   }

@@ -54,14 +54,16 @@ std::string whatIsThere(const FileOutcome& o) {
   // kelbar-inspect's words: "not whole: it starts as ...", "matches no layout: its first bytes ..."
   const std::string said = reportReason(identificationOf(*in.found));
   const std::size_t colon = said.find(": ");
-  if (said.starts_with("not whole") && colon != std::string::npos) return "is not whole (" + said.substr(colon + 2) + ")";
+  if (said.starts_with("not whole") && colon != std::string::npos)
+    return "is not whole (" + said.substr(colon + 2) + ")";
   return said;
 }
 
 Said stepFailure(const FileOutcome& o) {
   const StepFacts& s = o.step;
   if (!s.runCompleted)
-    return failed(o, "the conversion ended with status " + std::to_string(s.runStatus), ". kelbar printed: " + s.printed);
+    return failed(o, "the conversion ended with status " + std::to_string(s.runStatus),
+                  ". kelbar printed: " + s.printed);
   return failed(o, "the output failed its check (it " + s.difference + ")", ". Please report this file.");
 }
 

@@ -17,7 +17,8 @@ HeaderSummaryValues header(std::string_view name, std::string_view fileType) {
   HeaderSummaryValues v{};
   for (std::size_t i = 0; i < 20; ++i) {
     const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(i < name.size() ? name[i] : ' '));
-    v.nameAndYear[i / 4] = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.nameAndYear[i / 4]) | byte << (8 * (i % 4)));
+    auto& word = v.nameAndYear[i / 4];
+    word = static_cast<std::int32_t>(static_cast<std::uint32_t>(word) | byte << (8 * (i % 4)));
   }
   v.nameAndYear[5] = 1987;
   v.latitude = -44.12f;
