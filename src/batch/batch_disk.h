@@ -81,6 +81,10 @@ class BatchDisk {
   // The bytes in a new file of a name of this run's own in the folder, held by this run from the
   // moment it exists.
   virtual Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) = 0;
+  // A temporary file of this run read back whole, as readWholeFile reads a file by its name.
+  virtual FileBytes readTemporary(const std::string& temporary, std::size_t limit) {
+    return readWholeFile(temporary, limit);
+  }
   // Renames this run's temporary file to path when no file has that name, then lets it go;
   // existsError(error) when a file has the name.
   virtual int renameWithoutReplacing(const std::string& temporary, const std::string& path) = 0;

@@ -145,6 +145,9 @@ class JobDisk final : public BatchDisk {
     return disk_.readWholeFile(path, limit);
   }
   FileBytes readInput(const std::string& path, std::size_t limit) override { return disk_.readInput(path, limit); }
+  FileBytes readTemporary(const std::string& temporary, std::size_t limit) override {
+    return disk_.readTemporary(temporary, limit);
+  }
   bool isLinkToNothing(const std::string& path) override { return disk_.isLinkToNothing(path); }
   int makeFolder(const std::string& path) override { return disk_.makeFolder(path); }
   Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) override {

@@ -269,7 +269,7 @@ std::optional<FileOutcome> FileStep::writeOutput(const Bytes& expected) {
   if (written.error != 0)
     return outputFailed(" could not be written: " + systemReason(written.error), ".", written.error);
 
-  FileBytes back = disk_.readWholeFile(written.path, wholeFileLimit);
+  FileBytes back = disk_.readTemporary(written.path, wholeFileLimit);
   std::string problem;
   if (back.error != 0 || back.tooLarge)
     problem = back.error != 0 ? "it could not be read back: " + systemReason(back.error) : "it grew on the disk";
@@ -296,7 +296,7 @@ std::optional<FileOutcome> FileStep::nameOutput() {
     return outputFailed(" could not be named: " + systemReason(error), ".", error);
   }
   // Another run (or program) took the name meanwhile: done when it wrote these very bytes.
-  const FileBytes ours = disk_.readWholeFile(temporary, wholeFileLimit);
+  const FileBytes ours = disk_.readTemporary(temporary, wholeFileLimit);
   disk_.removeTemporary(temporary);
   const FileBytes now = disk_.readWholeFile(outputPath_, wholeFileLimit);
   if (ours.error == 0 && !ours.tooLarge && now.error == 0 && !now.tooLarge && sameBytes(now.bytes, ours.bytes))

@@ -11,7 +11,12 @@
 
 namespace kelbar::batch {
 
+// Its temporary files are written as files of no name where the system makes them (Linux), and
+// given their name only once checked; elsewhere they are named files of this run's.
 BatchDisk& systemDisk();
+// The same disk with every temporary file a named one, as on a file system that makes no unnamed
+// file: for tests of those.
+BatchDisk& systemDiskWithNamedTemporaries();
 
 // What standard input holds from here on.
 FileBytes readStandardInput(std::size_t limit);

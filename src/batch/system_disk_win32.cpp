@@ -439,6 +439,8 @@ BatchDisk& systemDisk() {
   return disk;
 }
 
+BatchDisk& systemDiskWithNamedTemporaries() { return systemDisk(); }  // every one is named here
+
 FileBytes readStandardInput(std::size_t limit) {
   FileBytes result;
   const HANDLE input = standardHandle(0);
