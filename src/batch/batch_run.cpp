@@ -8,10 +8,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -45,6 +45,12 @@ std::string outputFolderOf(const std::string& into, const std::string& output) {
   return at == std::string::npos ? into : joinedPath(into, output.substr(0, at));
 }
 
+// The last component of an output name below the output folder.
+std::string lastName(const std::string& output) {
+  const std::size_t at = output.find_last_of(platform::pathSeparators[0]);
+  return at == std::string::npos ? output : output.substr(at + 1);
+}
+
 // The outcomes the jobs have made and the printer has not yet taken, and the temporary files of
 // killed runs, removed from each output folder before the run's first file goes there.
 class SharedState {
@@ -67,12 +73,33 @@ class SharedState {
     }
     return ready;
   }
-  void clearLeftTemporaries(const std::string& folder) {
+  // The output folder listed, by the first job that needs it: killed runs' temporary files removed,
+  // and the names of its files kept, as keys, to tell which outputs need no look at their names.
+  void listOutputFolder(const std::string& folder) {
     {
-      const std::lock_guard<std::mutex> held(lock_);
-      if (!cleared_.insert(folder).second) return;
+      const std::lock_guard<std::mutex> held(foldersLock_);
+      if (!folders_.try_emplace(folder).second) return;
     }
-    left_ += removeLeftTemporaries(disk_, folder);
+    int error = 0;
+    const auto entries = disk_.listFolder(folder, error);
+    Listing listing;
+    if (entries) {
+      left_ += removeLeftTemporaries(disk_, folder, *entries);
+      listing.keys.reserve(entries->size());
+      for (const FolderEntry& e : *entries) listing.keys.push_back(keyOf(e.name));
+      std::sort(listing.keys.begin(), listing.keys.end());
+    }
+    listing.known = entries.has_value() || notFound(error);  // a folder still to be made holds nothing
+    const std::lock_guard<std::mutex> held(foldersLock_);
+    folders_[folder] = std::move(listing);
+  }
+  // Whether the folder's listing has no file of the name; false while it is being listed, or when
+  // it could not be.
+  bool listedFree(const std::string& folder, const std::string& name) {
+    const std::lock_guard<std::mutex> held(foldersLock_);
+    const auto at = folders_.find(folder);
+    return at != folders_.end() && at->second.known &&
+           !std::binary_search(at->second.keys.begin(), at->second.keys.end(), keyOf(name));
   }
   std::size_t leftTemporaries() const { return left_; }
 
@@ -81,7 +108,15 @@ class SharedState {
   std::mutex lock_;
   std::condition_variable doneOne_;
   std::map<std::size_t, FileOutcome> finished_;
-  std::set<std::string> cleared_;
+  // A listing's names, each as a hash of the name as the system compares names: two names of one
+  // hash are taken as one, and the output is then looked for as if the listing had it.
+  struct Listing {
+    bool known = false;
+    std::vector<std::size_t> keys;  // sorted
+  };
+  static std::size_t keyOf(const std::string& name) { return std::hash<std::string>{}(nameClashKey(name)); }
+  std::mutex foldersLock_;
+  std::map<std::string, Listing> folders_;
   std::atomic<std::size_t> left_{0};
 };
 
@@ -229,7 +264,9 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
       }
     };
     const auto begin = [&](std::size_t i, unsigned attempt) {
-      auto step = std::make_unique<FileStep>(mine, files[i].path, files[i].output, target);
+      const std::string folder = outputFolderOf(options.into, files[i].output);
+      const bool listedFree = !options.dryRun && shared.listedFree(folder, lastName(files[i].output));
+      auto step = std::make_unique<FileStep>(mine, files[i].path, files[i].output, target, listedFree);
       const StepState state = step->start();
       advance(i, attempt, std::move(step), state);
     };
@@ -262,7 +299,7 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
         ended(i, notStartedOutcome());
         continue;
       }
-      if (!options.dryRun) shared.clearLeftTemporaries(outputFolderOf(options.into, files[i].output));
+      if (!options.dryRun) shared.listOutputFolder(outputFolderOf(options.into, files[i].output));
       begin(i, 1);
     }
   };

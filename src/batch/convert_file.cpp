@@ -96,9 +96,10 @@ std::string whatIsThere(Bytes& there, int to, const std::string& bodies) {
 
 }  // namespace
 
-FileStep::FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target)
+FileStep::FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target,
+                   bool listedFree)
     : disk_(disk), path_(path), target_(target), output_(output), outputPath_(joinedPath(target.into, output)),
-      shownOutput_(shownName(outputPath_)) {}
+      shownOutput_(shownName(outputPath_)), listedFree_(listedFree) {}
 
 FileStep::~FileStep() {
   if (!temporary_.empty()) disk_.removeTemporary(temporary_);
@@ -154,6 +155,7 @@ StepState FileStep::finish() {
 FileOutcome FileStep::decide(FileBytes input) {
   const std::uint64_t size = input.bytes.size();
   const std::optional<FileIdentity> inputIdentity = input.identity;
+  inputIdentity_ = input.identity;
   std::string bodies;
   const Identification id = identifyBytes(input.bytes, &bodies);
   if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.firstRecord);
@@ -233,6 +235,12 @@ std::optional<FileOutcome> FileStep::unreadable(const FileBytes& input) {
 // An output name that exists is never replaced: done when it holds this run's bytes exactly.
 std::optional<FileOutcome> FileStep::existingOutput(const Bytes& expected, const std::string& bodies,
                                                     const std::optional<FileIdentity>& inputIdentity) {
+  if (listedFree_ && !target_.dryRun) return std::nullopt;
+  return outputThere(expected, bodies, inputIdentity);
+}
+
+std::optional<FileOutcome> FileStep::outputThere(const Bytes& expected, const std::string& bodies,
+                                                 const std::optional<FileIdentity>& inputIdentity) {
   FileBytes there = disk_.readWholeFile(outputPath_, wholeFileLimit);
   // A link to nothing reaches no file, but takes the name all the same.
   if (there.error != 0 && notFound(there.error) && disk_.isLinkToNothing(outputPath_))
@@ -296,8 +304,16 @@ std::optional<FileOutcome> FileStep::nameOutput() {
     return outputFailed(" could not be named: " + systemReason(error), ".", error);
   }
   // Another run (or program) took the name meanwhile: done when it wrote these very bytes.
-  const FileBytes ours = disk_.readTemporary(temporary, wholeFileLimit);
+  FileBytes ours = disk_.readTemporary(temporary, wholeFileLimit);
   disk_.removeTemporary(temporary);
+  if (listedFree_ && ours.error == 0 && !ours.tooLarge) {
+    // Not looked at before the write, as the folder's listing did not have it (or had it by a name
+    // that differs, where the file system takes two names for one): judged now as an output found
+    // there before. The bytes checked as kelbar's have the input's record bodies.
+    std::string bodies;
+    identifyBytes(ours.bytes, &bodies);
+    if (auto there = outputThere(ours.bytes, bodies, inputIdentity_)) return there;
+  }
   const FileBytes now = disk_.readWholeFile(outputPath_, wholeFileLimit);
   if (ours.error == 0 && !ours.tooLarge && now.error == 0 && !now.tooLarge && sameBytes(now.bytes, ours.bytes))
     return alreadyThere();

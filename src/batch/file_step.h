@@ -31,7 +31,11 @@ inline constexpr unsigned fileAttempts = 5;
 
 class FileStep {
  public:
-  FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target);
+  // listedFree: the output folder's listing, made by this run before the step, has no file of the
+  // output's name, so that none is looked for before the output is written; one that takes the name
+  // after the listing is met by the naming, which never replaces it, and judged then.
+  FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target,
+           bool listedFree = false);
   FileStep(const FileStep&) = delete;
   FileStep& operator=(const FileStep&) = delete;
   // A step ended before it is done leaves nothing: its temporary file is removed.
@@ -52,6 +56,8 @@ class FileStep {
   std::optional<FileOutcome> unreadable(const FileBytes& input);
   std::optional<FileOutcome> existingOutput(const std::vector<std::byte>& expected, const std::string& bodies,
                                             const std::optional<FileIdentity>& inputIdentity);
+  std::optional<FileOutcome> outputThere(const std::vector<std::byte>& expected, const std::string& bodies,
+                                         const std::optional<FileIdentity>& inputIdentity);
   FileOutcome alreadyThere();
   std::optional<FileOutcome> writeOutput(const std::vector<std::byte>& expected);
   std::optional<FileOutcome> nameOutput();
@@ -67,6 +73,8 @@ class FileStep {
   const std::string& output_;
   const std::string outputPath_;
   const std::string shownOutput_;
+  const bool listedFree_;
+  std::optional<FileIdentity> inputIdentity_;
   Verdict verdict_;
   FileOutcome o_;  // what is known so far: header, input layout, output name
   std::optional<FileOutcome> folderFailure_;

@@ -126,9 +126,12 @@ std::optional<TemporaryOwner> temporaryOwner(const std::string& name) {
 std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder) {
   int error = 0;
   const auto entries = disk.listFolder(folder, error);
-  if (!entries) return 0;
+  return entries ? removeLeftTemporaries(disk, folder, *entries) : 0;
+}
+
+std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder, const std::vector<FolderEntry>& entries) {
   std::size_t removed = 0;
-  for (const FolderEntry& e : *entries)
+  for (const FolderEntry& e : entries)
     if (e.kind == EntryKind::file && temporaryOwner(e.name) && disk.removeAbandonedTemporary(joinedPath(folder, e.name)))
       ++removed;
   return removed;
