@@ -57,14 +57,16 @@ class SharedState {
  public:
   explicit SharedState(BatchDisk& disk) : disk_(disk) {}
 
+  // The printer is woken only by the file it says next: the others wait for it in order.
   void done(std::size_t index, FileOutcome outcome) {
     const std::lock_guard<std::mutex> held(lock_);
     finished_.emplace(index, std::move(outcome));
-    doneOne_.notify_one();
+    if (index == saysNext_) doneOne_.notify_one();
   }
   // The outcomes from index on that are done, in order; waits a while for the first.
   std::vector<FileOutcome> take(std::size_t index, std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> held(lock_);
+    saysNext_ = index;
     doneOne_.wait_for(held, wait, [&] { return finished_.count(index) != 0; });
     std::vector<FileOutcome> ready;
     for (auto it = finished_.find(index); it != finished_.end(); it = finished_.find(++index)) {
@@ -108,6 +110,7 @@ class SharedState {
   std::mutex lock_;
   std::condition_variable doneOne_;
   std::map<std::size_t, FileOutcome> finished_;
+  std::size_t saysNext_ = 0;  // the file the printer waits for
   // A listing's names, each as a hash of the name as the system compares names: two names of one
   // hash are taken as one, and the output is then looked for as if the listing had it.
   struct Listing {
