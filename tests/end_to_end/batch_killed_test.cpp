@@ -75,8 +75,8 @@ TEST_P(LinuxKilled, LeavesOnlyWholeOutputs) {
   std::map<std::string, std::string> expected;
   for (int k = 0; k < 12; ++k) {
     const auto mine = makeBodies(24, static_cast<std::uint32_t>(k + 1));
-    std::string name = std::to_string(k);  // built up: GCC 12 warns wrongly of "f" + ... + ".wth"
-    name.insert(0, "f").append(".wth");
+    std::string name = "f";  // built up: GCC 12 warns wrongly of "f" + ... + ".wth"
+    name.append(std::to_string(k)).append(".wth");
     putIn("in/" + name, frameFile(1 + k % 4, mine));
     expected[name] = frameFile(3, mine);
   }
