@@ -1,5 +1,5 @@
-// The disk as kelbar-batch uses it: folders listed, files read whole, outputs written under a
-// temporary name and renamed to their own without replacing anything. The system's disk is one;
+// The disk as kelbar-batch uses it: folders listed, files read whole, outputs written as temporary
+// files (of no name, where the system makes such files) and named without replacing anything. The system's disk is one;
 // tests use an in-memory one that fails or races at any step. Error values are the system's
 // (errno, or a Windows error code), told apart by the functions of system_disk.h.
 #pragma once
