@@ -1,10 +1,10 @@
 // One file of a run, in up to two parts. start() reads the file, identifies it, gives it kelbar's
 // bytes, looks at its output name and writes the output as a temporary file, checked. An input
 // whose times are too recent to show that no program still writes it waits there, its output held
-// by this run as that temporary file (on Linux one of no name, held by its descriptor alone): settle(), a moment later, reads it again and names
-// the output only when the file holds the same bytes with the same times. A file that changed
-// meanwhile, or that another program holds open for writing, is started again, a few times at
-// most; then it is one that keeps changing.
+// by this run as that temporary file (on Linux one of no name, held by its descriptor alone):
+// settle(), a moment later, reads it again and names the output only when the file holds the same
+// bytes with the same times. A file that changed meanwhile, or that another program holds open for
+// writing, is started again, a few times at most; then it is one that keeps changing.
 #pragma once
 
 #include <chrono>
