@@ -328,10 +328,8 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
   for (std::thread& t : pool) t.join();
   onInterrupt({});  // every row is written
   const ReportEnd reportEnd{options.report.value_or(""), rows.close()};
-  const bool written = printer.finish(shared.leftTemporaries(), reportEnd);
-  const RunCounts& c = printer.counts();
-  const bool everyFile = inputs.problems.empty() && c.notConverted == 0 && c.notStarted == 0;
-  return everyFile && written ? 0 : 1;
+  const bool said = printer.finish(shared.leftTemporaries(), reportEnd);
+  return runStatus(printer.counts(), inputs.problems.size(), reportEnd, said);
 }
 
 }  // namespace kelbar::batch

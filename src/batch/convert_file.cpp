@@ -15,6 +15,7 @@
 #include "convert/memory_conversion.h"
 #include "frame/platform.h"
 #include "frame/system_errors.h"
+#include "identify/checked_output.h"
 #include "identify/output_check.h"
 #include "identify/whole_file_limit.h"
 
@@ -28,14 +29,6 @@ std::pair<std::string, std::string> folderAndName(const std::string& output) {
   const std::size_t at = output.find_last_of(platform::pathSeparators[0]);
   if (at == std::string::npos) return {"", output};
   return {output.substr(0, at), output.substr(at + 1)};
-}
-
-// The first line of kelbar-inspect's report on a file that is not whole, without the name.
-std::string inspectReason(const Identification& in) {
-  std::string line = identificationReport("", in);
-  if (line.starts_with(": ")) line.erase(0, 2);
-  if (line.ends_with('\n')) line.pop_back();
-  return line;
 }
 
 std::string layoutNumber(int to) { return "layout " + std::to_string(to); }
@@ -53,42 +46,12 @@ bool sameBytes(const Bytes& a, const Bytes& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
-// kelbar's bytes for the input: the file itself when it is exactly them, otherwise its run's output.
-struct KelbarBytes {
-  Bytes bytes;
-  bool copy = false;     // the bytes are the input itself, to be copied unchanged
-  std::string notExact;  // why a file in the layout was written again
-  std::string failure;   // why there are none
-  std::string kelbarSaid;
-};
-
-KelbarBytes kelbarBytes(Bytes input, const Identification& in, const std::string& bodies, const OutputTarget& t) {
-  KelbarBytes k;
-  const LayoutType target = static_cast<LayoutType>(t.to);
-  if (*in.wholeLayout == target) {
-    k.notExact = differenceFromExact(in, bodies, input.size(), target, bodies);
-    if (k.notExact.empty()) {
-      k.bytes = std::move(input);
-      k.copy = true;
-      return k;
-    }
-  }
-  MemoryConversion run = t.convert(std::move(input), *in.wholeLayout, target);
-  if (run.status != 0 || !run.outputCreated) {
-    k.failure = "the conversion ended with status " + std::to_string(run.status);
-    k.kelbarSaid = run.report.empty() ? run.console : run.report;
-    return k;
-  }
-  k.bytes = std::move(run.output);
-  return k;
-}
-
 // What an existing output is, when it is not this run's bytes: the words after "it ".
 std::string whatIsThere(Bytes& there, int to, const std::string& bodies) {
   const ExactCheck c = checkExact(there, static_cast<LayoutType>(to), bodies);
   if (c.identification.wholeLayout) return c.problem;
   // kelbar-inspect's words: "not whole: it starts as ...", "matches no layout: its first bytes ..."
-  const std::string said = inspectReason(c.identification);
+  const std::string said = reportReason(c.identification);
   const std::size_t colon = said.find(": ");
   if (said.starts_with("not whole") && colon != std::string::npos) return "is not whole (" + said.substr(colon + 2) + ")";
   return said;
@@ -156,13 +119,15 @@ FileOutcome FileStep::decide(FileBytes input) {
   const std::uint64_t size = input.bytes.size();
   const std::optional<FileIdentity> inputIdentity = input.identity;
   inputIdentity_ = input.identity;
-  std::string bodies;
-  const Identification id = identifyBytes(input.bytes, &bodies);
+  const CheckedOutput step =
+      checkedOutput(std::move(input.bytes), static_cast<LayoutType>(target_.to), {.convert = target_.convert});
+  const Identification& id = step.input;
+  const std::string& bodies = step.bodies;
   if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.firstRecord);
   if (id.wholeLayout) o_.inputLayout = static_cast<int>(*id.wholeLayout);
   verdict_ = inputVerdict(id, target_.to, size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
   if (!id.wholeLayout) {
-    FileOutcome refused = notConverted(inspectReason(id), verdict_);
+    FileOutcome refused = notConverted(reportReason(id), verdict_);
     refused.header = o_.header;
     return refused;
   }
@@ -172,18 +137,17 @@ FileOutcome FileStep::decide(FileBytes input) {
   if (windowsDeviceName(output_))
     o_.deviceNameNote = shownOutput_ + ": Windows takes this name for a device: rename it before use";
 
-  KelbarBytes expected = kelbarBytes(std::move(input.bytes), id, bodies, target_);
-  if (!expected.failure.empty()) return failed(expected.failure, ". kelbar printed: " + expected.kelbarSaid);
-  // The converter's output is kelbar's bytes for these records, or nothing is written.
-  if (!expected.copy) {
-    const ExactCheck check = checkExact(expected.bytes, static_cast<LayoutType>(target_.to), bodies);
-    if (!check.exact())
-      return failed("the output failed its check (it " + check.problem + ")", ". Please report this file.");
+  // Only kelbar's bytes for these records are written: the input itself, or the converter's output checked.
+  if (!step.offered()) {
+    const FailureWords words = batchStepFailure(step);
+    return failed(words.what, words.next);
   }
-  if (auto done = existingOutput(expected.bytes, bodies, inputIdentity)) return *done;
-  if (target_.dryRun) return planned(expected.copy, expected.notExact);
-  if (auto unwritten = writeOutput(expected.bytes)) return *unwritten;
-  return finished(expected.copy, expected.notExact);
+  const Bytes& expected = step.output;
+  const bool copy = step.end == StepEnd::copiedExact;
+  if (auto done = existingOutput(expected, bodies, inputIdentity)) return *done;
+  if (target_.dryRun) return planned(copy, step.notExact);
+  if (auto unwritten = writeOutput(expected)) return *unwritten;
+  return finished(copy, step.notExact);
 }
 
 // A failure said once: "not converted: WHAT" on standard error; in the report "WHAT" as a
@@ -356,9 +320,7 @@ FileOutcome FileStep::planned(bool copy, const std::string& notExact) {
   o.kind = copy ? OutcomeKind::wouldCopy : OutcomeKind::wouldConvert;
   o.verdict = verdict_;  // "ready to convert", or "already in layout N: it would be copied unchanged"
   if (!copy && !notExact.empty())
-    o.verdict = makeVerdict(VerdictState::ready, target_.to,
-                            "It is in " + layoutNumber(target_.to) + " but " + notExact + ": ready to convert.",
-                            static_cast<LayoutType>(target_.to));
+    o.verdict = readyAgainVerdict(target_.to, notExact);
   return o;
 }
 

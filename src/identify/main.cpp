@@ -45,60 +45,91 @@ std::string pathFor(const std::string& name) {
 
 enum class Output { report, layoutOnly, json };
 
-// What one file gives: its report on standard output (or, with --layout, its layout number; with
-// --json, its JSON line), reasons on standard error, with --json too. A name a wildcard found comes
-// with the path that opens it as a file (listed); any other is opened by its name. Returns whether
-// it is a whole weather file.
-bool inspectOne(kelbar::FileSystem& system, const std::string& given, const std::optional<std::string>& listed,
-                Output output, bool& first) {
-  const std::string name = kelbar::shownName(given);  // every output shows the name escaped
-  const auto json = [&](const kelbar::JsonFacts& facts) {
-    if (output == Output::json) kelbar::writeReport(kelbar::identificationJson(facts) + "\n");
-  };
+// Why a file was not judged at all.
+enum class Refusal { none, emptyName, streamTooLong, pipeWithoutWriter, folder, unreadable };
+
+// What one file is found to be, before anything is said of it.
+struct FileFacts {
+  std::string given;  // the name as given
+  Refusal refusal = Refusal::none;
+  kelbar::Identification identification;
+  std::optional<std::string> device;  // when kelbar would read a device by that name
+  bool whole() const { return refusal == Refusal::none && identification.wholeLayout.has_value(); }
+};
+
+// A name a wildcard found comes with the path that opens it as a file (listed); any other is opened
+// by its name.
+FileFacts judgeOne(kelbar::FileSystem& system, const std::string& given, const std::optional<std::string>& listed) {
+  FileFacts f;
+  f.given = given;
   if (given.empty()) {
-    problem(name, "an empty file name");
-    json({given, nullptr, "an empty file name", std::nullopt});
-    return false;
+    f.refusal = Refusal::emptyName;
+    return f;
   }
   const std::string path = pathFor(listed.value_or(given));
   const bool standardInput = given == "-" && !listed;  // a file named - that a wildcard found is a file
   const kelbar::InspectedFile inspected =
       standardInput ? kelbar::inspectStandardInput(system) : kelbar::inspectFile(system, path);
-  const kelbar::Identification& identification = inspected.identification;
+  f.identification = inspected.identification;
   // When kelbar would read a device; a name handed over as it stands was read the same way.
-  const std::optional<std::string> device =
-      standardInput ? std::nullopt : kelbar::deviceNote(given, path == given);
-  if (inspected.streamTooLong || inspected.pipeWithoutWriter || inspected.isFolder ||
-      identification.problem != kelbar::ErrorCondition::none) {
-    const std::string reason =
-        inspected.streamTooLong
-            ? "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it"
-        : inspected.pipeWithoutWriter ? "a named pipe with no writer"
-        : inspected.isFolder          ? "a folder, not a file"
-                                      : std::string(kelbar::errorMessage(identification.problem));
+  if (!standardInput) f.device = kelbar::deviceNote(given, path == given);
+  f.refusal = inspected.streamTooLong       ? Refusal::streamTooLong
+              : inspected.pipeWithoutWriter ? Refusal::pipeWithoutWriter
+              : inspected.isFolder          ? Refusal::folder
+              : f.identification.problem != kelbar::ErrorCondition::none ? Refusal::unreadable
+                                                                          : Refusal::none;
+  return f;
+}
+
+std::string refusalText(const FileFacts& f) {
+  switch (f.refusal) {
+    case Refusal::emptyName: return "an empty file name";
+    case Refusal::streamTooLong:
+      return "a stream longer than 16 MiB, more than any weather file; save it to a file to inspect it";
+    case Refusal::pipeWithoutWriter: return "a named pipe with no writer";
+    case Refusal::folder: return "a folder, not a file";
+    case Refusal::unreadable: return std::string(kelbar::errorMessage(f.identification.problem));
+    case Refusal::none: break;
+  }
+  return {};
+}
+
+// What one file gives: its report on standard output (or, with --layout, its layout number; with
+// --json, its JSON line), reasons on standard error, with --json too.
+void sayOne(const FileFacts& f, Output output, bool& first) {
+  const std::string name = kelbar::shownName(f.given);  // every output shows the name escaped
+  const auto json = [&](const kelbar::JsonFacts& facts) {
+    if (output == Output::json) kelbar::writeReport(kelbar::identificationJson(facts) + "\n");
+  };
+  if (f.refusal != Refusal::none) {
+    const std::string reason = refusalText(f);
     problem(name, reason);
-    if (device) problem(name, *device);
-    json({given, nullptr, reason, device});
-    return false;
+    if (f.device) problem(name, *f.device);
+    json({f.given, nullptr, reason, f.device});
+    return;
   }
-  if (output == Output::json) {
-    json({given, &identification, std::nullopt, device});
-    return identification.wholeLayout.has_value();
-  }
-  std::string report = kelbar::identificationReport(name, identification);
-  if (device) report += "  " + *device + "\n";
+  if (output == Output::json) return json({f.given, &f.identification, std::nullopt, f.device});
+  std::string report = kelbar::identificationReport(name, f.identification);
+  if (f.device) report += "  " + *f.device + "\n";
   if (output == Output::layoutOnly) {
-    if (identification.wholeLayout) {
-      kelbar::writeReport(std::to_string(static_cast<int>(*identification.wholeLayout)) + "\n");
-      if (device) problem(name, *device);
+    if (f.identification.wholeLayout) {
+      kelbar::writeReport(std::to_string(static_cast<int>(*f.identification.wholeLayout)) + "\n");
+      if (f.device) problem(name, *f.device);
     } else {
       kelbar::writeProblem(report);  // why there is no number
     }
-    return identification.wholeLayout.has_value();
+    return;
   }
   kelbar::writeReport(first ? report : "\n" + report);
   first = false;
-  return identification.wholeLayout.has_value();
+}
+
+// One file judged, then said; whether it is a whole weather file.
+bool inspectOne(kelbar::FileSystem& system, const std::string& given, const std::optional<std::string>& listed,
+                Output output, bool& first) {
+  const FileFacts facts = judgeOne(system, given, listed);
+  sayOne(facts, output, first);
+  return facts.whole();
 }
 
 }  // namespace
