@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,13 @@ struct Temporary {
   int error = 0;
 };
 
+// A temporary file of this run read back and compared with the bytes written into it.
+struct ReadBack {
+  int error = 0;      // it could not be read back
+  bool grew = false;  // it holds more than any file read whole
+  bool same = false;  // it holds the bytes written, byte for byte
+};
+
 class BatchDisk {
  public:
   virtual ~BatchDisk() = default;
@@ -84,6 +92,13 @@ class BatchDisk {
   // A temporary file of this run read back whole, as readWholeFile reads a file by its name.
   virtual FileBytes readTemporary(const std::string& temporary, std::size_t limit) {
     return readWholeFile(temporary, limit);
+  }
+  // The same file read back and compared with the bytes written into it.
+  virtual ReadBack readBack(const std::string& temporary, const std::vector<std::byte>& written, std::size_t limit) {
+    const FileBytes back = readTemporary(temporary, limit);
+    return {back.error, back.tooLarge,
+            back.error == 0 && !back.tooLarge && back.bytes.size() == written.size() &&
+                (written.empty() || std::memcmp(back.bytes.data(), written.data(), written.size()) == 0)};
   }
   // Renames this run's temporary file to path when no file has that name, then lets it go;
   // existsError(error) when a file has the name.

@@ -186,6 +186,9 @@ class JobDisk final : public BatchDisk {
   FileBytes readTemporary(const std::string& temporary, std::size_t limit) override {
     return disk_.readTemporary(temporary, limit);
   }
+  ReadBack readBack(const std::string& temporary, const std::vector<std::byte>& written, std::size_t limit) override {
+    return disk_.readBack(temporary, written, limit);
+  }
   bool isLinkToNothing(const std::string& path) override { return disk_.isLinkToNothing(path); }
   int makeFolder(const std::string& path) override { return disk_.makeFolder(path); }
   Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) override {

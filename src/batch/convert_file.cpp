@@ -241,11 +241,11 @@ std::optional<FileOutcome> FileStep::writeOutput(const Bytes& expected) {
   if (written.error != 0)
     return outputFailed(" could not be written: " + systemReason(written.error), ".", written.error);
 
-  FileBytes back = disk_.readTemporary(written.path, wholeFileLimit);
+  const ReadBack back = disk_.readBack(written.path, expected, wholeFileLimit);
   std::string problem;
-  if (back.error != 0 || back.tooLarge)
+  if (back.error != 0 || back.grew)
     problem = back.error != 0 ? "it could not be read back: " + systemReason(back.error) : "it grew on the disk";
-  else if (!sameBytes(back.bytes, expected))
+  else if (!back.same)
     problem = "the bytes read back differ from those written";
   // Byte for byte the bytes checked as kelbar's (the converter's output checked above, or the input
   // found to be exactly them), so they are those too: no identification of them again.

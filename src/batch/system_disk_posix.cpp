@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -409,6 +410,34 @@ class PosixDisk final : public BatchDisk {
     }
     readFromStart(fd, limit, result, static_cast<std::size_t>(st.st_size));
     return result;
+  }
+
+  // An unnamed file read back in blocks larger than a weather file, each compared as it comes: no
+  // buffer is made for it, and none is zeroed.
+  ReadBack readBack(const std::string& temporary, const std::vector<std::byte>& written, std::size_t limit) override {
+    const int fd = unnamedDescriptor(temporary);
+    if (fd < 0) return BatchDisk::readBack(temporary, written, limit);
+    std::array<std::byte, 192 * 1024> block;
+    ReadBack result;
+    bool same = true;
+    for (std::size_t have = 0;;) {
+      const long n = retrying([&] { return ::pread(fd, block.data(), block.size(), static_cast<off_t>(have)); });
+      if (n < 0) {
+        result.error = errno;
+        return result;
+      }
+      const std::size_t got = static_cast<std::size_t>(n);
+      if (got == 0) {
+        result.same = same && have == written.size();
+        return result;
+      }
+      same = same && have + got <= written.size() && std::memcmp(block.data(), written.data() + have, got) == 0;
+      have += got;
+      if (have > limit) {
+        result.grew = true;
+        return result;
+      }
+    }
   }
 
   int renameWithoutReplacing(const std::string& temporary, const std::string& path) override {

@@ -156,10 +156,27 @@ TEST_F(PosixDiskTest, AnUnnamedTemporaryHasANameOnlyOnceRenamed) {
     const FileBytes back = disk.readTemporary(t.path, 1 << 20);
     EXPECT_EQ(back.error, 0);
     EXPECT_EQ(back.bytes, bytes) << folder;
+    // Compared as it is read back: the same bytes, and none of those that differ by a byte or a length.
+    EXPECT_TRUE(disk.readBack(t.path, bytes, 1 << 20).same);
+    using B = std::vector<std::byte>;
+    for (const B& other : {B{std::byte{1}, std::byte{0}, std::byte{3}}, B{std::byte{1}, std::byte{0}},
+                           B{std::byte{1}, std::byte{0}, std::byte{2}, std::byte{0}}, B{}})
+      EXPECT_FALSE(disk.readBack(t.path, other, 1 << 20).same) << other.size();
+    EXPECT_TRUE(disk.readBack(t.path, bytes, 2).grew);
     EXPECT_TRUE(existsError(disk.renameWithoutReplacing(t.path, (folder / "there.wth").string())));
     EXPECT_EQ(contents(folder / "there.wth"), "half a file");
     ASSERT_EQ(disk.renameWithoutReplacing(t.path, (folder / "out.wth").string()), 0) << folder;
     EXPECT_EQ(contents(folder / "out.wth"), std::string("\x01\x00\x02", 3));
+    // A file larger than one block of the read-back, and one byte of its second block changed.
+    std::vector<std::byte> large(500 * 1024);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::byte>(i * 7 % 251);
+    const Temporary big = disk.writeTemporary(folder.string(), large);
+    ASSERT_EQ(big.error, 0);
+    EXPECT_TRUE(disk.readBack(big.path, large, 1 << 20).same);
+    std::vector<std::byte> changed = large;
+    changed[300 * 1024] ^= std::byte{1};
+    EXPECT_FALSE(disk.readBack(big.path, changed, 1 << 20).same);
+    EXPECT_TRUE(disk.removeTemporary(big.path));
     const Temporary dropped = disk.writeTemporary(folder.string(), bytes);
     ASSERT_EQ(dropped.error, 0);
     EXPECT_TRUE(disk.removeTemporary(dropped.path));
