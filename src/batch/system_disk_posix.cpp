@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -20,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -412,16 +412,17 @@ class PosixDisk final : public BatchDisk {
     return result;
   }
 
-  // An unnamed file read back in blocks larger than a weather file, each compared as it comes: no
-  // buffer is made for it, and none is zeroed.
+  // An unnamed file read back into a buffer one byte larger than the bytes written, never zeroed (a
+  // read fills it), and compared as it comes: one read, and one more for its end.
   ReadBack readBack(const std::string& temporary, const std::vector<std::byte>& written, std::size_t limit) override {
     const int fd = unnamedDescriptor(temporary);
     if (fd < 0) return BatchDisk::readBack(temporary, written, limit);
-    std::array<std::byte, 192 * 1024> block;
+    const std::size_t room = std::min(written.size(), limit) + 1;
+    const auto block = std::make_unique_for_overwrite<std::byte[]>(room);
     ReadBack result;
     bool same = true;
     for (std::size_t have = 0;;) {
-      const long n = retrying([&] { return ::pread(fd, block.data(), block.size(), static_cast<off_t>(have)); });
+      const long n = retrying([&] { return ::pread(fd, block.get(), room, static_cast<off_t>(have)); });
       if (n < 0) {
         result.error = errno;
         return result;
@@ -431,7 +432,7 @@ class PosixDisk final : public BatchDisk {
         result.same = same && have == written.size();
         return result;
       }
-      same = same && have + got <= written.size() && std::memcmp(block.data(), written.data() + have, got) == 0;
+      same = same && have + got <= written.size() && std::memcmp(block.get(), written.data() + have, got) == 0;
       have += got;
       if (have > limit) {
         result.grew = true;
