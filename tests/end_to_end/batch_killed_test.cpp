@@ -1,9 +1,10 @@
-// kelbar-batch killed outright (SIGKILL, as a power cut ends it) at points chosen at random among
-// its calls: its output folder then holds whole outputs, kelbar's bytes each, and nothing else where
-// the file system makes files without a name (tmpfs, ext4), as the outputs in progress have none.
-// Where it names its temporary files (forced here: the file systems at hand all make unnamed
-// files), those it leaves are removed by the next run, which converts the rest. Each file system is
-// mounted in the test's folder, so the test runs as root. strace kills the run at the chosen call.
+// kelbar-batch killed outright (SIGKILL, as a power cut ends it), or now and then interrupted
+// (SIGINT), at points chosen at random among its calls: its output folder then holds whole outputs,
+// kelbar's bytes each, and nothing else where the file system makes files without a name (tmpfs,
+// ext4), as the outputs in progress have none. Where it names its temporary files (forced here:
+// the file systems at hand all make unnamed files), those a killed run leaves are removed by the
+// next run, which converts the rest. Each file system is mounted in the test's folder, so the test
+// runs as root. strace gives the run the signal at the chosen call.
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,14 +52,14 @@ class LinuxKilled : public LinuxBatch, public ::testing::WithParamInterface<File
     if (isMounted_) ::umount2(mounted_.c_str(), MNT_DETACH);
   }
 
-  // A run converting in/ into the mounted folder, killed at the `when`th call of `call` in any of
-  // its threads (or not at all, when it makes fewer); how it ended.
-  int runKilledAt(const std::string& call, int when) {
+  // A run converting in/ into the mounted folder, given the signal at the `when`th call of `call`
+  // in any of its threads (or not at all, when it makes fewer); how it ended.
+  int runKilledAt(const std::string& call, int when, const char* signal = "SIGKILL") {
     const int err = ::open("/dev/null", O_WRONLY);
     const pid_t pid =
         startBatch(dir.path(), {"--to", "3", "--into", out(), "--jobs", "2", "--quiet", "in"},
                    {stracePath(), "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-                    "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(when)},
+                    "inject=" + call + ":signal=" + signal + ":when=" + std::to_string(when)},
                    err);
     ::close(err);
     return continueUntilEnd(pid, 60);
@@ -98,8 +99,10 @@ TEST_P(LinuxKilled, LeavesOnlyWholeOutputs) {
         if (!isTemporaryName(e.path().filename().string())) fsys::remove(e.path());
     const std::string call = calls[random() % calls.size()];
     const int when = 1 + static_cast<int>(random() % 6);
-    const int status = runKilledAt(call, when);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++killed;
+    // Mostly killed outright; now and then interrupted, which ends the run by the signal too.
+    const bool interrupt = random() % 4 == 0;
+    const int status = runKilledAt(call, when, interrupt ? "SIGINT" : "SIGKILL");
+    if (WIFSIGNALED(status) && WTERMSIG(status) == (interrupt ? SIGINT : SIGKILL)) ++killed;
     if (!fsys::exists(out())) continue;  // killed before it made the folder
     for (const auto& e : fsys::directory_iterator(out())) {
       const std::string name = e.path().filename().string();
