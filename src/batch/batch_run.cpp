@@ -51,8 +51,9 @@ std::string lastName(const std::string& output) {
   return at == std::string::npos ? output : output.substr(at + 1);
 }
 
-// The outcomes the jobs have made and the printer has not yet taken, and the temporary files of
-// killed runs, removed from each output folder before the run's first file goes there.
+// The outcomes the jobs have made and the printer has not yet taken, and each output folder's
+// listing, made before the run's first file goes there: the names it has, and the temporary files
+// of killed runs, removed then.
 class SharedState {
  public:
   explicit SharedState(BatchDisk& disk) : disk_(disk) {}
