@@ -7,20 +7,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/temporary_files.h"
 
 namespace kelbar::batch {
 
-enum class EntryKind { file, folder, linkedFolder, other, missing };
+// missing: nothing has the name, or a file stands where a folder on the way goes; unknown: what has
+// the name could not be told (a folder on the way may not be entered), and the error says why.
+enum class EntryKind { file, folder, linkedFolder, other, missing, unknown };
 
 struct FolderEntry {
   std::string name;
   EntryKind kind = EntryKind::other;  // symbolic links followed: a link to a file is a file
   std::string what;                   // for other and missing: what it is, "a named pipe", "a link to nothing"
+  int error = 0;                      // for unknown: the system's error
 };
 
 // Which file or folder a name reaches: its volume and its number there, compared as a pair.
@@ -66,10 +71,21 @@ struct ReadBack {
   bool same = false;  // it holds the bytes written, byte for byte
 };
 
+// Where the report's bytes go: its file, or a test's memory.
+class ReportSink {
+ public:
+  virtual ~ReportSink() = default;
+  // Every byte of the text; 0, or the system's error value of the write that failed.
+  virtual int write(std::string_view text) = 0;
+  // 0, or the system's error value of a closing that failed.
+  virtual int close() = 0;
+};
+
 class BatchDisk {
  public:
   virtual ~BatchDisk() = default;
-  // What is at the path, following symbolic links (a link to a folder is a folder here).
+  // What is at the path, following symbolic links (a link to a folder is a folder here); for missing
+  // and unknown, the system's error in error.
   virtual EntryKind kindOf(const std::string& path, int& error) = 0;
   // The entries of a folder, "." and ".." left out; nothing when it cannot be listed.
   virtual std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error) = 0;
@@ -108,6 +124,12 @@ class BatchDisk {
   // Removes a file that no run holds (a killed run's temporary file), and only that file: one that a
   // run holds is left, whatever its name says; whether it was removed.
   virtual bool removeAbandonedTemporary(const std::string& path) = 0;
+  // A list of names, whole: a named pipe is waited for as long as its writer takes, as cat waits.
+  virtual FileBytes readList(const std::string& path, std::size_t limit) = 0;
+  // What standard input holds from here on.
+  virtual FileBytes readStandardInput(std::size_t limit) = 0;
+  // The report's file, made or emptied; nullptr, and the system's error in error, when it cannot be.
+  virtual std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) = 0;
 };
 
 }  // namespace kelbar::batch

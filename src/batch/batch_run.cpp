@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "batch/batch_paths.h"
+#include "batch/batch_process.h"
 #include "batch/batch_report.h"
 #include "batch/file_outcome.h"
 #include "batch/file_step.h"
@@ -83,6 +84,7 @@ class SharedState {
       const std::lock_guard<std::mutex> held(foldersLock_);
       if (!folders_.try_emplace(folder).second) return;
     }
+    // A folder that cannot be listed is left as it is: each output written there says its own failure.
     int error = 0;
     const auto entries = disk_.listFolder(folder, error);
     Listing listing;
@@ -197,6 +199,11 @@ class JobDisk final : public BatchDisk {
   }
   bool removeTemporary(const std::string& temporary) override { return disk_.removeTemporary(temporary); }
   bool removeAbandonedTemporary(const std::string& path) override { return disk_.removeAbandonedTemporary(path); }
+  FileBytes readList(const std::string& path, std::size_t limit) override { return disk_.readList(path, limit); }
+  FileBytes readStandardInput(std::size_t limit) override { return disk_.readStandardInput(limit); }
+  std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) override {
+    return disk_.makeReport(path, error);
+  }
 
  private:
   BatchDisk& disk_;

@@ -290,14 +290,15 @@ int FileStep::makeFolders(const std::string& below) {
     end = below.find(platform::pathSeparators[0], end + 1);
     const std::string folder = joinedPath(target_.into, below.substr(0, end));
     if (const int error = disk_.makeFolder(folder); error != 0) {
-      folderFailure_ = notAFolder(error) ? folderIsAFile(folder)
-                                         : failed("its folder " + shownName(folder) + " could not be made: " +
-                                                      systemReason(error),
-                                                  ".", error);
+      folderFailure_ = notAFolder(error) ? folderIsAFile(folder) : folderNotMade(folder, error);
       return error;
     }
   }
   return 0;
+}
+
+FileOutcome FileStep::folderNotMade(const std::string& folder, int error) {
+  return failed("its folder " + shownName(folder) + " could not be made: " + systemReason(error), ".", error);
 }
 
 FileOutcome FileStep::folderIsAFile(const std::string& folder) {
@@ -306,6 +307,8 @@ FileOutcome FileStep::folderIsAFile(const std::string& folder) {
 
 // What the run would do, once the folders on the way are seen to be folders or missing (the run
 // would make those); what only a write can tell (a full disk, a folder that may not be written) is not.
+// A folder that cannot be seen (one on the way may not be entered) is said as the run would say it,
+// which could not make it.
 FileOutcome FileStep::planned(bool copy, const std::string& notExact) {
   const std::string below = folderAndName(output_).first;
   for (std::size_t end = 0; !below.empty() && end != std::string::npos;) {
@@ -314,6 +317,7 @@ FileOutcome FileStep::planned(bool copy, const std::string& notExact) {
     int error = 0;
     const EntryKind kind = disk_.kindOf(folder, error);
     if (kind == EntryKind::missing) break;  // and so is every folder below it
+    if (kind == EntryKind::unknown) return folderNotMade(folder, error);
     if (kind != EntryKind::folder) return folderIsAFile(folder);
   }
   FileOutcome o = o_;

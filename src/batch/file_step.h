@@ -63,6 +63,7 @@ class FileStep {
   std::optional<FileOutcome> nameOutput();
   int makeFolders(const std::string& below);
   FileOutcome folderIsAFile(const std::string& folder);
+  FileOutcome folderNotMade(const std::string& folder, int error);
   FileOutcome planned(bool copy, const std::string& notExact);
   FileOutcome finished(bool copy, const std::string& notExact);
   StepState finish();

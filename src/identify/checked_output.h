@@ -40,7 +40,7 @@ struct CheckedOutput {
   StepEnd end = StepEnd::notWhole;
   std::uint64_t size = 0;  // the input's
   Identification input;
-  std::string bodies;              // the input's 24 record bodies, when it is whole
+  RecordBodies bodies;             // the input's 24 record bodies, when it is whole
   std::vector<std::byte> output;   // kelbar's bytes, for copiedExact, converted and writtenAgain
   std::string notExact;            // why a file in the layout was not kept, in words after "it "
   KelbarRun run;

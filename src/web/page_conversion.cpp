@@ -8,7 +8,7 @@
 #include "identify/checked_output.h"
 #include "identify/json_text.h"
 #include "web/page_inspection.h"
-#include "web/page_texts.h"
+#include "web/zip_crc.h"
 
 namespace kelbar {
 

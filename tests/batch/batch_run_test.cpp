@@ -386,10 +386,15 @@ TEST(TemporaryFiles, TheSweepRemovesWhatNoRunHolds) {
     disk.files[joinedPath("out", row.name)] = bytesOf("part");
     if (row.held) disk.held.insert(joinedPath("out", row.name));
   }
-  EXPECT_EQ(removeLeftTemporaries(disk, "out"), 3u);
+  EXPECT_EQ(removeLeftTemporaries(disk, "out").removed, 3u);
   for (const Row& row : rows) EXPECT_EQ(disk.files.count(joinedPath("out", row.name)), row.removed ? 0u : 1u) << row.name;
   EXPECT_EQ(disk.folders.count(joinedPath("out", temporaryName("memory", 7, 9))), 1u);
-  EXPECT_EQ(removeLeftTemporaries(disk, "missing"), 0u);
+  EXPECT_EQ(removeLeftTemporaries(disk, "missing").removed, 0u);
+  EXPECT_EQ(removeLeftTemporaries(disk, "missing").error, 0) << "a folder not made yet holds nothing";
+  disk.listErrors["out"] = testing::permissionDenied();
+  const Sweep unlisted = removeLeftTemporaries(disk, "out");
+  EXPECT_EQ(unlisted.removed, 0u);
+  EXPECT_EQ(unlisted.error, testing::permissionDenied());
 }
 
 // A run into a folder where another run is writing: the other run's temporary file stays, and is

@@ -10,6 +10,7 @@
 #include "web/page_inspection.h"
 #include "web/page_report.h"
 #include "web/page_texts.h"
+#include "web/zip_crc.h"
 
 namespace kelbar {
 namespace {

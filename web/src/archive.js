@@ -174,7 +174,10 @@ export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1, prog
 
 export const damagedEntry = (path) => `"${path}" is damaged inside the archive: its bytes do not match the archive's check. Copy the archive again from its source.`;
 
-export const isArchive = (bytes) => bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 0x03 && bytes[3] === 0x04;
+// A zip archive by its first bytes, as fileKind (kinds.js) tells one: an entry's local header, or
+// the end record that is the whole of an archive with no entries.
+export const isArchive = (bytes) => bytes[0] === 0x50 && bytes[1] === 0x4b &&
+  ((bytes[2] === 0x03 && bytes[3] === 0x04) || (bytes[2] === 0x05 && bytes[3] === 0x06));
 
 const encoder = new TextEncoder();
 

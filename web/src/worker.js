@@ -25,8 +25,9 @@ const ready = (async () => {
 function inspected(name, size, bytes) {
   if (!bytes) return { name, size, inspection: core.tooLarge(size) };
   const inspection = core.inspect(bytes);
-  // kelbar-inspect's report on the file under its own name.
-  if (inspection.report?.startsWith('IN.WTH:')) inspection.report = name + inspection.report.slice(6);
+  // kelbar-inspect's report on the file under its own name, not the core's name for it.
+  const coreName = 'IN.WTH';  // memoryInputName in src/units/memory_file_system.h
+  if (inspection.report?.startsWith(coreName + ':')) inspection.report = name + inspection.report.slice(coreName.length);
   const kind = inspection.leadMatch ? null : fileKind(bytes === core.entry ? core.entryBytes() : bytes);
   return { name, size, inspection, kind, crc: core.crc32(bytes) };
 }

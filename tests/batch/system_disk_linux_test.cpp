@@ -1,4 +1,4 @@
-// kelbar-batch's POSIX disk on real files: a temporary file is held by its run (a lock on the
+// kelbar-batch's Linux disk on real files: a temporary file is held by its run (a lock on the
 // descriptor kept open from its creation until after its rename), the sweep of killed runs' files
 // removes only what no one holds, and a job whose step comes after an interrupt's removal makes
 // nothing.
@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "batch/batch_process.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
 
@@ -77,14 +78,14 @@ TEST_F(PosixDiskTest, TheSweepRemovesOnlyWhatNoOneHolds) {
     EXPECT_FALSE(disk.removeAbandonedTemporary(path.string())) << path;
   EXPECT_FALSE(fsys::exists(reused) || fsys::exists(dead));
   EXPECT_TRUE(fsys::exists(mine.path) && fsys::exists(locked) && fsys::exists(target));
-  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()), 0u);
+  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()).removed, 0u);
 
   const fsys::path output = dir / "out.wth";
   ASSERT_EQ(disk.renameWithoutReplacing(mine.path, output.string()), 0);
   EXPECT_FALSE(disk.removeAbandonedTemporary(mine.path)) << "no file has the name now";
   EXPECT_EQ(contents(output), std::string("\x01\x02", 2));
   ::close(lock);
-  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()), 1u) << "let go, it is a killed run's";
+  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()).removed, 1u) << "let go, it is a killed run's";
   EXPECT_FALSE(fsys::exists(locked));
 }
 

@@ -1,33 +1,25 @@
-// kelbar-batch's disk and process on POSIX.
+// kelbar-batch's disk on Linux: its leases and its exclusive rename are Linux's own calls.
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <string_view>
 
 #include "batch/batch_paths.h"
-#include "batch/path_at_posix.h"
+#include "batch/path_at_linux.h"
+#include "batch/report_file.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
-#include "frame/interrupt_signals_posix.h"
 #include "frame/raw_output.h"
 #include "frame/retrying_posix.h"
 
@@ -179,9 +171,6 @@ bool removeFile(const std::string& path) {
   return at.error() == 0 && ::unlinkat(at.folder(), at.name(), 0) == 0;
 }
 
-std::atomic<unsigned long> temporaryCount{0};
-const unsigned long processNumber = static_cast<unsigned long>(::getpid());
-
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // A file made at the name and then given up: a sweep of another run has it (see holdNew).
@@ -212,7 +201,7 @@ class PosixDisk final : public BatchDisk {
     struct stat st {};
     if (at.error() != 0 || ::fstatat(at.folder(), at.name(), &st, 0) != 0) {
       error = at.error() != 0 ? at.error() : errno;
-      return EntryKind::missing;
+      return notFound(error) || notAFolder(error) ? EntryKind::missing : EntryKind::unknown;
     }
     return kindOfMode(st.st_mode);
   }
@@ -237,13 +226,20 @@ class PosixDisk final : public BatchDisk {
       FolderEntry e{name, EntryKind::other, {}};
       struct stat st {};
       if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        e.what = "a file that vanished";
+        if (errno == ENOENT) {
+          e.what = "a file that vanished";
+        } else {
+          e.kind = EntryKind::unknown;  // the folder may be listed but not entered
+          e.error = errno;
+        }
       } else if (S_ISLNK(st.st_mode)) {
         // A link to a file is the file; a link to a folder is not walked, so no loop is.
         struct stat target {};
         if (::fstatat(at, name.c_str(), &target, 0) != 0) {
-          e.kind = EntryKind::missing;
-          e.what = errno == ELOOP ? "a link in a loop of links" : "a link to nothing";
+          const int error = errno;
+          e.kind = notFound(error) || notAFolder(error) || error == ELOOP ? EntryKind::missing : EntryKind::unknown;
+          e.error = error;
+          e.what = error == ELOOP ? "a link in a loop of links" : "a link to nothing";
         } else {
           e.kind = S_ISDIR(target.st_mode) ? EntryKind::linkedFolder : kindOfMode(target.st_mode);
           e.what = "a link to " + whatOfMode(target.st_mode);
@@ -344,13 +340,10 @@ class PosixDisk final : public BatchDisk {
     Temporary t;
     int fd = -1;
     // A name no other run can have: this machine, this process and a count, tried again when taken.
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      const std::string path = joinedPath(folder, temporaryName(hostMark(), processNumber, temporaryCount++));
+    t.error = names_.tryEach([&](const std::string& name) {
+      const std::string path = joinedPath(folder, name);
       const PathAt at(path);
-      if (at.error() != 0) {
-        t.error = at.error();
-        return t;
-      }
+      if (at.error() != 0) return at.error();
       int error = 0;
       runWhileInterruptWaits([&] {
         fd = static_cast<int>(retrying(
@@ -369,15 +362,9 @@ class PosixDisk final : public BatchDisk {
         fd = -1;
       });
       if (fd >= 0) t.path = path;
-      if (fd < 0 && error != EEXIST && error != givenUp) {
-        t.error = error;
-        return t;
-      }
-    }
-    if (fd < 0) {
-      t.error = EEXIST;
-      return t;
-    }
+      return fd >= 0 ? 0 : error == EEXIST || error == givenUp ? TemporaryNames::taken : error;
+    });
+    if (t.error != 0) return t;
     return written(fd, t.path, bytes);
   }
 
@@ -505,14 +492,50 @@ class PosixDisk final : public BatchDisk {
     return removed;
   }
 
+  FileBytes readStandardInput(std::size_t limit) override {
+    FileBytes result;
+    struct stat st {};
+    // A non-blocking pipe (a shell's <(...)) is waited for as any pipe.
+    const bool pipe = ::fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode) &&
+                      (::fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0;
+    readAll(STDIN_FILENO, limit, result, 0, false);
+    if (pipe && result.error == EAGAIN) {
+      result = {};
+      int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+      ::fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
+      readAll(STDIN_FILENO, limit, result, 0, false);
+      ::fcntl(STDIN_FILENO, F_SETFL, flags);
+    }
+    return result;
+  }
+
+  FileBytes readList(const std::string& path, std::size_t limit) override {
+    FileBytes result;
+    const int fd = static_cast<int>(retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+    if (fd < 0) {
+      result.error = errno;
+      result.openFailed = true;
+      return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      result.isFolder = true;
+      result.error = EISDIR;
+    } else {
+      readAll(fd, limit, result, 0, false);
+    }
+    ::close(fd);
+    return result;
+  }
+
+  std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) override {
+    return makeReportFile(path, error);
+  }
+
  private:
+  TemporaryNames names_{static_cast<unsigned long>(::getpid())};
   const bool unnamed_;  // outputs are first written as unnamed files where the file system makes them
 };
-
-// The end of the process: an interrupt taken holds it, so that the process ends by that signal.
-std::mutex ending;
-std::atomic<bool> interrupted{false};
-std::function<void()> beforeTheEnd;  // the run's, set and read with `ending` held
 
 }  // namespace
 
@@ -528,41 +551,7 @@ BatchDisk& systemDiskWithNamedTemporaries() {
   return disk;
 }
 
-FileBytes readStandardInput(std::size_t limit) {
-  FileBytes result;
-  struct stat st {};
-  // A non-blocking pipe (a shell's <(...)) is waited for as any pipe.
-  const bool pipe = ::fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode) &&
-                    (::fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0;
-  readAll(STDIN_FILENO, limit, result, 0, false);
-  if (pipe && result.error == EAGAIN) {
-    result = {};
-    int flags = ::fcntl(STDIN_FILENO, F_GETFL);
-    ::fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
-    readAll(STDIN_FILENO, limit, result, 0, false);
-    ::fcntl(STDIN_FILENO, F_SETFL, flags);
-  }
-  return result;
-}
-
-FileBytes readList(const std::string& path, std::size_t limit) {
-  FileBytes result;
-  const int fd = static_cast<int>(retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (fd < 0) {
-    result.error = errno;
-    result.openFailed = true;
-    return result;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    result.isFolder = true;
-    result.error = EISDIR;
-  } else {
-    readAll(fd, limit, result, 0, false);
-  }
-  ::close(fd);
-  return result;
-}
+void removeHeldTemporary(const std::string& path, HeldFile) { removeFile(path); }
 
 bool notFound(int error) { return error == ENOENT; }
 bool notAFolder(int error) { return error == ENOTDIR; }
@@ -572,119 +561,5 @@ bool diskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 std::string nameClashKey(const std::string& name) { return name; }
 
 std::string systemReason(int error) { return std::strerror(error); }
-
-void keepMemoryForReuse() {
-  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
-  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-}
-
-namespace {
-
-sigset_t watched;  // the interrupting signals this run takes (those not ignored at its start)
-
-// Removes every temporary file not yet renamed, then ends the process by the signal, with its
-// default action: the caller sees how the run ended. Called with `ending` held.
-[[noreturn]] void endByInterrupt(int signal) {
-  interrupted = true;
-  if (beforeTheEnd) beforeTheEnd();
-  removeTemporariesForGood([](const std::string& path, HeldFile) { removeFile(path); });
-  std::signal(signal, SIG_DFL);
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-  ::raise(signal);
-  ::_exit(128 + signal);
-}
-
-}  // namespace
-
-void watchInterrupts() {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  // Every thread keeps the signals blocked; one thread waits for them. A signal ignored at the
-  // start stays ignored.
-  sigemptyset(&watched);
-  for (const int s : interruptSignals) {
-    struct sigaction current {};
-    if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&watched, s);
-  }
-  ::pthread_sigmask(SIG_BLOCK, &watched, nullptr);
-  // The thread sees a signal come without taking it, takes the end, and only then the signal: so a
-  // signal is taken by whichever of it and the process's end comes first, and ends the run then.
-  const int fd = ::signalfd(-1, &watched, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (fd < 0) {
-    // Without a descriptor for signals: taken as they come, the end then taken after them.
-    std::thread([] {
-      int signal = 0;
-      while (::sigwait(&watched, &signal) != 0) {
-      }
-      ending.lock();
-      endByInterrupt(signal);
-    }).detach();
-    return;
-  }
-  std::thread([fd] {
-    for (;;) {
-      pollfd watch{fd, POLLIN, 0};
-      if (retrying([&] { return ::poll(&watch, 1, -1); }) <= 0) continue;
-      ending.lock();  // kept from here on: a run that is ending now ends with its status, any other by this signal
-      signalfd_siginfo info{};
-      if (retrying([&] { return ::read(fd, &info, sizeof info); }) == static_cast<long>(sizeof info))
-        endByInterrupt(static_cast<int>(info.ssi_signo));
-      ending.unlock();
-    }
-  }).detach();
-}
-
-bool interruptTaken() { return interrupted; }
-
-void onInterrupt(std::function<void()> action) {
-  const std::lock_guard<std::mutex> held(ending);
-  beforeTheEnd = std::move(action);
-}
-
-void endProcess(int status) {
-  ending.lock();  // held while the process ends, so that an interrupt taken now waits for it
-  // A signal that came before this end and that the signal thread has not taken yet ends the run.
-  const timespec now{0, 0};
-  if (const int signal = ::sigtimedwait(&watched, nullptr, &now); signal > 0) endByInterrupt(signal);
-  std::fflush(nullptr);
-  ::_exit(status);
-}
-
-std::size_t openFilesLimit() {
-  static const std::size_t limit = [] {
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return std::size_t{1024};
-    const rlim_t wanted = files.rlim_max == RLIM_INFINITY ? 65536 : std::min<rlim_t>(files.rlim_max, 65536);
-    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
-      const rlim_t before = files.rlim_cur;
-      files.rlim_cur = wanted;
-      if (::setrlimit(RLIMIT_NOFILE, &files) != 0) files.rlim_cur = before;
-    }
-    return files.rlim_cur == RLIM_INFINITY ? std::size_t{65536} : static_cast<std::size_t>(files.rlim_cur);
-  }();
-  return limit;
-}
-
-unsigned processorCount() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n;
-}
-
-std::string hostMark() {
-  static const std::string mark = [] {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return std::string("host");
-    // Eight hexadecimal digits of the name's FNV-1a hash: no '-', no '.', the same each run.
-    std::uint32_t h = 2166136261u;
-    for (const char* p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", h);
-    return std::string(text);
-  }();
-  return mark;
-}
 
 }  // namespace kelbar::batch
