@@ -38,13 +38,16 @@ class LinuxKilled : public LinuxBatch, public ::testing::WithParamInterface<File
     mounted_ = at("mounted");
     fsys::create_directories(mounted_);
     const std::string type = GetParam().type;
+    // A container may refuse mounts, or have no loop device, even to root.
     if (type == "tmpfs") {
-      ASSERT_EQ(::mount("none", mounted_.c_str(), "tmpfs", 0, "size=64m"), 0) << std::strerror(errno);
+      if (::mount("none", mounted_.c_str(), "tmpfs", 0, "size=64m") != 0)
+        GTEST_SKIP() << "a tmpfs could not be mounted: " << std::strerror(errno);
     } else {
       const std::string image = at("ext4.img");
       if (std::system(("truncate -s 64M '" + image + "' && mkfs.ext4 -q -F '" + image + "' >/dev/null 2>&1").c_str()) != 0)
         GTEST_SKIP() << "needs mkfs.ext4";
-      ASSERT_EQ(std::system(("mount -o loop '" + image + "' '" + mounted_ + "'").c_str()), 0);
+      if (std::system(("mount -o loop '" + image + "' '" + mounted_ + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "an ext4 image could not be mounted on a loop device";
     }
     isMounted_ = true;
   }
