@@ -95,11 +95,14 @@ TEST_P(LinuxKilled, LeavesOnlyWholeOutputs) {
     calls.push_back(call);
   bool leftSome = false;
   int killed = 0;
-  for (int round = 0; round < 8; ++round) {
-    // Each run writes every output: what the killed runs left of them goes, their temporary files stay.
+  // Each run writes every output: what the killed runs left of them goes, their temporary files stay.
+  const auto removeOutputs = [&] {
     if (fsys::exists(out()))
       for (const auto& e : fsys::directory_iterator(out()))
         if (!isTemporaryName(e.path().filename().string())) fsys::remove(e.path());
+  };
+  for (int round = 0; round < 8; ++round) {
+    removeOutputs();
     const std::string call = calls[random() % calls.size()];
     const int when = 1 + static_cast<int>(random() % 6);
     // Mostly killed outright; now and then interrupted, which ends the run by the signal too.
@@ -120,10 +123,12 @@ TEST_P(LinuxKilled, LeavesOnlyWholeOutputs) {
   }
   EXPECT_GT(killed, 0) << "no run was killed";
   if (GetParam().named && !leftSome) {
-    // At least one: killed at its first output's first write, its temporary file made.
-    runKilledAt("write", 1);
+    // At least one: killed as it locks its first temporary file, just made (the sanitizers' run-time
+    // writes before the run's first write).
+    removeOutputs();
+    runKilledAt("flock", 1);
     for (const auto& e : fsys::directory_iterator(out())) leftSome = leftSome || isTemporaryName(e.path().filename().string());
-    EXPECT_TRUE(leftSome) << "a run killed at its first write left no temporary file";
+    EXPECT_TRUE(leftSome) << "a run killed at its first lock left no temporary file";
   }
   const RunResult r = batch({"--to", "3", "--into", out(), "--quiet", "in"});
   EXPECT_EQ(r.status, 0) << r.err;
