@@ -7,13 +7,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, cut13, file, kelbar, row, sample, scratch } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
+import { browser, server } from './session.mjs';
+import { add, cut13, file, kelbar, row, sample, scratch } from './steps.mjs';
 
 // kelbar-inspect beside kelbar, run on the file saved under its name.
 function inspectOnDisk(name, bytes) {
@@ -30,7 +25,7 @@ test("kelbar-inspect's words on the page name the file as kelbar-inspect does", 
   const files = [['sample1.wth', sample], ['cut.wth', cut13]];
   await add(page, files.map(([name, bytes]) => file(name, bytes)));
   for (const [name, bytes] of files) {
-    const shown = row(page, name).getByRole('button', { name: 'What kelbar-inspect says', exact: true });
+    const shown = row(page, name).getByRole('button', { name: `Details of ${name}`, exact: true });
     await shown.click();
     const said = await row(page, name).locator('pre').textContent();
     assert.ok(said.startsWith(`${name}: `), said);
