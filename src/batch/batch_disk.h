@@ -1,11 +1,12 @@
-// The disk as kelbar-batch uses it: folders listed, files read whole, outputs written under a
-// temporary name and renamed to their own without replacing anything. The system's disk is one;
+// The disk as kelbar-batch uses it: folders listed, files read whole, outputs written as temporary
+// files (of no name, where the system makes such files) and named without replacing anything. The system's disk is one;
 // tests use an in-memory one that fails or races at any step. Error values are the system's
 // (errno, or a Windows error code), told apart by the functions of system_disk.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,13 @@ struct Temporary {
   int error = 0;
 };
 
+// A temporary file of this run read back and compared with the bytes written into it.
+struct ReadBack {
+  int error = 0;      // it could not be read back
+  bool grew = false;  // it holds more than any file read whole
+  bool same = false;  // it holds the bytes written, byte for byte
+};
+
 // Where the report's bytes go: its file, or a test's memory.
 class ReportSink {
  public:
@@ -97,6 +105,17 @@ class BatchDisk {
   // The bytes in a new file of a name of this run's own in the folder, held by this run from the
   // moment it exists.
   virtual Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) = 0;
+  // A temporary file of this run read back whole, as readWholeFile reads a file by its name.
+  virtual FileBytes readTemporary(const std::string& temporary, std::size_t limit) {
+    return readWholeFile(temporary, limit);
+  }
+  // The same file read back and compared with the bytes written into it.
+  virtual ReadBack readBack(const std::string& temporary, const std::vector<std::byte>& written, std::size_t limit) {
+    const FileBytes back = readTemporary(temporary, limit);
+    return {back.error, back.tooLarge,
+            back.error == 0 && !back.tooLarge && back.bytes.size() == written.size() &&
+                (written.empty() || std::memcmp(back.bytes.data(), written.data(), written.size()) == 0)};
+  }
   // Renames this run's temporary file to path when no file has that name, then lets it go;
   // existsError(error) when a file has the name.
   virtual int renameWithoutReplacing(const std::string& temporary, const std::string& path) = 0;

@@ -62,8 +62,10 @@ Obstacle otherBytes(Bytes& there, int to, const std::string& bodies) {
 
 }  // namespace
 
-FileStep::FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target)
-    : disk_(disk), path_(path), target_(target), output_(output), outputPath_(joinedPath(target.into, output)) {
+FileStep::FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target,
+                   bool listedFree)
+    : disk_(disk), path_(path), target_(target), output_(output), outputPath_(joinedPath(target.into, output)),
+      listedFree_(listedFree) {
   o_.to = target.to;
   o_.dryRun = target.dryRun;
 }
@@ -122,6 +124,7 @@ StepState FileStep::finish() {
 FileOutcome FileStep::decide(FileBytes input) {
   const std::uint64_t size = input.bytes.size();
   const std::optional<FileIdentity> inputIdentity = input.identity;
+  inputIdentity_ = input.identity;
   const CheckedOutput step =
       checkedOutput(std::move(input.bytes), static_cast<LayoutType>(target_.to), {.convert = target_.convert});
   o_.input = findingsOf(step.input, size);
@@ -182,6 +185,12 @@ std::optional<FileOutcome> FileStep::unreadable(const FileBytes& input) {
 // An output name that exists is never replaced: done when it holds this run's bytes exactly.
 std::optional<FileOutcome> FileStep::existingOutput(const Bytes& expected, const std::string& bodies,
                                                     const std::optional<FileIdentity>& inputIdentity) {
+  if (listedFree_ && !target_.dryRun) return std::nullopt;
+  return outputThere(expected, bodies, inputIdentity);
+}
+
+std::optional<FileOutcome> FileStep::outputThere(const Bytes& expected, const std::string& bodies,
+                                                 const std::optional<FileIdentity>& inputIdentity) {
   FileBytes there = disk_.readWholeFile(outputPath_, wholeFileLimit);
   // A link to nothing reaches no file, but takes the name all the same.
   if (there.error != 0 && notFound(there.error) && disk_.isLinkToNothing(outputPath_))
@@ -213,14 +222,14 @@ std::optional<FileOutcome> FileStep::writeOutput(const Bytes& expected) {
   if (written.error != 0)
     return writeFailed(StopCheck::notWritten, written.error);
 
-  const FileBytes back = disk_.readWholeFile(written.path, wholeFileLimit);
+  const ReadBack back = disk_.readBack(written.path, expected, wholeFileLimit);
   // Byte for byte the bytes checked as kelbar's (the converter's output checked above, or the input
   // found to be exactly them), so they are those too: no identification of them again.
-  if (back.error != 0 || back.tooLarge || !sameBytes(back.bytes, expected)) {
+  if (back.error != 0 || back.grew || !back.same) {
     disk_.removeTemporary(written.path);
     FileOutcome f =
         back.error != 0 ? stoppedBy(StopCheck::readBackFailed, back.error) : stoppedBy(StopCheck::readBackFailed);
-    f.readBack = back.error != 0 ? ReadBack::unreadable : back.tooLarge ? ReadBack::grew : ReadBack::differs;
+    f.readBack = back.error != 0 ? ReadBackFault::unreadable : back.grew ? ReadBackFault::grew : ReadBackFault::differs;
     return f;
   }
   temporary_ = written.path;
@@ -238,8 +247,16 @@ std::optional<FileOutcome> FileStep::nameOutput() {
     return writeFailed(StopCheck::notNamed, error);
   }
   // Another run (or program) took the name meanwhile: done when it wrote these very bytes.
-  const FileBytes ours = disk_.readWholeFile(temporary, wholeFileLimit);
+  FileBytes ours = disk_.readTemporary(temporary, wholeFileLimit);
   disk_.removeTemporary(temporary);
+  if (listedFree_ && ours.error == 0 && !ours.tooLarge) {
+    // Not looked at before the write, as the folder's listing did not have it (or had it by a name
+    // that differs, where the file system takes two names for one): judged now as an output found
+    // there before. The bytes checked as kelbar's have the input's record bodies.
+    std::string bodies;
+    identifyBytes(ours.bytes, &bodies);
+    if (auto there = outputThere(ours.bytes, bodies, inputIdentity_)) return there;
+  }
   const FileBytes now = disk_.readWholeFile(outputPath_, wholeFileLimit);
   if (ours.error == 0 && !ours.tooLarge && now.error == 0 && !now.tooLarge && sameBytes(now.bytes, ours.bytes))
     return alreadyThere();

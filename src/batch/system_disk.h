@@ -10,7 +10,12 @@
 
 namespace kelbar::batch {
 
+// Its temporary files are written as files of no name where the system makes them (Linux), and
+// given their name only once checked; elsewhere they are named files of this run's.
 BatchDisk& systemDisk();
+// The same disk with every temporary file a named one, as on a file system that makes no unnamed
+// file: for tests of those.
+BatchDisk& systemDiskWithNamedTemporaries();
 
 bool notFound(int error);     // no such file, or no such folder on the way
 bool notAFolder(int error);   // a file stands where a folder of the path goes

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <string_view>
 
 #include "batch/batch_paths.h"
 #include "batch/path_at_linux.h"
@@ -114,6 +117,55 @@ Lease leaseForReading(int fd) {
   return errno == EAGAIN ? Lease::writers : Lease::unavailable;
 }
 
+// Read from the start of a file that this run holds open, straight into the bytes kept, as readAll
+// reads a file by name: a file whose size is known takes one read and one more for its end.
+void readFromStart(int fd, std::size_t limit, FileBytes& result, std::size_t expected) {
+  std::vector<std::byte>& bytes = result.bytes;
+  bytes.resize(std::min(limit, expected) + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) {
+      if (have > limit) break;
+      bytes.resize(std::min(limit + 1, std::max<std::size_t>(2 * have, 65536)));
+    }
+    const long n = retrying([&] {
+      return ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
+    });
+    if (n < 0) {
+      result.error = errno;
+      break;
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  if (have > limit) {
+    result.tooLarge = true;
+    have = 0;
+  }
+  bytes.resize(result.error != 0 ? 0 : have);
+}
+
+// An output in progress written as a file of no name in its folder, held by its descriptor alone,
+// and reached by this name until it is given its own: nothing of it is left when the run ends,
+// however it ends.
+constexpr std::string_view unnamedPrefix = "/proc/self/fd/";
+
+std::string unnamedPath(int fd) { return std::string(unnamedPrefix) + std::to_string(fd); }
+
+// The descriptor of an unnamed temporary file, from its path; -1 for a named one.
+int unnamedDescriptor(const std::string& temporary) {
+  if (!temporary.starts_with(unnamedPrefix)) return -1;
+  int fd = 0;
+  for (const char c : std::string_view(temporary).substr(unnamedPrefix.size())) {
+    if (c < '0' || c > '9') return -1;
+    fd = fd * 10 + (c - '0');
+  }
+  return fd;
+}
+
+// What a file system that cannot make a file of no name answers (or a system without them).
+bool noUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
 bool removeFile(const std::string& path) {
   const PathAt at(path);
   return at.error() == 0 && ::unlinkat(at.folder(), at.name(), 0) == 0;
@@ -140,6 +192,10 @@ int holdNew(int fd, const PathAt& at) {
 
 class PosixDisk final : public BatchDisk {
  public:
+  // Unnamed temporary files need the system's folder of each process's descriptors, by which one
+  // is given its name.
+  explicit PosixDisk(bool unnamed) : unnamed_(unnamed && ::access(std::string(unnamedPrefix).c_str(), X_OK) == 0) {}
+
   EntryKind kindOf(const std::string& path, int& error) override {
     const PathAt at(path);
     struct stat st {};
@@ -273,6 +329,14 @@ class PosixDisk final : public BatchDisk {
   }
 
   Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) override {
+    if (unnamed_) {
+      const PathAt at(folder);
+      const int fd = at.error() != 0 ? -1 : static_cast<int>(retrying([&] {
+        return ::openat(at.folder(), at.name(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+      }));
+      if (fd >= 0) return written(fd, unnamedPath(fd), bytes);
+      if (at.error() != 0 || !noUnnamedFiles(errno)) return {{}, at.error() != 0 ? at.error() : errno};
+    }
     Temporary t;
     int fd = -1;
     // A name no other run can have: this machine, this process and a count, tried again when taken.
@@ -301,8 +365,14 @@ class PosixDisk final : public BatchDisk {
       return fd >= 0 ? 0 : error == EEXIST || error == givenUp ? TemporaryNames::taken : error;
     });
     if (t.error != 0) return t;
-    const WriteOutcome written = writeWhole(fd, bytes.data(), bytes.size());
-    t.error = written.error != 0 ? written.error : written.written < bytes.size() ? ENOSPC : 0;
+    return written(fd, t.path, bytes);
+  }
+
+  // The bytes written whole into the temporary file just made; removed again when they are not.
+  Temporary written(int fd, const std::string& path, const std::vector<std::byte>& bytes) {
+    Temporary t{path, 0};
+    const WriteOutcome outcome = writeWhole(fd, bytes.data(), bytes.size());
+    t.error = outcome.error != 0 ? outcome.error : outcome.written < bytes.size() ? ENOSPC : 0;
     // A file system that refuses bytes only as they are flushed (NFS) says so at a close: a copy of
     // the descriptor is closed, and the descriptor keeps the lock.
     if (t.error == 0) {
@@ -316,7 +386,57 @@ class PosixDisk final : public BatchDisk {
     return t;
   }
 
+  FileBytes readTemporary(const std::string& temporary, std::size_t limit) override {
+    const int fd = unnamedDescriptor(temporary);
+    if (fd < 0) return readWholeFile(temporary, limit);
+    FileBytes result;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      result.error = errno;
+      return result;
+    }
+    readFromStart(fd, limit, result, static_cast<std::size_t>(st.st_size));
+    return result;
+  }
+
+  // An unnamed file read back into a buffer one byte larger than the bytes written, never zeroed (a
+  // read fills it), and compared as it comes: one read, and one more for its end.
+  ReadBack readBack(const std::string& temporary, const std::vector<std::byte>& written, std::size_t limit) override {
+    const int fd = unnamedDescriptor(temporary);
+    if (fd < 0) return BatchDisk::readBack(temporary, written, limit);
+    const std::size_t room = std::min(written.size(), limit) + 1;
+    const auto block = std::make_unique_for_overwrite<std::byte[]>(room);
+    ReadBack result;
+    bool same = true;
+    for (std::size_t have = 0;;) {
+      const long n = retrying([&] { return ::pread(fd, block.get(), room, static_cast<off_t>(have)); });
+      if (n < 0) {
+        result.error = errno;
+        return result;
+      }
+      const std::size_t got = static_cast<std::size_t>(n);
+      if (got == 0) {
+        result.same = same && have == written.size();
+        return result;
+      }
+      same = same && have + got <= written.size() && std::memcmp(block.get(), written.data() + have, got) == 0;
+      have += got;
+      if (have > limit) {
+        result.grew = true;
+        return result;
+      }
+    }
+  }
+
   int renameWithoutReplacing(const std::string& temporary, const std::string& path) override {
+    if (const int fd = unnamedDescriptor(temporary); fd >= 0) {
+      // A link never replaces a name: it fails when the name exists.
+      const PathAt to(path);
+      if (to.error() != 0) return to.error();
+      if (::linkat(AT_FDCWD, temporary.c_str(), to.folder(), to.name(), AT_SYMLINK_FOLLOW) != 0) return errno;
+      ::close(fd);
+      return 0;
+    }
     const PathAt from(temporary), to(path);
     if (from.error() != 0 || to.error() != 0) return from.error() != 0 ? from.error() : to.error();
     int error = 0;
@@ -343,6 +463,7 @@ class PosixDisk final : public BatchDisk {
   }
 
   bool removeTemporary(const std::string& temporary) override {
+    if (const int fd = unnamedDescriptor(temporary); fd >= 0) return ::close(fd) == 0 || errno != EBADF;
     bool removed = false;
     std::optional<HeldFile> held;
     runWhileInterruptWaits([&] {
@@ -413,12 +534,20 @@ class PosixDisk final : public BatchDisk {
 
  private:
   TemporaryNames names_{static_cast<unsigned long>(::getpid())};
+  const bool unnamed_;  // outputs are first written as unnamed files where the file system makes them
 };
 
 }  // namespace
 
 BatchDisk& systemDisk() {
-  static PosixDisk disk;
+  // KELBAR_BATCH_NAMED_TEMPORARIES, for tests, makes every temporary file a named one, as on a file
+  // system that makes no unnamed file.
+  static PosixDisk disk(std::getenv("KELBAR_BATCH_NAMED_TEMPORARIES") == nullptr);
+  return disk;
+}
+
+BatchDisk& systemDiskWithNamedTemporaries() {
+  static PosixDisk disk(false);
   return disk;
 }
 

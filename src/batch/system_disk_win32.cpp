@@ -420,6 +420,8 @@ BatchDisk& systemDisk() {
   return disk;
 }
 
+BatchDisk& systemDiskWithNamedTemporaries() { return systemDisk(); }  // every one is named here
+
 // Through the run's own handle, which lets no one else delete the file: it is gone as the process
 // ends and its handles close.
 void removeHeldTemporary(const std::string&, HeldFile held) { deleteThrough(reinterpret_cast<HANDLE>(held)); }

@@ -137,11 +137,15 @@ Sweep removeLeftTemporaries(BatchDisk& disk, const std::string& folder) {
   int error = 0;
   const auto entries = disk.listFolder(folder, error);
   if (!entries) return {0, notFound(error) ? 0 : error};  // a folder not made yet holds nothing
-  Sweep sweep;
-  for (const FolderEntry& e : *entries)
+  return {removeLeftTemporaries(disk, folder, *entries), 0};
+}
+
+std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder, const std::vector<FolderEntry>& entries) {
+  std::size_t removed = 0;
+  for (const FolderEntry& e : entries)
     if (e.kind == EntryKind::file && temporaryOwner(e.name) && disk.removeAbandonedTemporary(joinedPath(folder, e.name)))
-      ++sweep.removed;
-  return sweep;
+      ++removed;
+  return removed;
 }
 
 }  // namespace kelbar::batch

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelbar::batch {
 
@@ -66,5 +67,8 @@ struct Sweep {
 // Removes the files of the temporary names' form in the folder that no run holds: those that runs
 // killed outright (or a power cut) left, whatever machine or process their names give; how many.
 Sweep removeLeftTemporaries(BatchDisk& disk, const std::string& folder);
+struct FolderEntry;
+// The same, from the folder's listing made just before.
+std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder, const std::vector<FolderEntry>& entries);
 
 }  // namespace kelbar::batch

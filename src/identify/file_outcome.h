@@ -82,7 +82,8 @@ struct Obstacle {
   std::string difference;
 };
 
-enum class ReadBack { unreadable, grew, differs };
+// How the output read back fell short of the bytes written.
+enum class ReadBackFault { unreadable, grew, differs };
 
 struct FileOutcome {
   OutcomeKind kind = OutcomeKind::notStarted;
@@ -92,7 +93,7 @@ struct FileOutcome {
   std::optional<FileFindings> input;  // once the input was identified
   StepFacts step;                     // once the checked-output step ran
   Obstacle obstacle;
-  ReadBack readBack = ReadBack::differs;
+  ReadBackFault readBack = ReadBackFault::differs;
   int error = 0;           // the system's error value, and its text as the system gives it
   std::string errorText;
   bool openFailed = false;  // inputUnreadable: the input did not open (else a read failed)

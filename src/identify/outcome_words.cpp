@@ -69,9 +69,9 @@ Said stepFailure(const FileOutcome& o) {
 
 std::string readBackProblem(const FileOutcome& o) {
   switch (o.readBack) {
-    case ReadBack::unreadable: return "it could not be read back: " + o.errorText;
-    case ReadBack::grew: return "it grew on the disk";
-    case ReadBack::differs: break;
+    case ReadBackFault::unreadable: return "it could not be read back: " + o.errorText;
+    case ReadBackFault::grew: return "it grew on the disk";
+    case ReadBackFault::differs: break;
   }
   return "the bytes read back differ from those written";
 }

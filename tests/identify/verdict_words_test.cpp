@@ -171,13 +171,13 @@ TEST(VerdictWords, WhatKelbarBatchSaysOfItsDisk) {
   } rows[] = {
       {with(OutcomeKind::notConverted, StopCheck::readBackFailed,
             [](FileOutcome& o) {
-              o.readBack = ReadBack::unreadable;
+              o.readBack = ReadBackFault::unreadable;
               o.errorText = "Input/output error";
             }),
        "not converted: the output failed its check (it could not be read back: Input/output error)",
        "The output failed its check (it could not be read back: Input/output error), so it was removed. Please "
        "report this file."},
-      {with(OutcomeKind::notConverted, StopCheck::readBackFailed, [](FileOutcome& o) { o.readBack = ReadBack::grew; }),
+      {with(OutcomeKind::notConverted, StopCheck::readBackFailed, [](FileOutcome& o) { o.readBack = ReadBackFault::grew; }),
        "not converted: the output failed its check (it grew on the disk)",
        "The output failed its check (it grew on the disk), so it was removed. Please report this file."},
       {with(OutcomeKind::notConverted, StopCheck::inTheWay,
