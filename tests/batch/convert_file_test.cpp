@@ -120,6 +120,14 @@ const std::vector<Case>& everyEnd() {
       {"a read-back that differs", framed(1), [](MemoryDisk& d) { d.readBackDiffers.insert("out"); },
        OutcomeKind::notConverted, "not converted: the output failed its check (the bytes read back differ from those written)",
        std::nullopt, "x.wth", true},
+      {"a read-back that fails", framed(1), [](MemoryDisk& d) { d.readBackErrors["out"] = testing::ioFailure(); },
+       OutcomeKind::notConverted,
+       "not converted: the output failed its check (it could not be read back: " + systemReason(testing::ioFailure()) +
+           ")",
+       std::nullopt, "x.wth", true},
+      {"a read-back that grew", framed(1), [](MemoryDisk& d) { d.readBackGrows.insert("out"); },
+       OutcomeKind::notConverted, "not converted: the output failed its check (it grew on the disk)", std::nullopt,
+       "x.wth", true},
       {"another run names it first, with these bytes", framed(1),
        [](MemoryDisk& d) {
          d.beforeStep = [&d](const std::string& step, const std::string& path) {

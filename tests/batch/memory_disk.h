@@ -35,6 +35,8 @@ class MemoryDisk final : public BatchDisk {
   std::map<std::string, int> writerHolds;      // the next that many readings of the input find a writer holding it
   std::map<std::string, std::int64_t> modifiedAt;  // an input's modification time (0 when not set)
   std::set<std::string> readBackDiffers;       // a temporary in that folder reads back with a byte changed
+  std::map<std::string, int> readBackErrors;   // reading back a temporary in that folder fails with the error
+  std::set<std::string> readBackGrows;         // a temporary in that folder reads back larger than any input
   std::map<std::string, int> reportErrors;     // making the report at that path fails with the error
   Bytes standardInput;                         // what standard input holds
   int standardInputError = 0;                  // reading standard input fails with the error
