@@ -98,6 +98,16 @@ FileBytes MemoryDisk::readWholeFile(const std::string& path, std::size_t limit) 
     result.openFailed = true;
     return result;
   }
+  if (temporaryOwner(lastComponent(path))) {
+    if (const auto fault = readBackErrors.find(folderOf(path)); fault != readBackErrors.end()) {
+      result.error = fault->second;
+      return result;
+    }
+    if (readBackGrows.count(folderOf(path))) {
+      result.tooLarge = true;
+      return result;
+    }
+  }
   if (folders.count(path)) {
     result.isFolder = true;
     result.error = permissionDenied();
