@@ -29,9 +29,9 @@ export class Results {
     return this.run !== null;
   }
 
-  // Whether a file of the list is still to be done.
+  // Whether a file of the list is still to be done: not yet run, or lost by a worker that failed.
   pending(record) {
-    return batchStates.has(record.before.state) && !this.outcomes.has(record.file.id);
+    return batchStates.has(record.before.state) && (!this.outcomes.has(record.file.id) || Boolean(this.outcomes.get(record.file.id).lost));
   }
 
   // The name of a file's output in the download.

@@ -120,7 +120,11 @@ export class Download {
   // message.
   saveReport() {
     const { page } = this, rows = page.records().map(reportRow), lines = [];
-    page.pool.run('report', rows, {}, (row, line, n) => (lines[n] = line), () => saveText(csvReport(page.reportHeader, lines), 'text/csv', 'kelbar-report.csv'), rows.length);
+    let lost = null;
+    page.pool.run('report', rows, {}, (row, line, n) => {
+      if (line?.lost) lost ??= line.lost;
+      lines[n] = line;
+    }, () => (lost ? page.refresh(lost) : saveText(csvReport(page.reportHeader, lines), 'text/csv', 'kelbar-report.csv')), rows.length);
   }
 
   listen() {

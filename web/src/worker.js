@@ -1,7 +1,7 @@
 // A worker of the page: it owns an instance of kelbar's core and does the work on bytes, so that the
 // page only draws. Messages in: inspect, convert or report {job, items, ...}, cancel {job}. Messages out:
 // ready {texts}, then one {job, index, result, last} per item, last marking the end of a message's
-// items. Blobs and output bytes go both ways without copying.
+// items; failed {message} when its work threw. Blobs and output bytes go both ways without copying.
 import { archiveEntries, damagedEntry, isArchive, nameRefusal, nestedRefusal, shown, zipEntry } from './archive.js';
 import { isSystemFile } from './systemfiles.js';
 import { loadCore } from './core.js';
@@ -134,14 +134,33 @@ const report = (row) => core.reportLine(row);
 
 const work = { inspect, convert, report };
 
-// One message at a time, in the order they came; a cancel takes effect at the next file.
+// A test's switch: this worker fails at its next message of a kind, as a worker may whose work
+// throws where nothing catches it ('throw'), that throws in its work ('reject') or that dies or
+// never answers ('stop').
+let fault = null;
+const failAt = ({ type }) => {
+  if (fault?.at !== type) return false;
+  if (fault.how === 'throw') throw new Error('made to fail');
+  if (fault.how === 'stop') close();
+  return fault.how === 'stop';
+};
+
+// One message at a time, in the order they came; a cancel takes effect at the next file. Work that
+// throws leaves this worker's core in a state nothing vouches for: the page is told, and lets this
+// worker go.
 let queue = ready;
 onmessage = ({ data }) => {
   if (data.type === 'cancel') {
     cancelled.add(data.job);
     return;
   }
+  if (data.type === 'fault') {
+    fault = data;
+    return;
+  }
+  if (failAt(data)) return;
   queue = queue.then(async () => {
+    if (fault?.at === data.type && fault.how === 'reject') throw new Error('made to fail in its work');
     const runs = data.type === 'convert' ? storedRuns(data.items) : new Map();
     for (const [n, item] of data.items.entries()) {
       if (cancelled.has(data.job)) return;
@@ -150,5 +169,8 @@ onmessage = ({ data }) => {
       if (item.bytes) giveBack(item.bytes);
       postMessage({ job: data.job, index: item.index, result, last: n === data.items.length - 1 });
     }
+  }).catch((error) => {
+    postMessage({ type: 'failed', message: String(error?.message ?? error) });
+    queue = new Promise(() => {});
   });
 };
