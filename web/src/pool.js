@@ -37,7 +37,6 @@ export class WorkerPool {
   #url;
   #waiting;   // workers still starting before the page is first ready
   #onReady;
-  #fault = globalThis.kelbarWorkerFault ?? null;  // a test's switch: the first worker given this kind of work fails at it
 
   constructor(url, count, onReady) {
     this.workers = [];  // those ready: { worker, inFlight: [{ job, indices }], timer, ready, gone }
@@ -135,10 +134,6 @@ export class WorkerPool {
       return { size: blob?.size, ...item, index, ...(asBlob ? { blob } : blob ? await readBytes(blob, this.readLimit) : {}) };
     }));
     if (!this.jobs.has(job.id) || state.gone || !state.inFlight.includes(message)) return;
-    if (this.#fault?.at === job.kind) {
-      state.worker.postMessage({ type: 'fault', ...this.#fault });
-      this.#fault = null;
-    }
     state.worker.postMessage({ type: job.kind, job: job.id, items, ...job.extra }, items.map((i) => i.bytes).filter(Boolean));
   }
 

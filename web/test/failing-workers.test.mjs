@@ -20,9 +20,21 @@ const why = { throw: /failed \(.*made to fail.*\)/, reject: /failed \(made to fa
 const names = ['a.wth', 'b.wth', 'c.wth', 'd.wth', 'e.wth', 'f.wth', 'g.wth', 'h.wth'];
 const files = () => names.map((name, k) => file(name, marked(k + 1)));
 
-// A page whose first worker given work of kind at fails at it, how; a worker that says nothing is
-// taken to have stopped after a few seconds here (the silence of one that stopped lasts for ever).
-const failingPage = (at, how) => openPage(browser, server.url, {}, `window.kelbarWorkerFault = ${JSON.stringify({ at, how })}; window.kelbarWorkerSilence = 5000;`);
+// A page whose first worker given work of kind at is made to fail at it, how (by the worker's test
+// switch, a message before that work); a worker that says nothing is taken to have stopped after a
+// few seconds here (the silence of one that stopped lasts for ever).
+const failingPage = (at, how) => openPage(browser, server.url, {}, `{
+  const post = Worker.prototype.postMessage;
+  let fault = ${JSON.stringify({ at, how })};
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (fault && message?.type === fault.at) {
+      post.call(this, { type: 'fault', ...fault });
+      fault = null;
+    }
+    return post.call(this, message, ...rest);
+  };
+  window.kelbarWorkerSilence = 5000;
+}`);
 
 describe('a worker that fails leaves nobody waiting', () => {
   for (const how of ['throw', 'reject', 'stop']) {
