@@ -39,7 +39,7 @@ export class Converting {
     results.finish();
     page.progress.hide();
     const offer = this.download.offer({ focus: true });
-    page.refresh(summaryText(page.records().map((r) => r.verdict)) + (offer ? '' : '. Nothing passed its check, so there is nothing to download.'));
+    page.refresh(summaryText(page.records().map((r) => r.verdict)) + (offer ? this.download.offerSentence(offer) : '. Nothing passed its check, so there is nothing to download.'));
   }
 
   // Cancel while converting: the batch leaves nothing of itself; what was done before it stays.

@@ -1,18 +1,65 @@
 // The download beside Convert: the one file or the zip of what is done, offered again whenever the
-// list changes, let go of once saved and made again when pressed; the CSV report; and the question
-// before what was converted is dropped unsaved.
+// list changes, let go of once saved and made again when pressed; written into a file or a folder the
+// person picks where the browser lets the page write (the File System Access API), else offered in
+// parts each below a size the browser surely takes; the CSV report; and the question before what was
+// converted is dropped unsaved.
+import { entryFile, zipArchive, zipParts, zipSize } from './archive.js';
 import { plural, sizeText } from './names.js';
 import { csvReport, reportRow } from './report.js';
 import { droppingQuestion } from './sentences.js';
 import { spacePresses } from './keyboard.js';
 
+// The largest download offered as one file where the page cannot write: Chromium cancels the
+// download of a Blob of some 600 MB and more without a word. (A test may set a smaller one.)
+const partLimit = () => globalThis.kelbarPartLimit ?? 256 * 2 ** 20;
+const canWriteFile = () => typeof window.showSaveFilePicker === 'function';
+const canWriteFolder = () => typeof window.showDirectoryPicker === 'function';
+
+// The entries in order, in runs each of whose zip is at most limit bytes (an entry larger alone),
+// and within the classic zip's count of entries.
+function splitEntries(entries, limit) {
+  const parts = [];
+  let part = [], size = 22;
+  for (const entry of entries) {
+    const more = entry.fields.length + entry.fields.record.length;
+    if (part.length && (size + more > limit || part.length === 0xfffe)) {
+      parts.push(part);
+      part = [];
+      size = 22;
+    }
+    part.push(entry);
+    size += more;
+  }
+  parts.push(part);
+  return parts;
+}
+
+// Whether a folder holds an entry of the name: a file, or a folder (which a file would not replace).
+async function holds(folder, name) {
+  try {
+    await folder.getFileHandle(name);
+    return true;
+  } catch (error) {
+    if (error.name === 'NotFoundError') return false;
+    if (error.name === 'TypeMismatchError') return true;
+    throw error;
+  }
+}
+
+const listed = (names) => (names.length <= 3 ? names.join(', ') : `${names.slice(0, 3).join(', ')} and ${plural(names.length - 3, 'more')}`);
+
 export class Download {
   #remake = null;  // { results, stop } while the outputs of results are made again
+  #offer = null;   // what the link offers, with its parts ([{ entries, name, size }], or null for one piece) and the next to offer
+  #writing = false;  // a file or a folder is being written
 
   // page: what the page's parts share (app.js); link: the download's link.
   constructor(page, link) {
     this.page = page;
     this.link = link;
+    // Where the browser lets the page write into a folder the person picks, a button beside the link.
+    this.folder = Object.assign(document.createElement('button'), { type: 'button', className: 'button quiet', hidden: true, textContent: 'Save into a folder…' });
+    link.after(this.folder);
   }
 
   // Whether the outputs of the results shown are being made again.
@@ -21,12 +68,15 @@ export class Download {
   }
 
   // The download of what is done, made again from the results. Once its outputs were let go (after
-  // a download was saved), the link stays and makes them again when pressed.
+  // a download was saved), the link stays and makes them again when pressed. Where the page cannot
+  // write files and the zip would be larger than the browser surely takes, it comes in parts.
   offer({ focus = false } = {}) {
     const { link } = this, { results } = this.page;
     if (results?.url) URL.revokeObjectURL(results.url);
     const offer = results && !results.running ? results.download(this.page.records()) : null;
     if (results) results.url = null;
+    this.#offer = offer;
+    this.folder.hidden = !offer || !canWriteFolder();
     if (!offer) {
       link.hidden = true;
       link.removeAttribute('href');
@@ -34,33 +84,160 @@ export class Download {
       if (results) results.saved = true;
       return null;
     }
-    results.url = offer.blob ? URL.createObjectURL(offer.blob) : null;
     results.saved = false;
-    link.href = results.url ?? '#';
-    link.download = offer.name;
-    // On a phone the label is short: the name is in the file saved.
-    link.replaceChildren('Download ', Object.assign(document.createElement('span'), { className: 'long', textContent: `${offer.name} ` }),
-      `(${sizeText(offer.size)})`);
+    const split = offer.zip && !canWriteFile() && offer.size > partLimit() ? splitEntries(offer.entries, partLimit()) : [];
+    offer.parts = split.length > 1 ? split.map((entries, k) => ({ entries, size: zipSize(entries), name: offer.name.replace(/\.zip$/, `-part${k + 1}-of-${split.length}.zip`) })) : null;
+    offer.next = 0;
+    this.#show(offer.blob && !offer.parts ? offer.blob : null);
     link.hidden = false;
     if (focus) link.focus();
     return offer;
   }
 
-  // A download saved: the browser took the file from the link when it was followed, so a moment later
-  // the page lets go of the link and of the outputs' Blobs, which the browser holds in its memory
-  // otherwise for as long as the page lives (the browser keeps what it still reads for the file).
-  #saved() {
-    const { page } = this, { results } = page;
-    if (!results?.url) return;
-    results.saved = true;
+  // What the status line says of the download when it is offered: the parts it comes in, before the
+  // first is saved.
+  offerSentence(offer) {
+    if (!offer?.parts) return '';
+    return ` The download comes in ${offer.parts.length} parts, each a zip archive of its own below ${sizeText(partLimit())}, since this browser may refuse one file as large as ${sizeText(offer.size)}: download each of them.`;
+  }
+
+  // Whether the outputs offered were let go of, once saved.
+  #released() {
+    return Boolean(this.#offer?.entries.some((entry) => !entry.blob));
+  }
+
+  // The link as it offers the next piece: the whole (blob), or the next part, made from its entries.
+  #show(blob) {
+    const { link } = this, { results } = this.page, offer = this.#offer;
+    const part = offer.parts?.[offer.next];
+    const piece = part ? (this.#released() ? null : zipArchive(part.entries)) : blob;
+    results.url = piece ? URL.createObjectURL(piece) : null;
+    link.href = results.url ?? '#';
+    link.download = part?.name ?? offer.name;
+    // On a phone the label is short: the name is in the file saved.
+    const long = (text) => Object.assign(document.createElement('span'), { className: 'long', textContent: text });
+    if (part) link.replaceChildren(`Download part ${offer.next + 1} of ${offer.parts.length} `, long(`${part.name} `), `(${sizeText(part.size)})`);
+    else link.replaceChildren('Download ', long(`${offer.name} `), `(${sizeText(offer.size)})`);
+  }
+
+  // A download the browser took from the link as it was followed. Its parts are offered one after
+  // another; once all are, the batch counts as saved, and a moment later the page lets go of the
+  // link and of the outputs' Blobs, which the browser holds in its memory otherwise for as long as
+  // the page lives (the browser keeps what it still reads for the file).
+  #taken() {
+    const { page } = this, { results } = page, offer = this.#offer;
     const { url } = results;
+    const part = offer.parts?.[offer.next];
+    if (part && offer.next + 1 < offer.parts.length) {
+      // The browser takes the URL once the click is over; the next part's link is made after it.
+      setTimeout(() => {
+        if (this.#offer !== offer) return;
+        ++offer.next;
+        this.#show(null);
+        page.refresh(`Part ${offer.next} of ${offer.parts.length} offered: ${part.name}. Download part ${offer.next + 1} next.`);
+      });
+      setTimeout(() => URL.revokeObjectURL(url), 10000);
+      return;
+    }
+    results.saved = true;
+    if (part) page.refresh(`All ${offer.parts.length} parts offered: the last is ${part.name}.`);
     setTimeout(() => {
       if (page.results?.url !== url) return;
       URL.revokeObjectURL(url);
       page.results.url = null;
       page.results.release();
-      this.link.href = '#';
+      offer.next = 0;
+      this.#show(null);
     }, 1000);
+  }
+
+  // The outputs let go of once written: they are in the file or folder now.
+  #written(results) {
+    results.saved = true;
+    if (results.url) URL.revokeObjectURL(results.url);
+    results.url = null;
+    results.release();
+    this.#show(null);
+  }
+
+  // Download where the page can write a file: the file the person picks gets the zip (or the one
+  // output) written into it piece by piece, each output's Blob as it is, never the whole in one.
+  async #saveToFile() {
+    const { page } = this, { results } = page, offer = this.#offer;
+    let handle;
+    try {
+      handle = await window.showSaveFilePicker({ suggestedName: offer.name });
+    } catch (error) {
+      page.refresh(error.name === 'AbortError' ? 'Nothing was saved: no file was chosen.' : `Nothing was saved: ${error.message}`);
+      return;
+    }
+    this.#writing = true;
+    page.refresh(`Saving ${handle.name}…`);
+    try {
+      const writable = await handle.createWritable();
+      try {
+        for (const piece of offer.zip ? zipParts(offer.entries) : [entryFile(offer.entries[0])]) await writable.write(piece);
+        await writable.close();
+      } catch (error) {
+        await writable.abort?.().catch(() => {});
+        throw error;
+      }
+      if (results !== page.results) return;
+      this.#written(results);
+      page.refresh(`Saved ${handle.name} (${sizeText(offer.size)}): ${plural(offer.count, 'file')}.`);
+    } catch (error) {
+      if (results === page.results) page.refresh(`${handle.name} could not be written (${error.message}), so nothing counts as saved. Download tries again.`);
+    } finally {
+      this.#writing = false;
+    }
+  }
+
+  // Save into a folder: each output under its own path in the folder the person picks, its folders
+  // made as needed. A file already there is never replaced: that output is not written, and said.
+  async #saveToFolder() {
+    const { page } = this, { results } = page, offer = this.#offer;
+    if (!offer || this.#writing) return;
+    if (this.#released()) {
+      page.refresh('The outputs were let go of once saved: press Download to have them made again, then save them into a folder.');
+      return;
+    }
+    let root;
+    try {
+      root = await window.showDirectoryPicker({ mode: 'readwrite' });
+    } catch (error) {
+      page.refresh(error.name === 'AbortError' ? 'Nothing was saved: no folder was chosen.' : `Nothing was saved: ${error.message}`);
+      return;
+    }
+    this.#writing = true;
+    page.refresh(`Saving ${plural(offer.count, 'file')} into ${root.name}…`);
+    const written = [], there = [], failed = [];
+    for (const entry of offer.entries) {
+      const { path } = entry.fields, folders = path.split('/'), name = folders.pop();
+      try {
+        let folder = root;
+        for (const step of folders) folder = await folder.getDirectoryHandle(step, { create: true });
+        if (await holds(folder, name)) {
+          there.push(path);
+          continue;
+        }
+        const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+        await writable.write(entryFile(entry));
+        await writable.close();
+        written.push(path);
+      } catch {
+        failed.push(path);
+      }
+    }
+    this.#writing = false;
+    if (results !== page.results) return;
+    const all = there.length === 0 && failed.length === 0;
+    if (all) this.#written(results);
+    page.refresh([
+      `Saved ${plural(written.length, 'file')} into ${root.name}.`,
+      there.length ? ` Not written, since ${root.name} holds ${there.length === 1 ? 'a file' : 'files'} of ${there.length === 1 ? 'its' : 'their'} name already, which ${there.length === 1 ? 'stays' : 'stay'} as ${there.length === 1 ? 'it is' : 'they are'}: ${listed(there)}.` : '',
+      failed.length ? ` Not written, since the browser refused: ${listed(failed)}.` : '',
+      all ? '' : ' Those are not saved yet: choose another folder, or Download.',
+    ].join(''));
   }
 
   // Download pressed after its outputs were let go: they are made again from the files, checked
@@ -78,7 +255,7 @@ export class Download {
       const offer = this.offer({ focus: true });
       if (!same) page.refresh('The download could not be made again: a file is not what it was when it was converted. Choose the layout again and convert anew.');
       else if (offer?.blob) {
-        page.refresh(`The download is made again: ${plural(offer.count, 'file')}.`);
+        page.refresh(`The download is made again: ${plural(offer.count, 'file')}.${this.offerSentence(offer)}`);
         this.link.click();
       } else page.refresh();
     };
@@ -105,7 +282,8 @@ export class Download {
   }
 
   // Whether what is converted would be lost unasked: a batch running, or one finished whose download
-  // was not saved. Leaving the page asks then, and so do Clear all and another layout.
+  // was not saved (written, or every part of it offered). Leaving the page asks then, and so do Clear
+  // all and another layout.
   wouldLose() {
     const { results } = this.page;
     return Boolean(results?.running || (!this.link.hidden && !results?.saved));
@@ -130,12 +308,18 @@ export class Download {
   listen() {
     spacePresses(this.link);
     this.link.addEventListener('click', (e) => {
-      if (this.page.results?.url) this.#saved();
-      else {
+      const { results } = this.page;
+      if (this.#writing) e.preventDefault();
+      else if (this.#released()) {
         e.preventDefault();
         this.#makeAgain();
-      }
+      } else if (canWriteFile()) {
+        e.preventDefault();
+        this.#saveToFile();
+      } else if (results?.url) this.#taken();
+      else e.preventDefault();
     });
+    this.folder.addEventListener('click', () => this.#saveToFolder());
   }
 }
 
