@@ -98,7 +98,7 @@ export class Download {
   // first is saved.
   offerSentence(offer) {
     if (!offer?.parts) return '';
-    return ` The download comes in ${offer.parts.length} parts, each a zip archive of its own below ${sizeText(partLimit())}, since this browser may refuse one file as large as ${sizeText(offer.size)}: download each of them.`;
+    return `. The download comes in ${offer.parts.length} parts, each a zip archive of its own below ${sizeText(partLimit())}, since this browser may refuse one file as large as ${sizeText(offer.size)}: download each of them.`;
   }
 
   // Whether the outputs offered were let go of, once saved.
@@ -255,7 +255,7 @@ export class Download {
       const offer = this.offer({ focus: true });
       if (!same) page.refresh('The download could not be made again: a file is not what it was when it was converted. Choose the layout again and convert anew.');
       else if (offer?.blob) {
-        page.refresh(`The download is made again: ${plural(offer.count, 'file')}.${this.offerSentence(offer)}`);
+        page.refresh(`The download is made again: ${plural(offer.count, 'file')}${this.offerSentence(offer) || '.'}`);
         this.link.click();
       } else page.refresh();
     };
