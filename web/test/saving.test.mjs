@@ -19,7 +19,9 @@ browserAndServer((b, s) => {
 
 const names = ['a.wth', 'b.wth', 'c.wth', 'd.wth', 'e.wth'];
 const files = () => names.map((name, k) => file(name, marked(k + 1)));
-const limit = 400000;
+// A byte less than the zip of three outputs (local headers and directory records of names of 5
+// bytes, the end record): two outputs go in each part.
+const limit = 3 * (30 + 5 + cli(marked(1), 1, 3).length) + 3 * (46 + 5) + 22 - 1;
 
 // The questions the page asks, each declined.
 function questions(page) {
@@ -45,7 +47,7 @@ describe('the download arrives whatever its size', () => {
     const asked = questions(page);
     await add(page, files());
     await convertTo(page, 3);
-    assert.equal(await status(page).textContent(), '5 converted. The download comes in 3 parts, each a zip archive of its own below 400 KB, since this browser may refuse one file as large as 756 KB: download each of them.');
+    assert.equal(await status(page).textContent(), '5 converted. The download comes in 3 parts, each a zip archive of its own below 454 KB, since this browser may refuse one file as large as 756 KB: download each of them.');
     const got = {};
     for (let k = 1; k <= 3; ++k) {
       assert.match(await downloadLink(page).textContent(), new RegExp(`^Download part ${k} of 3 kelbar-layout3-part${k}-of-3\\.zip \\(\\d+ KB\\)$`));
