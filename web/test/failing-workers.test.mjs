@@ -20,10 +20,12 @@ const why = { throw: /failed \(.*made to fail.*\)/, reject: /failed \(made to fa
 const names = ['a.wth', 'b.wth', 'c.wth', 'd.wth', 'e.wth', 'f.wth', 'g.wth', 'h.wth'];
 const files = () => names.map((name, k) => file(name, marked(k + 1)));
 
-// A page whose first worker given work of kind at is made to fail at it, how (by the worker's test
-// switch, a message before that work); a worker that says nothing is taken to have stopped after a
-// few seconds here (the silence of one that stopped lasts for ever).
+// A page with one worker (as on a machine of two processors), made to fail at its first work of kind
+// at, how (by the worker's test switch, a message before that work): what is done after is done by
+// the worker started in its place. A worker that says nothing is taken to have stopped after a few
+// seconds here (the silence of one that stopped lasts for ever).
 const failingPage = (at, how) => openPage(browser, server.url, {}, `{
+  Object.defineProperty(navigator, 'hardwareConcurrency', { value: 2 });
   const post = Worker.prototype.postMessage;
   let fault = ${JSON.stringify({ at, how })};
   Worker.prototype.postMessage = function (message, ...rest) {
