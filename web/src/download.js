@@ -59,7 +59,7 @@ export class Download {
     this.link = link;
     // Where the browser lets the page write into a folder the person picks, a button beside the link.
     this.folder = Object.assign(document.createElement('button'), { type: 'button', className: 'button quiet', hidden: true, textContent: 'Save into a folder…' });
-    link.after(this.folder);
+    link.parentElement.after(this.folder);
   }
 
   // Whether the outputs of the results shown are being made again.
@@ -116,7 +116,7 @@ export class Download {
     link.download = part?.name ?? offer.name;
     // On a phone the label is short: the name is in the file saved.
     const long = (text) => Object.assign(document.createElement('span'), { className: 'long', textContent: text });
-    if (part) link.replaceChildren(`Download part ${offer.next + 1} of ${offer.parts.length} `, long(`${part.name} `), `(${sizeText(part.size)})`);
+    if (part) link.replaceChildren('Download ', long('part '), `${offer.next + 1} of ${offer.parts.length} `, long(`${part.name} `), `(${sizeText(part.size)})`);
     else link.replaceChildren('Download ', long(`${offer.name} `), `(${sizeText(offer.size)})`);
   }
 

@@ -4,10 +4,12 @@
 // its own below the size the browser surely takes (set low here), said before the first is saved.
 // Until it is written, or every part was offered, Clear all asks first.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
 
-import { openPage } from './browser.mjs';
+import { openPage, pagePath } from './browser.mjs';
 import { add, browserAndServer, cli, convertTo, download, downloadLink, file, marked, rows, settled, status } from './steps.mjs';
 import { rawZip } from './zips.mjs';
 
@@ -17,6 +19,7 @@ browserAndServer((b, s) => {
   server = s;
 });
 
+const axeSource = readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
 const names = ['a.wth', 'b.wth', 'c.wth', 'd.wth', 'e.wth'];
 const files = () => names.map((name, k) => file(name, marked(k + 1)));
 // A byte less than the zip of three outputs (local headers and directory records of names of 5
@@ -168,5 +171,34 @@ describe('the download arrives whatever its size', () => {
     for (const [path, bytes] of fresh) assert.ok(Buffer.from(bytes).equals(expected(path)), path);
     assert.equal(await clearAsks(page, asked), false, 'all written: nothing is lost');
     await context.close();
+  });
+
+  test('the download\'s controls by their names, and axe finds nothing, with the pickers and in parts, light and dark, 1280 and 360 px; screenshots', async () => {
+    const pickers = `window.showSaveFilePicker = async () => { throw new DOMException('', 'AbortError'); };
+      window.showDirectoryPicker = window.showSaveFilePicker;`;
+    for (const [state, init] of [['pickers', pickers], ['parts', `window.kelbarPartLimit = ${limit};`]]) {
+      for (const width of [1280, 360]) {
+        for (const colorScheme of ['light', 'dark']) {
+          const said = `${state}, ${width} px, ${colorScheme}`;
+          const phone = width < 600 ? { hasTouch: true, isMobile: true } : {};
+          const { page, context } = await openPage(browser, server.url, { viewport: { width, height: 740 }, colorScheme, ...phone }, init);
+          await add(page, files());
+          await convertTo(page, 3);
+          assert.match(await downloadLink(page).textContent(), state === 'parts' ? /^Download part 1 of 3 / : /^Download kelbar-layout3\.zip /, said);
+          assert.equal(await page.getByRole('button', { name: 'Save into a folder…' }).count(), state === 'pickers' ? 1 : 0, said);
+          const outside = await page.evaluate(() => [...document.querySelectorAll('.bar .button:not([hidden])')]
+            .filter((e) => e.getBoundingClientRect().right > document.documentElement.clientWidth || e.scrollWidth > e.clientWidth).map((e) => e.textContent));
+          assert.deepEqual(outside, [], `${said}: every control whole on the screen`);
+          if (!phone.isMobile) await page.mouse.move(0, 0);
+          await page.addScriptTag({ content: axeSource });
+          const result = await page.evaluate(() => axe.run());  // eslint-disable-line no-undef
+          assert.deepEqual(result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(' ')})`), [], said);
+          await page.setViewportSize({ width, height: await page.evaluate(() => document.documentElement.scrollHeight) });
+          await page.evaluate(() => window.scrollTo(0, 0));
+          await page.screenshot({ path: join(dirname(pagePath), `kelbar-download-${state}-${width}-${colorScheme}.png`) });
+          await context.close();
+        }
+      }
+    }
   });
 });
