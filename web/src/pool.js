@@ -19,24 +19,27 @@ async function readBytes(blob, limit) {
 // a shorter time.)
 const silenceLimit = () => globalThis.kelbarWorkerSilence ?? 60000;
 
-// Why a worker's file was not done: its work failed (with the error's message), or it stopped
-// answering.
-const lostReason = (message) => (message === null ? 'it stopped answering' : `it failed (${message})`);
+// Why a file was not done: the worker on it failed (message: its error's), or stopped answering
+// (message null), or the browser never finished reading the file for it (read).
+const doing = { inspect: 'reading', convert: 'converting', report: 'making' };
+const lostReason = (kind, { message, read }) =>
+  (read ? 'the browser never finished reading it' : `the page's worker ${doing[kind]} it ${message === null ? 'stopped answering' : `failed (${message})`}`);
 
 // What a file the worker lost stands for, as each kind of work hands it back, saying why: an
 // inspected file (an archive's share but its first adds nothing), a conversion not run (which
 // Convert tries again), a line of the report not made.
 const lostResults = {
   inspect: (item, reason) => ({ files: item.part > 0 ? [] : [{ name: item.name, size: item.blob?.size ?? 0,
-    inspection: { lost: `It was not read: the page's worker reading it ${reason}. Remove it and add it again to try once more.` } }] }),
-  convert: (item, reason) => ({ lost: `It was not converted: the page's worker converting it ${reason}. Convert tries it again.`, offered: false, ran: false, zipped: null, entry: null }),
-  report: (item, reason) => ({ lost: `The CSV report was not made: the page's worker making it ${reason}. Save the report again to try once more.` }),
+    inspection: { lost: `It was not read: ${reason}. Remove it and add it again to try once more.` } }] }),
+  convert: (item, reason) => ({ lost: `It was not converted: ${reason}. Convert tries it again.`, offered: false, ran: false, zipped: null, entry: null }),
+  report: (item, reason) => ({ lost: `The CSV report was not made: ${reason}. Save the report again to try once more.` }),
 };
 
 export class WorkerPool {
   #url;
   #waiting;   // workers still starting before the page is first ready
   #onReady;
+  #posted = 0;  // messages posted so far: a worker takes them in this order
 
   constructor(url, count, onReady) {
     this.workers = [];  // those ready: { worker, inFlight: [{ job, indices }], timer, ready, gone }
@@ -126,14 +129,17 @@ export class WorkerPool {
   async #send(job, state) {
     const indices = this.#take(job);
     if (indices.length === 0) return;
-    const message = { job: job.id, indices };
+    const message = { job: job.id, indices, unread: new Set(indices) };
     state.inFlight.push(message);
     state.timer ??= setTimeout(() => this.#fail(state, null), silenceLimit());
     const items = await Promise.all(indices.map(async (index) => {
       const { blob, asBlob, ...item } = job.items[index];
-      return { size: blob?.size, ...item, index, ...(asBlob ? { blob } : blob ? await readBytes(blob, this.readLimit) : {}) };
+      const read = asBlob ? { blob } : blob ? await readBytes(blob, this.readLimit) : {};
+      message.unread.delete(index);
+      return { size: blob?.size, ...item, index, ...read };
     }));
     if (!this.jobs.has(job.id) || state.gone || !state.inFlight.includes(message)) return;
+    message.posted = ++this.#posted;
     state.worker.postMessage({ type: job.kind, job: job.id, items, ...job.extra }, items.map((i) => i.bytes).filter(Boolean));
   }
 
@@ -169,30 +175,32 @@ export class WorkerPool {
   }
 
   // A worker failed (message: its error's) or stopped answering (message null). It does one message
-  // at a time, its items in order: the first it has not answered is the one it was on, and comes
-  // back as lost; the rest it held go to the workers left, and to the one started in its place.
+  // at a time, in the order they were posted, its items in order: the first it has not answered is
+  // the one it was on, and comes back as lost; the rest it held go to the workers left, and to the
+  // one started in its place. With none posted unanswered, the first still being read was the one.
   #fail(state, message) {
     if (state.gone) return;
     state.gone = true;
     clearTimeout(state.timer);
     state.worker.terminate();
     this.workers = this.workers.filter((w) => w !== state);
-    const held = state.inFlight.filter((m) => this.jobs.has(m.job) && m.indices.length);
-    const reason = lostReason(message);
+    const held = state.inFlight.filter((m) => this.jobs.has(m.job) && m.indices.length).sort((a, b) => (a.posted ?? Infinity) - (b.posted ?? Infinity));
     if (!state.ready) {
       // One that never started is not started again; the page is ready with the others.
       if (this.#waiting > 0 && --this.#waiting === 0 && this.workers.length) this.#onReady(this.texts);
       return;
     }
     this.#start();
-    for (const [n, { job: id, indices }] of held.entries()) {
+    const first = held[0], read = first && first.posted === undefined;
+    const lost = read ? first.indices.find((index) => first.unread.has(index)) ?? first.indices[0] : first?.indices[0];
+    for (const { job: id, indices } of held) {
       const job = this.jobs.get(id);
-      job.again.push(...indices.slice(n === 0 ? 1 : 0));
+      job.again.push(...indices.filter((index) => index !== lost || id !== first.job));
       job.again.sort((a, b) => a - b);
     }
-    if (held.length) {
-      const job = this.jobs.get(held[0].job), index = held[0].indices[0];
-      this.#deliver(job, index, lostResults[job.kind](job.items[index], reason));
+    if (first) {
+      const job = this.jobs.get(first.job);
+      this.#deliver(job, lost, lostResults[job.kind](job.items[lost], lostReason(job.kind, { message, read })));
     }
     for (const { job: id } of held) {
       const job = this.jobs.get(id);

@@ -83,4 +83,23 @@ describe('a worker that fails leaves nobody waiting', () => {
       await context.close();
     });
   }
+
+  test('a file the browser never finishes reading for its worker is said so; the others are converted', async () => {
+    const { page, context } = await openPage(browser, server.url, {}, `{
+      Object.defineProperty(navigator, 'hardwareConcurrency', { value: 2 });
+      window.kelbarWorkerSilence = 5000;
+    }`);
+    await add(page, files());
+    await page.evaluate(() => {
+      const read = Blob.prototype.arrayBuffer;
+      Blob.prototype.arrayBuffer = function () {
+        return this.name === 'c.wth' ? new Promise(() => {}) : read.call(this);
+      };
+    });
+    await convertTo(page, 3);
+    const table = await verdictTable(page);
+    assert.deepEqual(table.filter(([, badge]) => !badge.endsWith('Converted')), [['c.wth', table[2][1], 'It was not converted: the browser never finished reading it. Convert tries it again.']]);
+    assert.deepEqual(Object.keys(unzipSync(new Uint8Array((await download(page)).bytes))), names.filter((name) => name !== 'c.wth'));
+    await context.close();
+  });
 });
