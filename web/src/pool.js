@@ -15,8 +15,9 @@ async function readBytes(blob, limit) {
 }
 
 // How long a worker with work in hand may say nothing before it is taken to have stopped: a file
-// takes it milliseconds, and an archive read long reports its progress as it goes. (A test may set
-// a shorter time.)
+// takes it milliseconds, and an archive read long reports its progress as it goes. A test may set
+// another time, or 'by hand': then a worker is taken to have stopped only when the test calls
+// kelbarWorkersSilent(), and every worker with work in hand then is.
 const silenceLimit = () => globalThis.kelbarWorkerSilence ?? 60000;
 
 // Why a file was not done: the worker on it failed (message: its error's), or stopped answering
@@ -50,6 +51,7 @@ export class WorkerPool {
     this.#waiting = count;
     this.#onReady = onReady;
     for (let n = 0; n < count; ++n) this.#start();
+    if (silenceLimit() === 'by hand') globalThis.kelbarWorkersSilent = () => this.workers.filter((w) => w.inFlight.length).forEach((w) => this.#fail(w, null));
   }
 
   get size() {
@@ -131,7 +133,7 @@ export class WorkerPool {
     if (indices.length === 0) return;
     const message = { job: job.id, indices, unread: new Set(indices) };
     state.inFlight.push(message);
-    state.timer ??= setTimeout(() => this.#fail(state, null), silenceLimit());
+    if (state.timer === null) this.#heard(state);
     const items = await Promise.all(indices.map(async (index) => {
       const { blob, asBlob, ...item } = job.items[index];
       const read = asBlob ? { blob } : blob ? await readBytes(blob, this.readLimit) : {};
@@ -146,7 +148,8 @@ export class WorkerPool {
   // A word from a worker: its silence is counted afresh while it holds work.
   #heard(state) {
     clearTimeout(state.timer);
-    state.timer = state.inFlight.length && !state.gone ? setTimeout(() => this.#fail(state, null), silenceLimit()) : null;
+    const limit = silenceLimit();
+    state.timer = state.inFlight.length && !state.gone && limit !== 'by hand' ? setTimeout(() => this.#fail(state, null), limit) : null;
   }
 
   #result(state, { job: id, index, result, last }) {
