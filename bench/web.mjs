@@ -193,15 +193,17 @@ async function savedBatch(browser, paths, how) {
   sample();
   phase = 'saving';
   const offered = await page.evaluate(() => document.getElementById('download').textContent);
-  let parts = 0;
+  let parts = 0, failedParts = 0;
   if (how === 'file') {
     await page.click('#download');
-    await page.waitForFunction(() => document.querySelector('[role="status"]').textContent.startsWith('Saved'), null, { timeout: 600000 });
+    // Saved, or said why not.
+    await page.waitForFunction(() => /^Saved |could not be written/.test(document.querySelector('[role="status"]').textContent), null, { timeout: 600000 });
   } else {
     for (let k = 1; !parts; ++k) {
       const [saving] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-      await saving.path();
-      await saving.delete();
+      // A part the browser cancels is counted, not waited for.
+      if (await saving.failure()) ++failedParts;
+      else await saving.delete();
       // The next part is offered once the status line says this one was.
       const said = await (await page.waitForFunction((k) => {
         const text = document.querySelector('[role="status"]').textContent;
@@ -215,14 +217,15 @@ async function savedBatch(browser, paths, how) {
   sample();
   const said = await page.evaluate(() => document.querySelector('[role="status"]').textContent);
   const written = await page.evaluate(() => window.written ?? 0);
-  await page.waitForFunction(() => document.getElementById('download').getAttribute('href') === '#', null, { timeout: 60000 });
+  if (!said.includes('could not be written')) await page.waitForFunction(() => document.getElementById('download').getAttribute('href') === '#', null, { timeout: 60000 });
   await collectGarbage(page);
   const saved = browserMemory();
+  page.on('dialog', (dialog) => dialog.accept());  // when it was not saved, Clear all asks first
   await page.click('#clear');
   await collectGarbage(page);
   const cleared = browserMemory();
   await context.close();
-  return { convert: converted - started, save: ended - converted, before, peaks, saved, cleared, offered, said, written, parts };
+  return { convert: converted - started, save: ended - converted, before, peaks, saved, cleared, offered, said, written, parts, failedParts };
 }
 
 function commandLine(paths) {
@@ -291,7 +294,7 @@ for (const [label, batch] of [['written into a file picked', toFile], ['saved in
   if (!batch) continue;
   console.log(`5000 files, ${label} (one run):`);
   console.log(`  Convert to download ready:                       ${ms(batch.convert)}`);
-  console.log(`  saving, ${batch.parts ? `${batch.parts} parts downloaded` : `${(batch.written / 1e6).toFixed(0)} MB written`}:`.padEnd(51) + ms(batch.save));
+  console.log(`  saving, ${batch.parts ? `${batch.parts} parts offered, ${batch.failedParts} cancelled by the browser` : `${(batch.written / 1e6).toFixed(0)} MB written`}:`.padEnd(51) + ms(batch.save));
   stage('before:', batch.before);
   stage('peak, converting:', batch.peaks.converting);
   stage('peak, saving:', batch.peaks.saving);

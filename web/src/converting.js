@@ -29,6 +29,7 @@ export class Converting {
     const { page } = this;
     if (results !== page.results) return;
     results.take(item, outcome);
+    this.download.tookOutput(results, item.id);
     page.progress.show(results.run.taken, results.run.ids.size, 'Converting');
     page.scheduleRefresh();
   }

@@ -94,9 +94,21 @@ export class Download {
     return offer;
   }
 
+  // An output taken while converting. Where the page writes files, a batch larger than the browser
+  // surely holds lets its outputs go as they come: they are made again as they are written.
+  tookOutput(results, id) {
+    const outcome = results.outcomes.get(id);
+    results.held = (results.held ?? 0) + (outcome?.entry?.fields.length ?? 0);
+    if (!canWriteFile() || results.held <= partLimit()) return;
+    if (!results.lettingGo) results.release();
+    else if (outcome?.entry) outcome.entry.blob = null;
+    results.lettingGo = true;
+  }
+
   // What the status line says of the download when it is offered: the parts it comes in, before the
   // first is saved.
   offerSentence(offer) {
+    if (canWriteFile() && this.page.results?.lettingGo) return `. They are more than the browser surely holds at once: Download makes each again as it writes it into the file you pick.`;
     if (!offer?.parts) return '';
     return `. The download comes in ${offer.parts.length} parts, each a zip archive of its own below ${sizeText(partLimit())}, since this browser may refuse one file as large as ${sizeText(offer.size)}: download each of them.`;
   }
@@ -160,6 +172,44 @@ export class Download {
     this.#show(null);
   }
 
+  // Each output of the offer in order, handed to use (awaited): as it is held, or, once let go of,
+  // made again from its file (checked to be the one made first), handed over and let go of at once,
+  // so that the page never holds more of a batch it writes than the workers are ahead.
+  async #eachOutput(offer, use) {
+    const { page } = this, { results } = page;
+    const missing = results.download(page.records()).missing, items = results.remakeItems(missing);
+    const made = [], waiting = [];
+    let taken = 0;
+    const stop = items.length ? page.pool.run('convert', items, { to: page.to }, (item, outcome, n) => {
+      made[n] = results.retake(item, outcome) ? results.outcomes.get(item.id).entry : null;
+      waiting[n]?.();
+      page.progress.show(++taken, items.length, 'Saving');
+    }, () => {}) : () => {};
+    let k = 0;
+    const used = [];
+    try {
+      for (const entry of offer.entries) {
+        if (entry.blob) {
+          await use(entry);
+          used.push(entry);
+          continue;
+        }
+        const n = k++;
+        if (made[n] === undefined) await new Promise((resolve) => (waiting[n] = resolve));
+        const again = made[n];
+        if (!again?.blob) throw new Error(`${again === null ? 'a file is not what it was when it was converted' : 'a file could not be made again'}`);
+        made[n] = false;
+        await use(again);
+        again.blob = null;
+        used.push(again);
+      }
+    } finally {
+      stop();
+      page.progress.hide();
+    }
+    return used;
+  }
+
   // Download where the page can write a file: the file the person picks gets the zip (or the one
   // output) written into it piece by piece, each output's Blob as it is, never the whole in one.
   async #saveToFile() {
@@ -176,7 +226,9 @@ export class Download {
     try {
       const writable = await handle.createWritable();
       try {
-        for (const piece of offer.zip ? zipParts(offer.entries) : [entryFile(offer.entries[0])]) await writable.write(piece);
+        const used = await this.#eachOutput(offer, (entry) => writable.write(offer.zip ? entry.blob : entryFile(entry)));
+        // The central directory and the end records, made from the outputs' facts alone.
+        if (offer.zip) for (const piece of zipParts(used).slice(used.length)) await writable.write(piece);
         await writable.close();
       } catch (error) {
         await writable.abort?.().catch(() => {});
@@ -197,10 +249,6 @@ export class Download {
   async #saveToFolder() {
     const { page } = this, { results } = page, offer = this.#offer;
     if (!offer || this.#writing) return;
-    if (this.#released()) {
-      page.refresh('The outputs were let go of once saved: press Download to have them made again, then save them into a folder.');
-      return;
-    }
     let root;
     try {
       root = await window.showDirectoryPicker({ mode: 'readwrite' });
@@ -211,24 +259,30 @@ export class Download {
     this.#writing = true;
     page.refresh(`Saving ${plural(offer.count, 'file')} into ${root.name}…`);
     const written = [], there = [], failed = [];
-    for (const entry of offer.entries) {
-      const { path } = entry.fields, folders = path.split('/'), name = folders.pop();
-      try {
-        let folder = root;
-        for (const step of folders) folder = await folder.getDirectoryHandle(step, { create: true });
-        if (await holds(folder, name)) {
-          there.push(path);
-          continue;
+    try {
+      await this.#eachOutput(offer, async (entry) => {
+        const { path } = entry.fields, folders = path.split('/'), name = folders.pop();
+        try {
+          let folder = root;
+          for (const step of folders) folder = await folder.getDirectoryHandle(step, { create: true });
+          if (await holds(folder, name)) {
+            there.push(path);
+            return;
+          }
+          const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+          await writable.write(entryFile(entry));
+          await writable.close();
+          written.push(path);
+        } catch {
+          failed.push(path);
         }
-        const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
-        await writable.write(entryFile(entry));
-        await writable.close();
-        written.push(path);
-      } catch {
-        failed.push(path);
-      }
+      });
+    } catch (error) {
+      if (results === page.results) page.refresh(`Saving into ${root.name} stopped (${error.message}) after ${plural(written.length, 'file')}, so nothing counts as saved.`);
+      return;
+    } finally {
+      this.#writing = false;
     }
-    this.#writing = false;
     if (results !== page.results) return;
     const all = there.length === 0 && failed.length === 0;
     if (all) this.#written(results);
@@ -310,12 +364,12 @@ export class Download {
     this.link.addEventListener('click', (e) => {
       const { results } = this.page;
       if (this.#writing) e.preventDefault();
-      else if (this.#released()) {
-        e.preventDefault();
-        this.#makeAgain();
-      } else if (canWriteFile()) {
+      else if (canWriteFile()) {
         e.preventDefault();
         this.#saveToFile();
+      } else if (this.#released()) {
+        e.preventDefault();
+        this.#makeAgain();
       } else if (results?.url) this.#taken();
       else e.preventDefault();
     });

@@ -69,7 +69,7 @@ describe('the download arrives whatever its size', () => {
     await context.close();
   });
 
-  test('where the page may write a file, the zip is written into the one picked, whole, past the limit too; saved once the write finished', async () => {
+  test('where the page may write a file, a batch past the limit lets its outputs go as converted and makes each again as it writes it into the file picked; saved once the write finished', async () => {
     const { page, context } = await openPage(browser, server.url, {}, `window.kelbarPartLimit = ${limit};
       window.writes = [];
       window.picked = [];
@@ -87,7 +87,7 @@ describe('the download arrives whatever its size', () => {
     page.on('download', () => ++downloads);
     await add(page, files());
     await convertTo(page, 3);
-    assert.equal(await status(page).textContent(), '5 converted', 'one piece: nothing said of parts');
+    assert.equal(await status(page).textContent(), '5 converted. They are more than the browser surely holds at once: Download makes each again as it writes it into the file you pick.');
     assert.match(await downloadLink(page).textContent(), /^Download kelbar-layout3\.zip \(756 KB\)$/);
 
     await downloadLink(page).click();
