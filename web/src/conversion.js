@@ -146,7 +146,7 @@ export class Results {
   // its order: the file itself when it is the only one and was chosen as a file, else (several, or
   // one from a folder or an archive) a zip archive (zip true); null when none passed its check.
   // missing: the records whose outputs were let go, to be made again before there is a blob (null
-  // till then); entries: the outputs' zip entries ({ blob, fields }).
+  // till then); entries: the outputs' zip entries ({ blob, fields }), and for a zip ids, their files'.
   download(records) {
     const done = records.filter((r) => this.outcomes.get(r.file.id)?.entry);
     const entries = done.map((r) => this.outcomes.get(r.file.id).entry);
@@ -155,7 +155,7 @@ export class Results {
     const whole = missing.length === 0;
     const only = entries.length === 1 ? entries[0].fields.path : null;
     if (only && !only.includes('/') && !done[0].file.archive) return { blob: whole ? entryFile(entries[0]) : null, size: entries[0].fields.size, name: only, count: 1, missing, entries, zip: false };
-    return { blob: whole ? zipArchive(entries) : null, size: zipSize(entries), name: `kelbar-layout${this.to}.zip`, count: entries.length, missing, entries, zip: true };
+    return { blob: whole ? zipArchive(entries) : null, size: zipSize(entries), name: `kelbar-layout${this.to}.zip`, count: entries.length, missing, entries, ids: done.map((r) => r.file.id), zip: true };
   }
 }
 

@@ -86,7 +86,9 @@ export class Download {
     }
     results.saved = false;
     const split = offer.zip && !canWriteFile() && offer.size > partLimit() ? splitEntries(offer.entries, partLimit()) : [];
-    offer.parts = split.length > 1 ? split.map((entries, k) => ({ entries, size: zipSize(entries), name: offer.name.replace(/\.zip$/, `-part${k + 1}-of-${split.length}.zip`) })) : null;
+    let first = 0;
+    offer.parts = split.length > 1 ? split.map((entries, k) => ({ size: zipSize(entries), ids: offer.ids.slice(first, first += entries.length),
+      name: offer.name.replace(/\.zip$/, `-part${k + 1}-of-${split.length}.zip`) })) : null;
     offer.next = 0;
     this.#show(offer.blob && !offer.parts ? offer.blob : null);
     link.hidden = false;
@@ -94,12 +96,12 @@ export class Download {
     return offer;
   }
 
-  // An output taken while converting. Where the page writes files, a batch larger than the browser
-  // surely holds lets its outputs go as they come: they are made again as they are written.
+  // An output taken while converting. A batch larger than the browser surely holds lets its outputs
+  // go as they come: they are made again as they are written into a file, or a part at a time.
   tookOutput(results, id) {
     const outcome = results.outcomes.get(id);
     results.held = (results.held ?? 0) + (outcome?.entry?.fields.length ?? 0);
-    if (!canWriteFile() || results.held <= partLimit()) return;
+    if (results.held <= partLimit()) return;
     if (!results.lettingGo) results.release();
     else if (outcome?.entry) outcome.entry.blob = null;
     results.lettingGo = true;
@@ -113,6 +115,11 @@ export class Download {
     return `. The download comes in ${offer.parts.length} parts, each a zip archive of its own below ${sizeText(partLimit())}, since this browser may refuse one file as large as ${sizeText(offer.size)}: download each of them.`;
   }
 
+  // A part's outputs as they stand: held, or let go of (no blob).
+  #partEntries(part) {
+    return part.ids.map((id) => this.page.results.outcomes.get(id).entry);
+  }
+
   // Whether the outputs offered were let go of, once saved.
   #released() {
     return Boolean(this.#offer?.entries.some((entry) => !entry.blob));
@@ -122,7 +129,8 @@ export class Download {
   #show(blob) {
     const { link } = this, { results } = this.page, offer = this.#offer;
     const part = offer.parts?.[offer.next];
-    const piece = part ? (this.#released() ? null : zipArchive(part.entries)) : blob;
+    const entries = part && this.#partEntries(part);
+    const piece = part ? (entries.every((e) => e.blob) ? zipArchive(entries) : null) : blob;
     results.url = piece ? URL.createObjectURL(piece) : null;
     link.href = results.url ?? '#';
     link.download = part?.name ?? offer.name;
@@ -141,6 +149,8 @@ export class Download {
     const { url } = results;
     const part = offer.parts?.[offer.next];
     if (part && offer.next + 1 < offer.parts.length) {
+      // A batch too large to hold lets the part's outputs go: the browser reads them from the URL.
+      if (results.lettingGo) for (const entry of this.#partEntries(part)) entry.blob = null;
       // The browser takes the URL once the click is over; the next part's link is made after it.
       setTimeout(() => {
         if (this.#offer !== offer) return;
@@ -321,6 +331,34 @@ export class Download {
     page.refresh(`Making the download again from ${plural(items.length, 'file')}…`);
   }
 
+  // A part pressed whose outputs were let go of: they alone are made again, checked against the
+  // ones made first, and the part then offered; once the browser has it, they go again.
+  #makePart() {
+    const { page } = this, { results } = page, offer = this.#offer;
+    if (!results || results.running || this.remaking) return;
+    const part = offer.parts[offer.next], ids = new Set(part.ids);
+    const items = results.remakeItems(results.download(page.records()).missing.filter((r) => ids.has(r.file.id)));
+    const remake = { results, stop: null };
+    let same = true, taken = 0;
+    this.#remake = remake;
+    remake.stop = page.pool.run('convert', items, { to: page.to }, (item, outcome) => {
+      same &&= results.retake(item, outcome);
+      page.progress.show(++taken, items.length, `Making part ${offer.next + 1} of ${offer.parts.length}`);
+    }, () => {
+      if (this.#remake === remake) this.#remake = null;
+      if (results !== page.results || this.#offer !== offer) return;
+      page.progress.hide();
+      if (!same) {
+        page.refresh('The download could not be made again: a file is not what it was when it was converted. Choose the layout again and convert anew.');
+        return;
+      }
+      this.#show(null);
+      page.refresh(`Part ${offer.next + 1} of ${offer.parts.length} is made: ${part.name}.`);
+      this.link.click();
+    });
+    page.refresh(`Making part ${offer.next + 1} of ${offer.parts.length} from ${plural(items.length, 'file')}…`);
+  }
+
   // Cancel while the outputs are made again: nothing is saved, and the link stays to try again.
   cancelRemaking() {
     this.stopRemaking();
@@ -367,11 +405,14 @@ export class Download {
       else if (canWriteFile()) {
         e.preventDefault();
         this.#saveToFile();
+      } else if (results?.url) this.#taken();
+      else if (this.#offer?.parts) {
+        e.preventDefault();
+        this.#makePart();
       } else if (this.#released()) {
         e.preventDefault();
         this.#makeAgain();
-      } else if (results?.url) this.#taken();
-      else e.preventDefault();
+      } else e.preventDefault();
     });
     this.folder.addEventListener('click', () => this.#saveToFolder());
   }
