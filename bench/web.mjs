@@ -154,15 +154,20 @@ async function archiveBatch(browser, path, n) {
   return { list: listed - started, convert: ended - listed, before, peaks, peak, saved, cleared, download };
 }
 
-// The picker's stand-in: the file written reads every piece it is given, a piece at a time, as the
-// browser reads a Blob to write it, and keeps nothing of it but the count of its bytes.
+// The picker's stand-in: the file written reads every piece it is given (a Blob a piece at a time,
+// as the browser reads one to write it) and keeps nothing of it but the count of its bytes.
 const standInPicker = () => {
   window.written = 0;
   window.showSaveFilePicker = async ({ suggestedName }) => ({
     name: suggestedName,
+    getFile: async () => ({ size: window.written }),
     createWritable: async () => ({
       write: async (data) => {
-        const reader = new Blob([data]).stream().getReader();
+        if (!(data instanceof Blob)) {
+          window.written += data.byteLength;
+          return;
+        }
+        const reader = data.stream().getReader();
         for (let piece = await reader.read(); !piece.done; piece = await reader.read()) window.written += piece.value.length;
       },
       close: async () => {},

@@ -95,7 +95,8 @@ export class Results {
 
   // One file's result, in the batch's order, with its output's zip entry as a Blob when offered.
   take(item, result) {
-    const entry = result.entry ? { blob: result.entry, fields: result.zipped } : null;
+    // An output made as its facts alone (blob null) is let go of from the start.
+    const entry = result.zipped ? { blob: result.entry, fields: result.zipped } : null;
     const verdict = item.note && result.verdict ? { ...result.verdict, sentence: `${result.verdict.sentence} ${item.note}` } : result.verdict;
     this.outcomes.set(item.id, { ...result, verdict, entry });
     ++this.run.taken;

@@ -20,7 +20,10 @@ export class Converting {
     const results = page.results;
     const items = results.start(page.records());
     this.download.offer();  // none while the batch runs: the download is about to change
-    this.stopBatch = page.pool.run('convert', items, { to: page.to }, (item, outcome) => this.#converted(results, item, outcome), () => this.#done(results));
+    // The outputs come as Blobs, or as their facts alone once the batch lets them go (read as each
+    // message is posted).
+    results.convertExtra = { to: page.to, form: 'blob' };
+    this.stopBatch = page.pool.run('convert', items, results.convertExtra, (item, outcome) => this.#converted(results, item, outcome), () => this.#done(results));
     page.refresh(`Converting ${plural(items.length, 'file')}…`);
   }
 

@@ -105,6 +105,7 @@ export class Download {
     if (!results.lettingGo) results.release();
     else if (outcome?.entry) outcome.entry.blob = null;
     results.lettingGo = true;
+    if (results.convertExtra) results.convertExtra.form = 'facts';
   }
 
   // What the status line says of the download when it is offered: the parts it comes in, before the
@@ -190,7 +191,7 @@ export class Download {
     const missing = results.download(page.records()).missing, items = results.remakeItems(missing);
     const made = [], waiting = [];
     let taken = 0;
-    const stop = items.length ? page.pool.run('convert', items, { to: page.to }, (item, outcome, n) => {
+    const stop = items.length ? page.pool.run('convert', items, { to: page.to, form: 'bytes' }, (item, outcome, n) => {
       made[n] = results.retake(item, outcome) ? results.outcomes.get(item.id).entry : null;
       waiting[n]?.();
       page.progress.show(++taken, items.length, 'Saving');
@@ -240,6 +241,9 @@ export class Download {
         // The central directory and the end records, made from the outputs' facts alone.
         if (offer.zip) for (const piece of zipParts(used).slice(used.length)) await writable.write(piece);
         await writable.close();
+        // What the file holds once written: all of it, or the write failed.
+        const file = await handle.getFile();
+        if (file.size !== offer.size) throw new Error(`it holds ${sizeText(file.size)} of ${sizeText(offer.size)}`);
       } catch (error) {
         await writable.abort?.().catch(() => {});
         throw error;
@@ -341,7 +345,7 @@ export class Download {
     const remake = { results, stop: null };
     let same = true, taken = 0;
     this.#remake = remake;
-    remake.stop = page.pool.run('convert', items, { to: page.to }, (item, outcome) => {
+    remake.stop = page.pool.run('convert', items, { to: page.to, form: 'bytes' }, (item, outcome) => {
       same &&= results.retake(item, outcome);
       page.progress.show(++taken, items.length, `Making part ${offer.next + 1} of ${offer.parts.length}`);
     }, () => {

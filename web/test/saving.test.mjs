@@ -76,7 +76,7 @@ describe('the download arrives whatever its size', () => {
       window.showSaveFilePicker = async ({ suggestedName }) => {
         window.picked.push(suggestedName);
         if (window.picked.length === 1) throw new DOMException('The user aborted a request.', 'AbortError');
-        return { name: 'stations.zip', createWritable: async () => ({
+        return { name: 'stations.zip', getFile: async () => new Blob(window.writes), createWritable: async () => ({
           write: async (data) => window.writes.push(new Uint8Array(await new Blob([data]).arrayBuffer())),
           close: () => new Promise((resolve) => (window.finishWrite = resolve)),
           abort: async () => {},
