@@ -113,6 +113,22 @@ describe('the download arrives whatever its size', () => {
     await context.close();
   });
 
+  test('a file that does not hold all that was written to it is not counted as saved', async () => {
+    // The browser's writes that end without an error but leave the file short, as where what is
+    // written could not be read.
+    const { page, context } = await openPage(browser, server.url, {}, `window.showSaveFilePicker = async () => ({ name: 'short.zip',
+      getFile: async () => new Blob(['PK']),
+      createWritable: async () => ({ write: async () => {}, close: async () => {}, abort: async () => {} }) });`);
+    const asked = questions(page);
+    await add(page, files().slice(0, 2));
+    await convertTo(page, 3);
+    await downloadLink(page).click();
+    await page.waitForFunction(() => document.querySelector('[role="status"]').textContent.includes('could not be written'));
+    assert.equal(await status(page).textContent(), 'short.zip could not be written (it holds 2 bytes of 303 KB), so nothing counts as saved. Download tries again.');
+    assert.equal(await clearAsks(page, asked), true);
+    await context.close();
+  });
+
   test('into a folder picked, each output under its own path, and never over a file already there', async () => {
     const { page, context } = await openPage(browser, server.url, {}, `{
       class FakeFile {
