@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "units/unformatted_layout.h"
+#include "units/unformatted_framing.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "frame/platform.h"
+#include "command_line/option_table.h"
 
 namespace kelbar::batch {
 
@@ -42,83 +42,79 @@ std::optional<unsigned> positive(std::string_view text) {
   return n;
 }
 
+enum OptionId { to, into, jobs, report, filesFrom, nulSeparated, quiet, dryRun };
+
+constexpr OptionSpec optionTable[] = {
+    {"--to", {}, true, to},
+    {"--into", {}, true, into},
+    {"--jobs", {}, true, jobs},
+    {"--report", {}, true, report},
+    {"--files-from", {}, true, filesFrom},
+    {"--null", "-0", false, nulSeparated},
+    {"--quiet", "-q", false, quiet},
+    {"--dry-run", "-n", false, dryRun},
+};
+
+ParsedCommandLine failure(std::string error) {
+  ParsedCommandLine parsed;
+  parsed.error = std::move(error);
+  return parsed;
+}
+
+// Sets what one option asks for; says what is wrong with its value, if anything.
+std::string take(BatchOptions& o, const GivenOption& given) {
+  const std::string& value = given.value;
+  switch (static_cast<OptionId>(given.id)) {
+    case to:
+      if (value.size() != 1 || value[0] < '1' || value[0] > '4') return "--to takes a layout from 1 to 4, not " + value;
+      o.to = value[0] - '0';
+      break;
+    case into:
+      if (value.empty()) return "--into needs a folder";
+      o.into = value;
+      break;
+    case jobs: {
+      const auto n = positive(value);
+      if (!n) return "--jobs takes a number of at least 1, not " + value;
+      o.jobs = *n;
+      break;
+    }
+    case report:
+      if (value.empty()) return "--report needs a file";
+      o.report = value;
+      break;
+    case filesFrom:
+      if (value.empty()) return "--files-from needs a file, or - for standard input";
+      o.filesFrom = value;
+      break;
+    case nulSeparated: o.nulSeparated = true; break;
+    case quiet: o.quiet = true; break;
+    case dryRun: o.dryRun = true; break;
+  }
+  return {};
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<FileArgument>& arguments) {
   ParsedCommandLine parsed;
+  const WalkedCommandLine line = walkCommandLine(optionTable, arguments);
   BatchOptions o;
-  bool haveInto = false;
-  bool optionsEnd = false;
-  const auto fail = [&](std::string error) {
-    parsed.error = std::move(error);
-    return parsed;
-  };
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& arg = arguments[i].text;
-    const bool slashQuestion = platform::slashQuestionAsksUsage && arg == "/?";
-    if (optionsEnd || arg == "-" || (!arg.starts_with('-') && !slashQuestion)) {
-      o.paths.push_back(arguments[i]);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h" || slashQuestion) {
-      parsed.help = true;
-      return parsed;
-    }
-    if (arg == "--version") {
-      parsed.version = true;
-      return parsed;
-    }
-    if (arg == "--quiet" || arg == "-q") {
-      o.quiet = true;
-      continue;
-    }
-    if (arg == "--dry-run" || arg == "-n") {
-      o.dryRun = true;
-      continue;
-    }
-    if (arg == "-0" || arg == "--null") {
-      o.nulSeparated = true;
-      continue;
-    }
-    // The options that take a value.
-    const std::size_t equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
-    if (name != "--to" && name != "--into" && name != "--jobs" && name != "--report" && name != "--files-from")
-      return fail("unknown option " + arg);
-    std::string value;
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else {
-      if (i + 1 >= arguments.size()) return fail(name + " needs a value");
-      value = arguments[++i].text;
-    }
-    if (name == "--to") {
-      if (value.size() != 1 || value[0] < '1' || value[0] > '4') return fail("--to takes a layout from 1 to 4, not " + value);
-      o.to = value[0] - '0';
-    } else if (name == "--into") {
-      if (value.empty()) return fail("--into needs a folder");
-      o.into = value;
-      haveInto = true;
-    } else if (name == "--jobs") {
-      const auto n = positive(value);
-      if (!n) return fail("--jobs takes a number of at least 1, not " + value);
-      o.jobs = *n;
-    } else if (name == "--report") {
-      if (value.empty()) return fail("--report needs a file");
-      o.report = value;
-    } else {
-      if (value.empty()) return fail("--files-from needs a file, or - for standard input");
-      o.filesFrom = value;
-    }
+  // The options before the walk stopped are said wrong first, as they came first.
+  for (const GivenOption& given : line.options)
+    if (std::string error = take(o, given); !error.empty()) return failure(std::move(error));
+  switch (line.stop) {
+    case OptionStop::help: parsed.help = true; return parsed;
+    case OptionStop::version: parsed.version = true; return parsed;
+    case OptionStop::unknownOption: return failure("unknown option " + line.stoppedAt);
+    case OptionStop::missingValue: return failure(line.stoppedAt + " needs a value");
+    case OptionStop::none: break;
   }
-  if (o.to == 0) return fail("--to N is required");
-  if (!haveInto) return fail("--into DIR is required");
-  if (o.nulSeparated && !o.filesFrom) return fail("-0 goes with --files-from");
-  if (o.paths.empty() && !o.filesFrom) return fail("no PATH to convert");
+  o.paths = line.operands;
+  if (o.to == 0) return failure("--to N is required");
+  if (o.into.empty()) return failure("--into DIR is required");
+  if (o.nulSeparated && !o.filesFrom) return failure("-0 goes with --files-from");
+  if (o.paths.empty() && !o.filesFrom) return failure("no PATH to convert");
   parsed.options = std::move(o);
   return parsed;
 }

@@ -29,8 +29,8 @@ struct ParsedCommandLine {
   std::string error;  // what is wrong, when neither options nor help nor version
 };
 
-// Arguments after the program's name. Options may come in any order before "--"; a value follows
-// its option as the next argument or after "=".
+// Arguments after the program's name, walked by kelbar-batch's table of options
+// (command_line/option_table.h).
 ParsedCommandLine parseCommandLine(const std::vector<FileArgument>& arguments);
 
 extern const std::string_view batchUsage;

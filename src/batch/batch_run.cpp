@@ -8,15 +8,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 
 #include "batch/batch_paths.h"
+#include "batch/batch_process.h"
 #include "batch/batch_report.h"
 #include "batch/file_outcome.h"
 #include "batch/file_step.h"
@@ -45,20 +46,29 @@ std::string outputFolderOf(const std::string& into, const std::string& output) {
   return at == std::string::npos ? into : joinedPath(into, output.substr(0, at));
 }
 
-// The outcomes the jobs have made and the printer has not yet taken, and the temporary files of
-// killed runs, removed from each output folder before the run's first file goes there.
+// The last component of an output name below the output folder.
+std::string lastName(const std::string& output) {
+  const std::size_t at = output.find_last_of(platform::pathSeparators[0]);
+  return at == std::string::npos ? output : output.substr(at + 1);
+}
+
+// The outcomes the jobs have made and the printer has not yet taken, and each output folder's
+// listing, made before the run's first file goes there: the names it has, and the temporary files
+// of killed runs, removed then.
 class SharedState {
  public:
   explicit SharedState(BatchDisk& disk) : disk_(disk) {}
 
+  // The printer is woken only by the file it says next: the others wait for it in order.
   void done(std::size_t index, FileOutcome outcome) {
     const std::lock_guard<std::mutex> held(lock_);
     finished_.emplace(index, std::move(outcome));
-    doneOne_.notify_one();
+    if (index == saysNext_) doneOne_.notify_one();
   }
   // The outcomes from index on that are done, in order; waits a while for the first.
   std::vector<FileOutcome> take(std::size_t index, std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> held(lock_);
+    saysNext_ = index;
     doneOne_.wait_for(held, wait, [&] { return finished_.count(index) != 0; });
     std::vector<FileOutcome> ready;
     for (auto it = finished_.find(index); it != finished_.end(); it = finished_.find(++index)) {
@@ -67,12 +77,34 @@ class SharedState {
     }
     return ready;
   }
-  void clearLeftTemporaries(const std::string& folder) {
+  // The output folder listed, by the first job that needs it: killed runs' temporary files removed,
+  // and the names of its files kept, as keys, to tell which outputs need no look at their names.
+  void listOutputFolder(const std::string& folder) {
     {
-      const std::lock_guard<std::mutex> held(lock_);
-      if (!cleared_.insert(folder).second) return;
+      const std::lock_guard<std::mutex> held(foldersLock_);
+      if (!folders_.try_emplace(folder).second) return;
     }
-    left_ += removeLeftTemporaries(disk_, folder);
+    // A folder that cannot be listed is left as it is: each output written there says its own failure.
+    int error = 0;
+    const auto entries = disk_.listFolder(folder, error);
+    Listing listing;
+    if (entries) {
+      left_ += removeLeftTemporaries(disk_, folder, *entries);
+      listing.keys.reserve(entries->size());
+      for (const FolderEntry& e : *entries) listing.keys.push_back(keyOf(e.name));
+      std::sort(listing.keys.begin(), listing.keys.end());
+    }
+    listing.known = entries.has_value() || notFound(error);  // a folder still to be made holds nothing
+    const std::lock_guard<std::mutex> held(foldersLock_);
+    folders_[folder] = std::move(listing);
+  }
+  // Whether the folder's listing has no file of the name; false while it is being listed, or when
+  // it could not be.
+  bool listedFree(const std::string& folder, const std::string& name) {
+    const std::lock_guard<std::mutex> held(foldersLock_);
+    const auto at = folders_.find(folder);
+    return at != folders_.end() && at->second.known &&
+           !std::binary_search(at->second.keys.begin(), at->second.keys.end(), keyOf(name));
   }
   std::size_t leftTemporaries() const { return left_; }
 
@@ -81,7 +113,16 @@ class SharedState {
   std::mutex lock_;
   std::condition_variable doneOne_;
   std::map<std::size_t, FileOutcome> finished_;
-  std::set<std::string> cleared_;
+  std::size_t saysNext_ = 0;  // the file the printer waits for
+  // A listing's names, each as a hash of the name as the system compares names: two names of one
+  // hash are taken as one, and the output is then looked for as if the listing had it.
+  struct Listing {
+    bool known = false;
+    std::vector<std::size_t> keys;  // sorted
+  };
+  static std::size_t keyOf(const std::string& name) { return std::hash<std::string>{}(nameClashKey(name)); }
+  std::mutex foldersLock_;
+  std::map<std::string, Listing> folders_;
   std::atomic<std::size_t> left_{0};
 };
 
@@ -145,6 +186,12 @@ class JobDisk final : public BatchDisk {
     return disk_.readWholeFile(path, limit);
   }
   FileBytes readInput(const std::string& path, std::size_t limit) override { return disk_.readInput(path, limit); }
+  FileBytes readTemporary(const std::string& temporary, std::size_t limit) override {
+    return disk_.readTemporary(temporary, limit);
+  }
+  ReadBack readBack(const std::string& temporary, const std::vector<std::byte>& written, std::size_t limit) override {
+    return disk_.readBack(temporary, written, limit);
+  }
   bool isLinkToNothing(const std::string& path) override { return disk_.isLinkToNothing(path); }
   int makeFolder(const std::string& path) override { return disk_.makeFolder(path); }
   Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) override {
@@ -152,6 +199,11 @@ class JobDisk final : public BatchDisk {
   }
   bool removeTemporary(const std::string& temporary) override { return disk_.removeTemporary(temporary); }
   bool removeAbandonedTemporary(const std::string& path) override { return disk_.removeAbandonedTemporary(path); }
+  FileBytes readList(const std::string& path, std::size_t limit) override { return disk_.readList(path, limit); }
+  FileBytes readStandardInput(std::size_t limit) override { return disk_.readStandardInput(limit); }
+  std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) override {
+    return disk_.makeReport(path, error);
+  }
 
  private:
   BatchDisk& disk_;
@@ -226,7 +278,9 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
       }
     };
     const auto begin = [&](std::size_t i, unsigned attempt) {
-      auto step = std::make_unique<FileStep>(mine, files[i].path, files[i].output, target);
+      const std::string folder = outputFolderOf(options.into, files[i].output);
+      const bool listedFree = !options.dryRun && shared.listedFree(folder, lastName(files[i].output));
+      auto step = std::make_unique<FileStep>(mine, files[i].path, files[i].output, target, listedFree);
       const StepState state = step->start();
       advance(i, attempt, std::move(step), state);
     };
@@ -259,7 +313,7 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
         ended(i, notStartedOutcome());
         continue;
       }
-      if (!options.dryRun) shared.clearLeftTemporaries(outputFolderOf(options.into, files[i].output));
+      if (!options.dryRun) shared.listOutputFolder(outputFolderOf(options.into, files[i].output));
       begin(i, 1);
     }
   };
@@ -285,10 +339,8 @@ int runBatch(BatchDisk& disk, const BatchOptions& options, const InputList& inpu
   for (std::thread& t : pool) t.join();
   onInterrupt({});  // every row is written
   const ReportEnd reportEnd{options.report.value_or(""), rows.close()};
-  const bool written = printer.finish(shared.leftTemporaries(), reportEnd);
-  const RunCounts& c = printer.counts();
-  const bool everyFile = inputs.problems.empty() && c.notConverted == 0 && c.notStarted == 0;
-  return everyFile && written ? 0 : 1;
+  const bool said = printer.finish(shared.leftTemporaries(), reportEnd);
+  return runStatus(printer.counts(), inputs.problems.size(), reportEnd, said);
 }
 
 }  // namespace kelbar::batch

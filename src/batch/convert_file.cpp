@@ -15,6 +15,7 @@
 #include "convert/memory_conversion.h"
 #include "frame/platform.h"
 #include "frame/system_errors.h"
+#include "identify/checked_output.h"
 #include "identify/output_check.h"
 #include "identify/whole_file_limit.h"
 
@@ -28,14 +29,6 @@ std::pair<std::string, std::string> folderAndName(const std::string& output) {
   const std::size_t at = output.find_last_of(platform::pathSeparators[0]);
   if (at == std::string::npos) return {"", output};
   return {output.substr(0, at), output.substr(at + 1)};
-}
-
-// The first line of kelbar-inspect's report on a file that is not whole, without the name.
-std::string inspectReason(const Identification& in) {
-  std::string line = identificationReport("", in);
-  if (line.starts_with(": ")) line.erase(0, 2);
-  if (line.ends_with('\n')) line.pop_back();
-  return line;
 }
 
 std::string layoutNumber(int to) { return "layout " + std::to_string(to); }
@@ -53,42 +46,12 @@ bool sameBytes(const Bytes& a, const Bytes& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
-// kelbar's bytes for the input: the file itself when it is exactly them, otherwise its run's output.
-struct KelbarBytes {
-  Bytes bytes;
-  bool copy = false;     // the bytes are the input itself, to be copied unchanged
-  std::string notExact;  // why a file in the layout was written again
-  std::string failure;   // why there are none
-  std::string kelbarSaid;
-};
-
-KelbarBytes kelbarBytes(Bytes input, const Identification& in, const std::string& bodies, const OutputTarget& t) {
-  KelbarBytes k;
-  const LayoutType target = static_cast<LayoutType>(t.to);
-  if (*in.wholeLayout == target) {
-    k.notExact = differenceFromExact(in, bodies, input.size(), target, bodies);
-    if (k.notExact.empty()) {
-      k.bytes = std::move(input);
-      k.copy = true;
-      return k;
-    }
-  }
-  MemoryConversion run = t.convert(std::move(input), *in.wholeLayout, target);
-  if (run.status != 0 || !run.outputCreated) {
-    k.failure = "the conversion ended with status " + std::to_string(run.status);
-    k.kelbarSaid = run.report.empty() ? run.console : run.report;
-    return k;
-  }
-  k.bytes = std::move(run.output);
-  return k;
-}
-
 // What an existing output is, when it is not this run's bytes: the words after "it ".
 std::string whatIsThere(Bytes& there, int to, const std::string& bodies) {
   const ExactCheck c = checkExact(there, static_cast<LayoutType>(to), bodies);
   if (c.identification.wholeLayout) return c.problem;
   // kelbar-inspect's words: "not whole: it starts as ...", "matches no layout: its first bytes ..."
-  const std::string said = inspectReason(c.identification);
+  const std::string said = reportReason(c.identification);
   const std::size_t colon = said.find(": ");
   if (said.starts_with("not whole") && colon != std::string::npos) return "is not whole (" + said.substr(colon + 2) + ")";
   return said;
@@ -96,9 +59,10 @@ std::string whatIsThere(Bytes& there, int to, const std::string& bodies) {
 
 }  // namespace
 
-FileStep::FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target)
+FileStep::FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target,
+                   bool listedFree)
     : disk_(disk), path_(path), target_(target), output_(output), outputPath_(joinedPath(target.into, output)),
-      shownOutput_(shownName(outputPath_)) {}
+      shownOutput_(shownName(outputPath_)), listedFree_(listedFree) {}
 
 FileStep::~FileStep() {
   if (!temporary_.empty()) disk_.removeTemporary(temporary_);
@@ -154,13 +118,16 @@ StepState FileStep::finish() {
 FileOutcome FileStep::decide(FileBytes input) {
   const std::uint64_t size = input.bytes.size();
   const std::optional<FileIdentity> inputIdentity = input.identity;
-  std::string bodies;
-  const Identification id = identifyBytes(input.bytes, &bodies);
+  inputIdentity_ = input.identity;
+  const CheckedOutput step =
+      checkedOutput(std::move(input.bytes), static_cast<LayoutType>(target_.to), {.convert = target_.convert});
+  const Identification& id = step.input;
+  const std::string& bodies = step.bodies;
   if (id.wholeLayout || (id.leadMatch && id.failedRecord > 1)) o_.header = headerTexts(id.firstRecord);
   if (id.wholeLayout) o_.inputLayout = static_cast<int>(*id.wholeLayout);
   verdict_ = inputVerdict(id, target_.to, size, target_.dryRun ? "it would be copied unchanged." : "copied unchanged.");
   if (!id.wholeLayout) {
-    FileOutcome refused = notConverted(inspectReason(id), verdict_);
+    FileOutcome refused = notConverted(reportReason(id), verdict_);
     refused.header = o_.header;
     return refused;
   }
@@ -170,18 +137,17 @@ FileOutcome FileStep::decide(FileBytes input) {
   if (windowsDeviceName(output_))
     o_.deviceNameNote = shownOutput_ + ": Windows takes this name for a device: rename it before use";
 
-  KelbarBytes expected = kelbarBytes(std::move(input.bytes), id, bodies, target_);
-  if (!expected.failure.empty()) return failed(expected.failure, ". kelbar printed: " + expected.kelbarSaid);
-  // The converter's output is kelbar's bytes for these records, or nothing is written.
-  if (!expected.copy) {
-    const ExactCheck check = checkExact(expected.bytes, static_cast<LayoutType>(target_.to), bodies);
-    if (!check.exact())
-      return failed("the output failed its check (it " + check.problem + ")", ". Please report this file.");
+  // Only kelbar's bytes for these records are written: the input itself, or the converter's output checked.
+  if (!step.offered()) {
+    const FailureWords words = batchStepFailure(step);
+    return failed(words.what, words.next);
   }
-  if (auto done = existingOutput(expected.bytes, bodies, inputIdentity)) return *done;
-  if (target_.dryRun) return planned(expected.copy, expected.notExact);
-  if (auto unwritten = writeOutput(expected.bytes)) return *unwritten;
-  return finished(expected.copy, expected.notExact);
+  const Bytes& expected = step.output;
+  const bool copy = step.end == StepEnd::copiedExact;
+  if (auto done = existingOutput(expected, bodies, inputIdentity)) return *done;
+  if (target_.dryRun) return planned(copy, step.notExact);
+  if (auto unwritten = writeOutput(expected)) return *unwritten;
+  return finished(copy, step.notExact);
 }
 
 // A failure said once: "not converted: WHAT" on standard error; in the report "WHAT" as a
@@ -233,6 +199,12 @@ std::optional<FileOutcome> FileStep::unreadable(const FileBytes& input) {
 // An output name that exists is never replaced: done when it holds this run's bytes exactly.
 std::optional<FileOutcome> FileStep::existingOutput(const Bytes& expected, const std::string& bodies,
                                                     const std::optional<FileIdentity>& inputIdentity) {
+  if (listedFree_ && !target_.dryRun) return std::nullopt;
+  return outputThere(expected, bodies, inputIdentity);
+}
+
+std::optional<FileOutcome> FileStep::outputThere(const Bytes& expected, const std::string& bodies,
+                                                 const std::optional<FileIdentity>& inputIdentity) {
   FileBytes there = disk_.readWholeFile(outputPath_, wholeFileLimit);
   // A link to nothing reaches no file, but takes the name all the same.
   if (there.error != 0 && notFound(there.error) && disk_.isLinkToNothing(outputPath_))
@@ -269,11 +241,11 @@ std::optional<FileOutcome> FileStep::writeOutput(const Bytes& expected) {
   if (written.error != 0)
     return outputFailed(" could not be written: " + systemReason(written.error), ".", written.error);
 
-  FileBytes back = disk_.readWholeFile(written.path, wholeFileLimit);
+  const ReadBack back = disk_.readBack(written.path, expected, wholeFileLimit);
   std::string problem;
-  if (back.error != 0 || back.tooLarge)
+  if (back.error != 0 || back.grew)
     problem = back.error != 0 ? "it could not be read back: " + systemReason(back.error) : "it grew on the disk";
-  else if (!sameBytes(back.bytes, expected))
+  else if (!back.same)
     problem = "the bytes read back differ from those written";
   // Byte for byte the bytes checked as kelbar's (the converter's output checked above, or the input
   // found to be exactly them), so they are those too: no identification of them again.
@@ -296,8 +268,16 @@ std::optional<FileOutcome> FileStep::nameOutput() {
     return outputFailed(" could not be named: " + systemReason(error), ".", error);
   }
   // Another run (or program) took the name meanwhile: done when it wrote these very bytes.
-  const FileBytes ours = disk_.readWholeFile(temporary, wholeFileLimit);
+  FileBytes ours = disk_.readTemporary(temporary, wholeFileLimit);
   disk_.removeTemporary(temporary);
+  if (listedFree_ && ours.error == 0 && !ours.tooLarge) {
+    // Not looked at before the write, as the folder's listing did not have it (or had it by a name
+    // that differs, where the file system takes two names for one): judged now as an output found
+    // there before. The bytes checked as kelbar's have the input's record bodies.
+    std::string bodies;
+    identifyBytes(ours.bytes, &bodies);
+    if (auto there = outputThere(ours.bytes, bodies, inputIdentity_)) return there;
+  }
   const FileBytes now = disk_.readWholeFile(outputPath_, wholeFileLimit);
   if (ours.error == 0 && !ours.tooLarge && now.error == 0 && !now.tooLarge && sameBytes(now.bytes, ours.bytes))
     return alreadyThere();
@@ -310,14 +290,15 @@ int FileStep::makeFolders(const std::string& below) {
     end = below.find(platform::pathSeparators[0], end + 1);
     const std::string folder = joinedPath(target_.into, below.substr(0, end));
     if (const int error = disk_.makeFolder(folder); error != 0) {
-      folderFailure_ = notAFolder(error) ? folderIsAFile(folder)
-                                         : failed("its folder " + shownName(folder) + " could not be made: " +
-                                                      systemReason(error),
-                                                  ".", error);
+      folderFailure_ = notAFolder(error) ? folderIsAFile(folder) : folderNotMade(folder, error);
       return error;
     }
   }
   return 0;
+}
+
+FileOutcome FileStep::folderNotMade(const std::string& folder, int error) {
+  return failed("its folder " + shownName(folder) + " could not be made: " + systemReason(error), ".", error);
 }
 
 FileOutcome FileStep::folderIsAFile(const std::string& folder) {
@@ -326,6 +307,8 @@ FileOutcome FileStep::folderIsAFile(const std::string& folder) {
 
 // What the run would do, once the folders on the way are seen to be folders or missing (the run
 // would make those); what only a write can tell (a full disk, a folder that may not be written) is not.
+// A folder that cannot be seen (one on the way may not be entered) is said as the run would say it,
+// which could not make it.
 FileOutcome FileStep::planned(bool copy, const std::string& notExact) {
   const std::string below = folderAndName(output_).first;
   for (std::size_t end = 0; !below.empty() && end != std::string::npos;) {
@@ -334,15 +317,14 @@ FileOutcome FileStep::planned(bool copy, const std::string& notExact) {
     int error = 0;
     const EntryKind kind = disk_.kindOf(folder, error);
     if (kind == EntryKind::missing) break;  // and so is every folder below it
+    if (kind == EntryKind::unknown) return folderNotMade(folder, error);
     if (kind != EntryKind::folder) return folderIsAFile(folder);
   }
   FileOutcome o = o_;
   o.kind = copy ? OutcomeKind::wouldCopy : OutcomeKind::wouldConvert;
   o.verdict = verdict_;  // "ready to convert", or "already in layout N: it would be copied unchanged"
   if (!copy && !notExact.empty())
-    o.verdict = makeVerdict(VerdictState::ready, target_.to,
-                            "It is in " + layoutNumber(target_.to) + " but " + notExact + ": ready to convert.",
-                            static_cast<LayoutType>(target_.to));
+    o.verdict = readyAgainVerdict(target_.to, notExact);
   return o;
 }
 

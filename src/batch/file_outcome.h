@@ -7,6 +7,7 @@
 
 #include "batch/batch_disk.h"
 #include "convert/memory_conversion.h"
+#include "identify/checked_output.h"
 #include "identify/identification.h"
 #include "identify/identification_report.h"
 #include "identify/verdict_words.h"
@@ -43,7 +44,7 @@ struct OutputTarget {
   int to = 0;
   std::string into;
   bool dryRun = false;
-  MemoryConversion (*convert)(std::vector<std::byte>, LayoutType, LayoutType) = convertInMemory;
+  Converter convert = convertInMemory;
 };
 
 // Converts, copies or refuses one file, from its path to its output below target.into.

@@ -1,10 +1,10 @@
 // One file of a run, in up to two parts. start() reads the file, identifies it, gives it kelbar's
-// bytes, looks at its output name and writes the output under a temporary name, checked. An
-// input whose times are too recent to show that no program still writes it waits there, its output
-// held by this run under its temporary name: settle(), a moment later, reads it again and names
-// the output only when the file holds the same bytes with the same times. A file that changed
-// meanwhile, or that another program holds open for writing, is started again, a few times at
-// most; then it is one that keeps changing.
+// bytes, looks at its output name and writes the output as a temporary file, checked. An input
+// whose times are too recent to show that no program still writes it waits there, its output held
+// by this run as that temporary file (on Linux one of no name, held by its descriptor alone):
+// settle(), a moment later, reads it again and names the output only when the file holds the same
+// bytes with the same times. A file that changed meanwhile, or that another program holds open for
+// writing, is started again, a few times at most; then it is one that keeps changing.
 #pragma once
 
 #include <chrono>
@@ -31,7 +31,11 @@ inline constexpr unsigned fileAttempts = 5;
 
 class FileStep {
  public:
-  FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target);
+  // listedFree: the output folder's listing, made by this run before the step, has no file of the
+  // output's name, so that none is looked for before the output is written; one that takes the name
+  // after the listing is met by the naming, which never replaces it, and judged then.
+  FileStep(BatchDisk& disk, const std::string& path, const std::string& output, const OutputTarget& target,
+           bool listedFree = false);
   FileStep(const FileStep&) = delete;
   FileStep& operator=(const FileStep&) = delete;
   // A step ended before it is done leaves nothing: its temporary file is removed.
@@ -52,11 +56,14 @@ class FileStep {
   std::optional<FileOutcome> unreadable(const FileBytes& input);
   std::optional<FileOutcome> existingOutput(const std::vector<std::byte>& expected, const std::string& bodies,
                                             const std::optional<FileIdentity>& inputIdentity);
+  std::optional<FileOutcome> outputThere(const std::vector<std::byte>& expected, const std::string& bodies,
+                                         const std::optional<FileIdentity>& inputIdentity);
   FileOutcome alreadyThere();
   std::optional<FileOutcome> writeOutput(const std::vector<std::byte>& expected);
   std::optional<FileOutcome> nameOutput();
   int makeFolders(const std::string& below);
   FileOutcome folderIsAFile(const std::string& folder);
+  FileOutcome folderNotMade(const std::string& folder, int error);
   FileOutcome planned(bool copy, const std::string& notExact);
   FileOutcome finished(bool copy, const std::string& notExact);
   StepState finish();
@@ -67,6 +74,8 @@ class FileStep {
   const std::string& output_;
   const std::string outputPath_;
   const std::string shownOutput_;
+  const bool listedFree_;
+  std::optional<FileIdentity> inputIdentity_;
   Verdict verdict_;
   FileOutcome o_;  // what is known so far: header, input layout, output name
   std::optional<FileOutcome> folderFailure_;

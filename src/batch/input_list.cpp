@@ -34,6 +34,8 @@ struct Walk {
         folder(inside, output);
       } else if (!isWeatherFileName(e.name)) {
         continue;
+      } else if (e.kind == EntryKind::unknown) {
+        list.problems.push_back({inside, std::string(errorMessage(openFailureCondition(e.error)))});
       } else if (e.kind == EntryKind::file) {
         list.files.push_back({inside, output, std::nullopt});
       } else {
@@ -66,7 +68,7 @@ InputList collectInputs(BatchDisk& disk, const std::vector<std::string>& paths, 
     }
     int error = 0;
     const EntryKind kind = disk.kindOf(path, error);
-    if (kind == EntryKind::missing) {
+    if (kind == EntryKind::missing || kind == EntryKind::unknown) {
       list.problems.push_back({path, std::string(errorMessage(openFailureCondition(error)))});
     } else if (kind == EntryKind::folder) {
       const std::size_t before = list.files.size();

@@ -1,5 +1,5 @@
 // kelbar-batch --to N --into DIR PATH...: converts a whole folder of weather files in one run.
-#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,9 +7,11 @@
 #include "batch/batch_options.h"
 #include "batch/batch_output.h"
 #include "batch/batch_paths.h"
+#include "batch/batch_process.h"
 #include "batch/batch_report.h"
 #include "batch/batch_run.h"
 #include "batch/input_list.h"
+#include "batch/name_list.h"
 #include "batch/report_file.h"
 #include "batch/system_disk.h"
 #include "command_line/file_arguments.h"
@@ -22,27 +24,6 @@ namespace {
 
 using namespace kelbar;
 using namespace kelbar::batch;
-
-// The names a list gives: one per line (a CR before the line end dropped, as a list written on
-// Windows has it), or each ended by NUL; empty entries left out.
-std::vector<std::string> listedNames(const std::vector<std::byte>& bytes, bool nulSeparated) {
-  std::vector<std::string> names;
-  std::string name;
-  const char end = nulSeparated ? '\0' : '\n';
-  for (const std::byte b : bytes) {
-    const char c = static_cast<char>(b);
-    if (c != end) {
-      name.push_back(c);
-      continue;
-    }
-    if (!nulSeparated && name.ends_with('\r')) name.pop_back();
-    if (!name.empty()) names.push_back(std::move(name));
-    name.clear();
-  }
-  if (!nulSeparated && name.ends_with('\r')) name.pop_back();
-  if (!name.empty()) names.push_back(std::move(name));
-  return names;
-}
 
 int usageError(const std::string& error) {
   writeError("kelbar-batch: " + shownName(error) + "\n");
@@ -88,7 +69,8 @@ bool outputFolderPossible(BatchDisk& disk, const std::string& into) {
   int error = 0;
   const EntryKind kind = disk.kindOf(into, error);
   if (kind == EntryKind::folder) return true;
-  if (kind != EntryKind::missing || disk.isLinkToNothing(into)) return noOutputFolder(disk, into, true, 0);
+  if ((kind != EntryKind::missing && kind != EntryKind::unknown) || disk.isLinkToNothing(into))
+    return noOutputFolder(disk, into, true, 0);
   const std::string parent = parentPath(into);
   int ignored = 0;
   if (notFound(error) && (parent.empty() || disk.kindOf(parent, ignored) == EntryKind::folder)) return true;
@@ -141,22 +123,12 @@ int run(int argc, char** argv) {
     for (const ListedFile& match : matches) paths.push_back(match.name);
   }
   if (options.filesFrom) {
-    const std::string& from = *options.filesFrom;
-    constexpr std::size_t listLimit = std::size_t{1} << 30;
-    const FileBytes list = from == "-" ? readStandardInput(listLimit) : readList(from, listLimit);
-    if (list.error != 0 || list.tooLarge) {
-      writeError("kelbar-batch: " + shownName(from) + ": " +
-                 (list.tooLarge ? std::string("a list longer than 1 GiB") : systemReason(list.error)) + "\n");
-      return 1;
+    NameList list = readNameList(disk, *options.filesFrom, options.nulSeparated);
+    if (!list.problem.empty()) {
+      writeError("kelbar-batch: " + shownName(*options.filesFrom) + ": " + list.problem + "\n");
+      return list.status;  // before anything is made
     }
-    // No file's name holds a NUL byte: a list that does was ended by NUL bytes (find -print0), and
-    // read by lines it would be one name, opened up to its first NUL and named after its last part.
-    if (!options.nulSeparated && std::find(list.bytes.begin(), list.bytes.end(), std::byte{0}) != list.bytes.end()) {
-      writeError("kelbar-batch: " + shownName(from) +
-                 ": a name in the list holds a NUL byte: give -0 for a list ended by NUL bytes\n");
-      return 2;  // before anything is made
-    }
-    for (std::string& name : listedNames(list.bytes, options.nulSeparated)) paths.push_back(std::move(name));
+    for (std::string& name : list.names) paths.push_back(std::move(name));
   }
 
   if (!(options.dryRun ? outputFolderPossible(disk, options.into) : outputFolderReady(disk, options.into))) return 1;
@@ -165,21 +137,16 @@ int run(int argc, char** argv) {
     writeError("kelbar-batch: " + shownName(harm) + "\n");
     return 2;
   }
-  std::optional<ReportFile> report;
+  std::unique_ptr<ReportSink> report;
   if (options.report) {
-    report.emplace(*options.report);
-    if (!report->opened()) {
-      writeError("kelbar-batch: " + shownName(*options.report) + ": the report could not be made\n");
-      return 1;
-    }
-    // Its header first, so that a report that takes no bytes stops the run before any file, too.
-    if (const int error = report->write(csvHeader()); error != 0) {
-      writeError("kelbar-batch: " + shownName(*options.report) + ": the report could not be written: " +
-                 systemReason(error) + "\n");
+    std::string problem;
+    report = startReport(disk, *options.report, csvHeader(), problem);
+    if (!report) {
+      writeError("kelbar-batch: " + shownName(*options.report) + ": " + problem + "\n");
       return 1;
     }
   }
-  const int status = runBatch(disk, options, inputs, report ? &*report : nullptr);
+  const int status = runBatch(disk, options, inputs, report.get());
   return unmatched ? 1 : status;
 }
 

@@ -1,6 +1,8 @@
 // The report's rows in the files' order, whichever job ends a file.
 #include "batch/report_file.h"
 
+#include "batch/system_disk.h"
+
 namespace kelbar::batch {
 
 ReportRows::ReportRows(ReportSink* report) : report_(report) {}
@@ -29,6 +31,29 @@ void ReportRows::writeWaiting() {
   for (const auto& [file, row] : waiting_) write(row);
   waiting_.clear();
   ended_ = true;
+}
+
+std::unique_ptr<ReportSink> makeReportFile(const std::string& path, int& error) {
+  auto report = std::make_unique<ReportFile>(path);
+  if (report->opened()) return report;
+  error = report->openError();
+  return nullptr;
+}
+
+std::unique_ptr<ReportSink> startReport(BatchDisk& disk, const std::string& path, std::string_view header,
+                                        std::string& problem) {
+  int error = 0;
+  std::unique_ptr<ReportSink> report = disk.makeReport(path, error);
+  if (!report) {
+    problem = "the report could not be made: " + systemReason(error);
+    return nullptr;
+  }
+  // Its header first, so that a report that takes no bytes stops the run before any file, too.
+  if (error = report->write(header); error != 0) {
+    problem = "the report could not be written: " + systemReason(error);
+    return nullptr;
+  }
+  return report;
 }
 
 int ReportRows::close() {

@@ -7,24 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "batch/batch_disk.h"
+
 namespace kelbar::batch {
 
-// Where the report's bytes go: its file, or a test's memory.
-class ReportSink {
- public:
-  virtual ~ReportSink() = default;
-  // Every byte of the text; 0, or the system's error value of the write that failed.
-  virtual int write(std::string_view text) = 0;
-  // 0, or the system's error value of a closing that failed.
-  virtual int close() = 0;
-};
-
 // The file, made or emptied, by its UTF-8 name on every system, written without a buffer of the
-// program's own. Each system's side is its own file (report_file_posix.cpp, report_file_win32.cpp).
+// program's own: what the system's disk makes for a report (BatchDisk::makeReport). Each system's
+// side is its own file (report_file_posix.cpp, report_file_win32.cpp).
 class ReportFile final : public ReportSink {
  public:
   explicit ReportFile(const std::string& path);
@@ -32,12 +26,23 @@ class ReportFile final : public ReportSink {
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
   bool opened() const { return handle_ != -1; }
+  int openError() const { return openError_; }  // the system's, when it did not open
   int write(std::string_view text) override;
   int close() override;
 
  private:
   std::intptr_t handle_ = -1;  // the descriptor on POSIX, the HANDLE on Windows; -1 when not open
+  int openError_ = 0;
 };
+
+// A ReportFile, as the system's disk makes one; nullptr, and the system's error in error, when it
+// cannot be made.
+std::unique_ptr<ReportSink> makeReportFile(const std::string& path, int& error);
+
+// The report made and its header written, before any file is converted; nullptr, and problem
+// ("the report could not be made: REASON"), when either fails.
+std::unique_ptr<ReportSink> startReport(BatchDisk& disk, const std::string& path, std::string_view header,
+                                        std::string& problem);
 
 // The rows of a run's report, given by the jobs as their files end: a row is written as soon as its
 // file and every file before it are done, so the report holds the rows of the files done, in the

@@ -12,7 +12,10 @@ namespace kelbar::batch {
 
 ReportFile::ReportFile(const std::string& path)
     : handle_(retrying([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); })) {
-  if (handle_ < 0) handle_ = -1;
+  if (handle_ < 0) {
+    handle_ = -1;
+    openError_ = errno;
+  }
 }
 
 ReportFile::~ReportFile() { close(); }

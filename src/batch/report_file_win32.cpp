@@ -14,10 +14,16 @@ HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 
 ReportFile::ReportFile(const std::string& path) {
   const std::optional<std::wstring> wide = toWide(path);
-  if (!wide || wide->empty()) return;
+  if (!wide || wide->empty()) {
+    openError_ = ERROR_INVALID_NAME;
+    return;
+  }
   const HANDLE handle = CreateFileW(systemPathName(*wide).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) handle_ = reinterpret_cast<std::intptr_t>(handle);
+  if (handle != INVALID_HANDLE_VALUE)
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+  else
+    openError_ = static_cast<int>(GetLastError());
 }
 
 ReportFile::~ReportFile() { close(); }

@@ -101,8 +101,7 @@ bool RunPrinter::finish(std::size_t leftTemporaries, const ReportEnd& report) {
   // The files not started are said once: the disk's when an output found it full, else the report's.
   if (counts_.notStarted > 0 && (diskFull_ || report.error == 0))
     text_.err("kelbar-batch: the disk is full: " + notStarted + "; make room, then run the same command again\n");
-  const bool reported = report.error == 0;
-  if (!reported)
+  if (report.error != 0)
     text_.err("kelbar-batch: " + shownName(report.path) + ": the report could not be written: " +
               systemReason(report.error) +
               (counts_.notStarted > 0 && !diskFull_
@@ -113,7 +112,12 @@ bool RunPrinter::finish(std::size_t leftTemporaries, const ReportEnd& report) {
   if (!summarised)
     text_.err(outWritten_ ? "kelbar-batch: could not write the summary\n"
                            : "kelbar-batch: could not write what the run would do\n");
-  return reported && summarised;
+  return summarised;
+}
+
+int runStatus(const RunCounts& c, std::size_t inputProblems, const ReportEnd& report, bool allSaid) {
+  const bool everyFile = inputProblems == 0 && c.notConverted == 0 && c.notStarted == 0;
+  return everyFile && report.error == 0 && allSaid ? 0 : 1;
 }
 
 }  // namespace kelbar::batch

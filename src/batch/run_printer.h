@@ -37,6 +37,10 @@ struct ReportEnd {
   int error = 0;
 };
 
+// The run's exit status, from what became of it: 0 when every input named was found and every file
+// was converted, copied or already there, the report is whole and all the run said was written; else 1.
+int runStatus(const RunCounts& counts, std::size_t inputProblems, const ReportEnd& report, bool allSaid);
+
 class RunPrinter {
  public:
   RunPrinter(RunText& text, std::size_t files, int to, bool quiet, bool progress, bool dryRun = false);
@@ -44,8 +48,8 @@ class RunPrinter {
   void file(const std::string& path, const FileOutcome& outcome);
   // Redrawn a few times a second at the most.
   void progress(std::size_t done);
-  // The last lines: a full disk, a report that could not be written, the summary; whether all of
-  // it was written and the report is whole.
+  // The last lines: a full disk, a report that could not be written, the summary; whether all that
+  // the run said on standard output reached it.
   bool finish(std::size_t leftTemporaries, const ReportEnd& report = {});
   const RunCounts& counts() const { return counts_; }
 

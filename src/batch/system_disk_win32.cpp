@@ -1,21 +1,17 @@
-// kelbar-batch's disk and process on Windows: Win32 calls, names in UTF-16 at every call. Every file and
+// kelbar-batch's disk on Windows: Win32 calls, names in UTF-16 at every call. Every file and
 // folder is reached through its full \\?\ path, formed from the full path of its folder and its own
 // name as it stands, so that a name such as aux.wth or com1.wth, found in a folder or named, is the
 // file of that name and never the device, and so that no path is too long.
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <cstring>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "batch/report_file.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
-#include "frame/process_start.h"
 #include "frame/system_win32.h"
 
 namespace kelbar::batch {
@@ -87,8 +83,6 @@ EntryKind kindOfWide(const std::wstring& path, DWORD& error) {
   return kind;
 }
 
-std::atomic<unsigned long> temporaryCount{0};
-
 // A temporary file is opened by its run for writing and deleting and shared for reading only: from
 // its creation until its rename no other process can delete it or rename it, and what tells a
 // killed run's file is that it can be opened for deleting.
@@ -112,28 +106,6 @@ DWORD renameThrough(HANDLE handle, const std::wstring& to) {
   info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, to.c_str(), (to.size() + 1) * sizeof(wchar_t));
   return SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(size)) ? 0 : GetLastError();
-}
-
-// The end of the process: an interrupt taken holds it, so that the process ends by that event.
-std::mutex ending;
-std::atomic<bool> interrupted{false};
-std::function<void()> beforeTheEnd;  // the run's, set and read with `ending` held
-
-BOOL WINAPI onControl(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
-    ending.lock();  // never unlocked: a run that is ending now ends with its status, any other by this event
-    interrupted = true;
-    if (beforeTheEnd) beforeTheEnd();
-    // Through the run's own handles, which let no one else delete the files: each is gone as the
-    // process ends and its handles close.
-    removeTemporariesForGood([](const std::string&, HeldFile held) { deleteThrough(reinterpret_cast<HANDLE>(held)); });
-    // Ended here with the status the system's own handler gives (as kelbar ends on Ctrl-C), but
-    // without its ExitProcess: that stops the other threads wherever they are and then runs the
-    // libraries' own ends, which wait for good on a lock that a stopped job held (seen under Wine
-    // on a busy machine). Every output is whole or removed by now; nothing is left to flush.
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-  }
-  return FALSE;
 }
 
 FileIdentity identityOfInformation(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -181,16 +153,15 @@ void readAll(HANDLE handle, std::size_t limit, FileBytes& result) {
   }
 }
 
-const unsigned long processNumber = GetCurrentProcessId();
-
 class Win32Disk final : public BatchDisk {
  public:
   EntryKind kindOf(const std::string& path, int& error) override {
     DWORD e = 0;
     const std::optional<std::wstring> wide = diskPath(path, e);
     const EntryKind kind = wide ? kindOfWide(*wide, e) : EntryKind::missing;
-    if (kind == EntryKind::missing) error = static_cast<int>(e);
-    return kind;
+    if (kind != EntryKind::missing) return kind;
+    error = static_cast<int>(e);
+    return notFound(error) || notAFolder(error) ? EntryKind::missing : EntryKind::unknown;
   }
 
   std::optional<std::vector<FolderEntry>> listFolder(const std::string& path, int& error) override {
@@ -337,30 +308,23 @@ class Win32Disk final : public BatchDisk {
     HANDLE handle = INVALID_HANDLE_VALUE;
     // A name no other run can have: this machine, this process and a count, tried again when taken.
     // Hidden while it exists: a leading dot hides nothing on Windows.
-    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-      const std::string path = folder + (folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\") +
-                               temporaryName(hostMark(), processNumber, temporaryCount++);
+    t.error = names_.tryEach([&](const std::string& name) {
+      const bool ended = folder.empty() || folder.back() == '\\' || folder.back() == '/';
+      const std::string path = folder + (ended ? "" : "\\") + name;
       DWORD error = 0;
       const std::optional<std::wstring> wide = diskPath(path, error);
-      if (!wide) {
-        t.error = static_cast<int>(error);
-        return t;
-      }
+      if (!wide) return static_cast<int>(error);
       runWhileInterruptWaits([&] {
         handle = CreateFileW(wide->c_str(), heldAccess, heldSharing, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         if (handle != INVALID_HANDLE_VALUE) recordTemporary(path, reinterpret_cast<HeldFile>(handle));
       });
-      if (handle != INVALID_HANDLE_VALUE) t.path = path;
-      if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-        t.error = static_cast<int>(error);
-        return t;
-      }
-    }
-    if (handle == INVALID_HANDLE_VALUE) {
-      t.error = ERROR_FILE_EXISTS;
-      return t;
-    }
+      if (handle == INVALID_HANDLE_VALUE)
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? TemporaryNames::taken : static_cast<int>(error);
+      t.path = path;
+      return 0;
+    });
+    if (t.error != 0) return t;
     std::size_t written = 0;
     while (written < bytes.size() && t.error == 0) {
       const std::size_t rest = bytes.size() - written;
@@ -430,6 +394,23 @@ class Win32Disk final : public BatchDisk {
     CloseHandle(handle);
     return removed;
   }
+
+  FileBytes readStandardInput(std::size_t limit) override {
+    FileBytes result;
+    const HANDLE input = standardHandle(0);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) return result;  // no input: nothing in it
+    readAll(input, limit, result);
+    return result;
+  }
+
+  FileBytes readList(const std::string& path, std::size_t limit) override { return readWholeFile(path, limit); }
+
+  std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) override {
+    return makeReportFile(path, error);
+  }
+
+ private:
+  TemporaryNames names_{GetCurrentProcessId()};
 };
 
 }  // namespace
@@ -439,15 +420,11 @@ BatchDisk& systemDisk() {
   return disk;
 }
 
-FileBytes readStandardInput(std::size_t limit) {
-  FileBytes result;
-  const HANDLE input = standardHandle(0);
-  if (input == nullptr || input == INVALID_HANDLE_VALUE) return result;  // no input: nothing in it
-  readAll(input, limit, result);
-  return result;
-}
+BatchDisk& systemDiskWithNamedTemporaries() { return systemDisk(); }  // every one is named here
 
-FileBytes readList(const std::string& path, std::size_t limit) { return systemDisk().readWholeFile(path, limit); }
+// Through the run's own handle, which lets no one else delete the file: it is gone as the process
+// ends and its handles close.
+void removeHeldTemporary(const std::string&, HeldFile held) { deleteThrough(reinterpret_cast<HANDLE>(held)); }
 
 bool notFound(int error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 bool notAFolder(int error) { return error == ERROR_DIRECTORY; }
@@ -466,33 +443,6 @@ std::string nameClashKey(const std::string& name) {
   return toUtf8(upper).value_or(name);
 }
 
-// The Windows heap under malloc has no setting like glibc's trim and mmap thresholds: it keeps
-// blocks of a file's size (well below the size it maps by itself) in its own segments.
-void keepMemoryForReuse() {}
-
-// Handles are the process's own to open by the million.
-std::size_t openFilesLimit() { return 65536; }
-
-void watchInterrupts() { SetConsoleCtrlHandler(&onControl, TRUE); }
-
-bool interruptTaken() { return interrupted; }
-
-void onInterrupt(std::function<void()> action) {
-  const std::lock_guard<std::mutex> held(ending);
-  beforeTheEnd = std::move(action);
-}
-
-void endProcess(int status) {
-  // A window the run has alone stays open until a key is pressed, as kelbar's and kelbar-inspect's
-  // do (ExitProcess skips the C runtime's end, which holds theirs). Before the end is held: Ctrl-C
-  // at the request ends the process as it ends any run.
-  std::fflush(nullptr);
-  holdLoneWindowOpen();
-  ending.lock();  // held while the process ends, so that an interrupt taken now waits for it
-  std::fflush(nullptr);
-  ExitProcess(static_cast<UINT>(status));
-}
-
 std::string systemReason(int error) {
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -508,25 +458,5 @@ std::string systemReason(int error) {
   return *utf8;
 }
 
-
-unsigned processorCount() {
-  const DWORD n = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
-  return n == 0 ? 1 : static_cast<unsigned>(n);
-}
-
-std::string hostMark() {
-  static const std::string mark = [] {
-    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-    const std::string utf8 = GetComputerNameW(name, &size) ? toUtf8(std::wstring(name, size)).value_or("host") : "host";
-    // Eight hexadecimal digits of the name's FNV-1a hash: no '-', no '.', the same each run.
-    std::uint32_t h = 2166136261u;
-    for (const char c : utf8) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", h);
-    return std::string(text);
-  }();
-  return mark;
-}
 
 }  // namespace kelbar::batch

@@ -10,6 +10,9 @@
 
 #include "batch/batch_disk.h"
 #include "batch/batch_paths.h"
+#include "batch/batch_process.h"
+#include "batch/system_disk.h"
+#include "frame/system_errors.h"
 
 namespace kelbar::batch {
 namespace {
@@ -21,7 +24,7 @@ struct JobTemporaries {
 };
 
 // Every job's record, made at its first step and kept to the end of the process (a list, so that a
-// record never moves).
+// record never moves). The process's: the interrupt's thread, which is no job's, reaches them all.
 struct AllRecords {
   std::mutex lock;  // over the list; each record has its own
   std::list<JobTemporaries> records;
@@ -33,7 +36,8 @@ AllRecords& allRecords() {
   return all;
 }
 
-// The calling thread's: each temporary file is created, renamed and removed by the one job.
+// The calling thread's: each temporary file is created, renamed and removed by the one job, which
+// reaches its record through its thread, as the disk's calls carry no job.
 JobTemporaries& callersTemporaries() {
   thread_local JobTemporaries* mine = nullptr;
   if (mine == nullptr) {
@@ -94,6 +98,12 @@ std::string temporaryName(const std::string& host, unsigned long process, unsign
   return ".kelbar-" + host + "-" + std::to_string(process) + "-" + std::to_string(count) + ".tmp";
 }
 
+int TemporaryNames::tryEach(const std::function<int(const std::string& name)>& make) {
+  for (int attempt = 0; attempt < 100; ++attempt)
+    if (const int error = make(temporaryName(hostMark(), process_, count_++)); error != taken) return error;
+  return systemError(SystemErrorKind::exists);
+}
+
 namespace {
 
 std::optional<unsigned long> digits(std::string_view text) {
@@ -123,12 +133,16 @@ std::optional<TemporaryOwner> temporaryOwner(const std::string& name) {
   return TemporaryOwner{std::string(host), *process};
 }
 
-std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder) {
+Sweep removeLeftTemporaries(BatchDisk& disk, const std::string& folder) {
   int error = 0;
   const auto entries = disk.listFolder(folder, error);
-  if (!entries) return 0;
+  if (!entries) return {0, notFound(error) ? 0 : error};  // a folder not made yet holds nothing
+  return {removeLeftTemporaries(disk, folder, *entries), 0};
+}
+
+std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder, const std::vector<FolderEntry>& entries) {
   std::size_t removed = 0;
-  for (const FolderEntry& e : *entries)
+  for (const FolderEntry& e : entries)
     if (e.kind == EntryKind::file && temporaryOwner(e.name) && disk.removeAbandonedTemporary(joinedPath(folder, e.name)))
       ++removed;
   return removed;

@@ -4,10 +4,12 @@
 // after its rename or removal, so that no other run takes it for a killed run's. And their names.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelbar::batch {
 
@@ -35,6 +37,20 @@ void removeTemporariesForGood(const std::function<void(const std::string& path, 
 // machine and the process that made it, for people; whether a run still holds it is told by the
 // hold, never by the name.
 std::string temporaryName(const std::string& host, unsigned long process, unsigned long count);
+// This run's names: this machine, this process and a count.
+class TemporaryNames {
+ public:
+  static constexpr int taken = -1;  // what make gives for a name taken, or a file made there and given up
+  explicit TemporaryNames(unsigned long process) : process_(process) {}
+  // Gives make names in turn, up to 100, until it creates a file under one: make gives 0 once it
+  // holds its new file, taken to go on, or an error that ends the trying. 0, or the error; every
+  // name taken gives the system's "exists".
+  int tryEach(const std::function<int(const std::string& name)>& make);
+
+ private:
+  unsigned long process_;
+  std::atomic<unsigned long> count_{0};
+};
 struct TemporaryOwner {
   std::string host;
   unsigned long process = 0;
@@ -44,8 +60,15 @@ struct TemporaryOwner {
 std::optional<TemporaryOwner> temporaryOwner(const std::string& name);
 
 class BatchDisk;
+struct Sweep {
+  std::size_t removed = 0;
+  int error = 0;  // the system's, when the folder is there but could not be listed
+};
 // Removes the files of the temporary names' form in the folder that no run holds: those that runs
 // killed outright (or a power cut) left, whatever machine or process their names give; how many.
-std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder);
+Sweep removeLeftTemporaries(BatchDisk& disk, const std::string& folder);
+struct FolderEntry;
+// The same, from the folder's listing made just before.
+std::size_t removeLeftTemporaries(BatchDisk& disk, const std::string& folder, const std::vector<FolderEntry>& entries);
 
 }  // namespace kelbar::batch

@@ -8,7 +8,18 @@
 namespace kelbar {
 namespace {
 
-bool failed = false;
+// The process's standard output and error, and whether a write to the output failed: one for the
+// whole process, as the streams themselves are.
+struct ProgramStreams {
+  RunStreamSink output{platform::standardOutput};
+  RunStreamSink error{platform::standardError};
+  bool outputFailed = false;
+};
+
+ProgramStreams& programStreams() {
+  static ProgramStreams streams;
+  return streams;
+}
 
 }  // namespace
 
@@ -25,15 +36,12 @@ std::string withLineEnds(std::string_view text, std::string_view lineEnd) {
 }
 
 void writeReport(std::string_view text) {
-  static RunStreamSink output{platform::standardOutput};
-  if (output.put(withLineEnds(text, platform::textLineEnd)) != ErrorCondition::none) failed = true;
+  ProgramStreams& streams = programStreams();
+  if (streams.output.put(withLineEnds(text, platform::textLineEnd)) != ErrorCondition::none) streams.outputFailed = true;
 }
 
-bool reportFailed() { return failed; }
+bool reportFailed() { return programStreams().outputFailed; }
 
-void writeProblem(std::string_view text) {
-  static RunStreamSink error{platform::standardError};
-  (void)error.put(withLineEnds(text, platform::textLineEnd));
-}
+void writeProblem(std::string_view text) { (void)programStreams().error.put(withLineEnds(text, platform::textLineEnd)); }
 
 }  // namespace kelbar

@@ -1,6 +1,6 @@
-// kelbar-inspect's and kelbar-batch's text on standard output and standard error: every line ends
-// as this system's text lines do (CR LF on Windows, LF elsewhere), and each piece is written at
-// once.
+// kelbar-inspect's text on standard output and standard error: every line ends as this system's
+// text lines do (CR LF on Windows, LF elsewhere), and each piece is written at once. kelbar-batch
+// writes through its own batch/batch_output.h, which takes the line ends from withLineEnds here.
 #pragma once
 
 #include <string>

@@ -12,7 +12,7 @@ constexpr std::byte b(int v) { return static_cast<std::byte>(v); }
 constexpr std::array<RecordMarkers, 4> markers{{
     {{b(0x40), b(0x18), b(0), b(0)}, {b(0x40), b(0x18), b(0), b(0)}, 4},  // 6208
     {{b(0x38), b(0x18), b(0), b(0)}, {b(0x38), b(0x18), b(0), b(0)}, 4},  // 6200
-    {{}, {}, 0},                                                          // records of the unformatted layout
+    {{}, {}, 0},                                                          // framed as unformatted records instead
     {{b(0xE1), b(0x60)}, {b(0x60), b(0xE9)}, 2},
 }};
 

@@ -36,11 +36,11 @@ class KeptStreams final : public RunStreams {
 MemoryConversion convertInMemory(std::vector<std::byte> input, LayoutType from, LayoutType to) {
   MemoryConversion result;
   MemoryFileSystem files;
-  files.files["IN.WTH"] = std::move(input);
+  files.files[std::string(memoryInputName)] = std::move(input);
   {
     KeptStreams streams(result);
     NoFileNamePrompt prompt;
-    ConversionRun run({"kelbar", std::to_string(static_cast<int>(from)), "IN.WTH", std::to_string(static_cast<int>(to)),
+    ConversionRun run({"kelbar", std::to_string(static_cast<int>(from)), std::string(memoryInputName), std::to_string(static_cast<int>(to)),
                        "OUT.WTH"},
                       {.streams = &streams, .leave = &leaveByThrowing}, {.fileSystem = &files, .prompt = &prompt});
     RunGuard installed(run);

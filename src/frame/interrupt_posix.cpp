@@ -36,7 +36,8 @@ constexpr int directoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;  // needs no re
 constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-// More than the unit table can ever hold open.
+// More than the unit table can ever hold open. The process's, as the signal handler that reads it
+// is given nothing but the signal.
 std::array<Watched, 32> watched;
 
 sigset_t interruptingSet() {
@@ -46,11 +47,14 @@ sigset_t interruptingSet() {
   return set;
 }
 
+// The mask a hold restores: the process's, not the hold's, since the hold's class is one for every
+// system and this type is POSIX's; holds are never nested (kelbar's one thread, around one file's
+// creation).
 sigset_t maskBeforeHolding;
 
 // While the handlers are being set, a signal may arrive whose disposition before this process (the
 // "ignore" of nohup) is not known yet: it is only noted, and raised again once the setting is done
-// unless it was ignored.
+// unless it was ignored. The process's, as the handler's.
 std::atomic<bool> installing{false};
 std::atomic<std::uint32_t> arrivedWhileInstalling{0};
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);

@@ -12,7 +12,8 @@ namespace {
 
 // The handler runs on a thread of its own, while the run goes on: the table, a file's creation and
 // its record, and the forgetting before a close all happen under this lock. The handler keeps it
-// once taken, so that nothing is created or closed after the removal, until the process ends.
+// once taken, so that nothing is created or closed after the removal, until the process ends. Both
+// the process's, as the handler, given nothing but the event, reads them.
 SRWLOCK lock = SRWLOCK_INIT;
 std::array<long, 32> watched{};  // C runtime descriptors; 0 for a free entry
 

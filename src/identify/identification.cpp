@@ -13,7 +13,7 @@ ErrorCondition conditionOf(int iostat) { return static_cast<ErrorCondition>(iost
 
 }  // namespace
 
-Identification identifyFile(UnitTable& table, const std::string& name, std::string* bodies) {
+Identification identifyFile(UnitTable& table, const std::string& name, RecordBodies* bodies) {
   Identification result;
   for (const LayoutType layout : {LayoutType::liantRm, LayoutType::microway, LayoutType::microsoft, LayoutType::lahey}) {
     WeatherInput input(table, unit, layout, true);
@@ -66,8 +66,8 @@ Identification identifyFile(UnitTable& table, const std::string& name, std::stri
   return result;
 }
 
-Identification identifyBytes(std::vector<std::byte>& bytes, std::string* bodies) {
-  const std::string name = "IN.WTH";
+Identification identifyBytes(std::vector<std::byte>& bytes, RecordBodies* bodies) {
+  const std::string name{memoryInputName};
   MemoryFileSystem fs;
   fs.files[name] = std::move(bytes);
   Identification result;

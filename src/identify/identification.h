@@ -43,13 +43,17 @@ struct Identification {
   std::vector<LongRecord> longRecords;
 };
 
+// The bodies of a file's 24 records end to end: binary weather data, bytes of any value, held in a
+// string for its cheap comparison and views. Never text to show.
+using RecordBodies = std::string;
+
 // Reads the file against each of the four layouts, on unit 10 of the table. With bodies, a whole
 // file's 24 record bodies are kept there, in order, as the reading met them.
-Identification identifyFile(UnitTable& table, const std::string& name, std::string* bodies = nullptr);
+Identification identifyFile(UnitTable& table, const std::string& name, RecordBodies* bodies = nullptr);
 
 // Bytes held in memory identified as a file of them would be (kelbar-inspect's reading of a
 // stream). The bytes are lent to the reading and handed back unchanged.
-Identification identifyBytes(std::vector<std::byte>& bytes, std::string* bodies = nullptr);
+Identification identifyBytes(std::vector<std::byte>& bytes, RecordBodies* bodies = nullptr);
 Identification identifyBytes(std::string_view bytes);
 
 }  // namespace kelbar

@@ -111,4 +111,11 @@ std::string identificationReport(const std::string& name, const Identification& 
   return name + ": matches no layout: it is shorter than the 4 lead bytes\n";
 }
 
+std::string reportReason(const Identification& in) {
+  std::string line = identificationReport("", in);
+  if (line.starts_with(": ")) line.erase(0, 2);
+  if (line.ends_with('\n')) line.pop_back();
+  return line;
+}
+
 }  // namespace kelbar

@@ -9,6 +9,9 @@ namespace kelbar {
 
 // Lines end with LF; the block has no trailing empty line.
 std::string identificationReport(const std::string& name, const Identification& identification);
+// The block's first line for a file that is not whole, without the name: "not whole: it starts as
+// layout 1 (Liant/RM), and record 17 fails there: end of file", what kelbar-batch says of such a file.
+std::string reportReason(const Identification& identification);
 
 // Bytes that are not printable ASCII shown as \xHH, and the backslash as \\.
 std::string escapedText(std::string_view bytes);

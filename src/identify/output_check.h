@@ -25,7 +25,7 @@ std::string differenceFromExact(const Identification& file, std::string_view fil
 
 struct ExactCheck {
   Identification identification;
-  std::string bodies;   // its 24 record bodies when it is whole
+  RecordBodies bodies;  // its 24 record bodies when it is whole
   std::string problem;  // differenceFromExact, empty when the bytes are exactly kelbar's
   bool exact() const { return problem.empty(); }
 };

@@ -176,6 +176,12 @@ Verdict rewrittenVerdict(int to, std::string_view outputName, std::string_view p
                      static_cast<LayoutType>(to));
 }
 
+Verdict readyAgainVerdict(int to, std::string_view problem) {
+  return makeVerdict(VerdictState::ready, to,
+                     "It is in layout " + std::to_string(to) + " but " + std::string(problem) + ": ready to convert.",
+                     static_cast<LayoutType>(to));
+}
+
 Verdict stoppedVerdict(const Verdict& ready, int to, int record) {
   return makeVerdict(VerdictState::failed, to,
                  "Record " + std::to_string(record) + " could not be read in " +
@@ -185,6 +191,45 @@ Verdict stoppedVerdict(const Verdict& ready, int to, int record) {
 
 Verdict failedVerdict(const Verdict& ready, int to, std::string sentence) {
   return makeVerdict(VerdictState::failed, to, std::move(sentence), ready.from);
+}
+
+// What kelbar printed of a run-time error, on one line: its line ends as blanks, none at either end.
+std::string oneLine(const std::string& report) {
+  std::string said;
+  for (const char c : report) {
+    if (c == '\r') continue;
+    said += c == '\n' ? ' ' : c;
+  }
+  while (!said.empty() && said.front() == ' ') said.erase(0, 1);
+  while (!said.empty() && said.back() == ' ') said.pop_back();
+  return said;
+}
+
+Verdict downloadVerdict(const CheckedOutput& c, int to, std::string_view outputName, std::string_view alreadyAction) {
+  if (c.end == StepEnd::tooLarge) return tooLargeVerdict(c.size);
+  const Verdict before = inputVerdict(c.input, to, c.size, alreadyAction);
+  switch (c.end) {
+    case StepEnd::tooLarge:
+    case StepEnd::notWhole: break;
+    case StepEnd::copiedExact: return keptVerdict(before, to, outputName);
+    case StepEnd::converted: return convertedVerdict(before, to, outputName);
+    case StepEnd::writtenAgain: return rewrittenVerdict(to, outputName, c.notExact);
+    case StepEnd::stopped: return stoppedVerdict(before, to, c.record);
+    case StepEnd::checkFailed:
+      return failedVerdict(before, to,
+                           "The converted file failed its check (it " +
+                               (c.run.outputCreated ? c.difference : std::string("was not made")) +
+                               "), so it is not offered. Please report this file.");
+    case StepEnd::kelbarFailed: return failedVerdict(before, to, "kelbar could not convert it: " + oneLine(c.run.report));
+  }
+  return before;
+}
+
+FailureWords batchStepFailure(const CheckedOutput& c) {
+  if (!c.run.completed())
+    return {"the conversion ended with status " + std::to_string(c.run.status),
+            ". kelbar printed: " + (c.run.report.empty() ? c.run.console : c.run.report)};
+  return {"the output failed its check (it " + c.difference + ")", ". Please report this file."};
 }
 
 }  // namespace kelbar

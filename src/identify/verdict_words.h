@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "identify/checked_output.h"
 #include "identify/identification.h"
 
 namespace kelbar {
@@ -48,10 +49,23 @@ Verdict keptVerdict(const Verdict& alreadyInLayout, int to, std::string_view out
 // A file in layout `to` that is not exactly as kelbar writes it (it `problem`, in output_check's
 // words), converted by kelbar's run into outputName, checked afterwards.
 Verdict rewrittenVerdict(int to, std::string_view outputName, std::string_view problem);
+// The same file before the conversion: "It is in layout 3 but PROBLEM: ready to convert."
+Verdict readyAgainVerdict(int to, std::string_view problem);
 // kelbar stopped at a record of the file (which the identification found whole: it changed).
 Verdict stoppedVerdict(const Verdict& ready, int to, int record);
 // Any other failure, with its reason in a sentence of its own.
 Verdict failedVerdict(const Verdict& ready, int to, std::string sentence);
+
+// The page's verdict on a file's end for its download, as outputName; alreadyAction as inputVerdict's.
+Verdict downloadVerdict(const CheckedOutput& end, int to, std::string_view outputName, std::string_view alreadyAction);
+
+// kelbar-batch's words for a whole file's step that gave no output: what failed, which follows
+// "not converted: " on standard error and, capitalised, begins the report's sentence; then the rest of
+// that sentence.
+struct FailureWords {
+  std::string what, next;
+};
+FailureWords batchStepFailure(const CheckedOutput& end);
 
 // The text with its first letter a capital, as a sentence starts.
 std::string withCapital(std::string text);

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "convert/weather_input.h"
-#include "units/unformatted_layout.h"
+#include "units/unformatted_framing.h"
 
 namespace kelbar {
 namespace {

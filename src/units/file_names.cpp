@@ -1,5 +1,5 @@
-// Names as the units take them: blanks trimmed, letter case folded in ASCII only for the same-file
-// test, devices found in one table, full path names formed from the current directory.
+// Names as the units take them: devices found in one table (letter case ignored, in ASCII only),
+// last components, and full path names formed from the current directory.
 #include "units/file_names.h"
 
 #include <array>

@@ -1,4 +1,5 @@
-// File names as units see them: device names, full path names, the same-file test.
+// File names as units see them: the device a name denotes, and the last component and full path
+// name that OPEN's same-file test compares (that test is the unit table's, in open_unit.cpp).
 #pragma once
 
 #include <optional>

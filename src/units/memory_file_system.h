@@ -4,11 +4,16 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "units/file_system.h"
 
 namespace kelbar {
+
+// The name a run in memory gives the one file it reads (a conversion, the reading of a stream, the
+// page's files): what its messages and reports show for the input.
+inline constexpr std::string_view memoryInputName = "IN.WTH";
 
 class MemoryFileSystem final : public FileSystem {
  public:

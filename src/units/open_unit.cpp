@@ -68,31 +68,65 @@ bool UnitTable::connectedElsewhere(std::int16_t number, const std::string& name)
   return false;
 }
 
-int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm form, UnitStatus status,
-                    bool wantsIostat) {
-  std::string name{trimBlanks(nameField)};
-  const auto fail = [&](ErrorCondition condition, std::string_view reason = {}) {
-    return raiseRunTimeError(condition, {StatementKind::open, number, name, wantsIostat}, reason);
-  };
-  if (number == -32768) return fail(ErrorCondition::invalidUnitNumber);
+ErrorCondition UnitTable::settleName(std::int16_t number, std::string& name, std::string_view& reason) {
   if (name.empty()) {
     bool typed = false;
     auto replaced = replaceBlankName(number, typed);
-    if (!replaced) return fail(ErrorCondition::endOfFile);
+    if (!replaced) return ErrorCondition::endOfFile;
     name = std::move(*replaced);
     // The prompt stops reading a line past the longest name the system opens: refused as the system
     // refuses such a name, shown as far as it was read up to that length.
     if (typed && name.size() > platform::longestFileName) {
       name.resize(platform::longestFileName);
       const int tooLong = systemError(SystemErrorKind::nameTooLong);
-      return fail(openFailureCondition(tooLong), openFailureReason(tooLong));
+      reason = openFailureReason(tooLong);
+      return openFailureCondition(tooLong);
     }
   }
   // Only a typed name can hold a NUL byte; the system would take it as the end of the name and
   // open another file.
-  if (name.find('\0') != std::string::npos) return fail(ErrorCondition::invalidOpenRequest);
-
+  if (name.find('\0') != std::string::npos) return ErrorCondition::invalidOpenRequest;
   if (equalIgnoringCase(name, "USER")) name = "CON";
+  return ErrorCondition::none;
+}
+
+ErrorCondition UnitTable::connect(Unit unit, const std::optional<Device>& device, bool createNew,
+                                  std::string_view& reason) {
+  // The slot and the buffer are had before the file is touched, so that a failure here never
+  // leaves a newly created file behind.
+  std::size_t slot = 1;
+  while (slot < slots_.size() && slots_[slot]) ++slot;
+  if (slot == slots_.size()) return ErrorCondition::noFreeUnit;
+  unit.transferBuffer.reset(new (std::nothrow) std::byte[transferBufferSize]);
+  if (!unit.transferBuffer) return ErrorCondition::outOfMemory;
+
+  if (device && device->stream != DeviceStream::path) {
+    unit.fd = device->stream == DeviceStream::standardOutput ? 1 : 2;
+    unit.ownsFd = false;
+  } else {
+    const Opened opened = openWithAttempts(fs_, device ? std::string(device->path) : unit.name, createNew);
+    if (opened.fd < 0) {
+      reason = openFailureReason(opened.error);
+      return openFailureCondition(opened.error);
+    }
+    unit.fd = opened.fd;
+    unit.access = opened.access;
+  }
+  slots_[slot] = std::move(unit);
+  return ErrorCondition::none;
+}
+
+int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm form, UnitStatus status,
+                    bool wantsIostat) {
+  std::string name{trimBlanks(nameField)};
+  std::string_view reason;
+  const auto fail = [&](ErrorCondition condition) {
+    return raiseRunTimeError(condition, {StatementKind::open, number, name, wantsIostat}, reason);
+  };
+  if (number == -32768) return fail(ErrorCondition::invalidUnitNumber);
+  if (const ErrorCondition refused = settleName(number, name, reason); refused != ErrorCondition::none)
+    return fail(refused);
+
   const std::optional<Device> device = deviceNamed(name);
   if (device) {
     status = UnitStatus::OLD;
@@ -108,34 +142,17 @@ int UnitTable::open(std::int16_t number, std::string_view nameField, UnitForm fo
     if (const auto failure = disconnect(*connected); failure != ErrorCondition::none) return fail(failure);
   }
 
-  // The slot and the buffer are had before the file is touched, so that a failure here never
-  // leaves a newly created file behind.
-  std::size_t slot = 1;
-  while (slot < slots_.size() && slots_[slot]) ++slot;
-  if (slot == slots_.size()) return fail(ErrorCondition::noFreeUnit);
   Unit unit;
-  unit.transferBuffer.reset(new (std::nothrow) std::byte[transferBufferSize]);
-  if (!unit.transferBuffer) return fail(ErrorCondition::outOfMemory);
-
-  if (device && device->stream != DeviceStream::path) {
-    unit.fd = device->stream == DeviceStream::standardOutput ? 1 : 2;
-    unit.ownsFd = false;
-  } else {
-    const Opened opened = openWithAttempts(fs_, device ? std::string(device->path) : name,
-                                           status == UnitStatus::NEW);
-    if (opened.fd < 0) return fail(openFailureCondition(opened.error), openFailureReason(opened.error));
-    unit.fd = opened.fd;
-    unit.access = opened.access;
-  }
-
   unit.number = number;
-  unit.name = std::move(name);
+  unit.name = name;
   unit.form = form;
   unit.mayShareFile = mayShareFile;
   unit.device = device.has_value();
   unit.writingState = status == UnitStatus::NEW;
   unit.leadBytePending = form == UnitForm::UNFORMATTED;
-  slots_[slot] = std::move(unit);
+  if (const ErrorCondition failure = connect(std::move(unit), device, status == UnitStatus::NEW, reason);
+      failure != ErrorCondition::none)
+    return fail(failure);
   return 0;
 }
 

@@ -35,16 +35,8 @@ void openUnit(std::int16_t unit, std::string_view fileName, UnitForm form, UnitS
   theUnitTable().open(unit, fileName, form, status);
 }
 
-void closeUnit(std::int16_t unit) { theUnitTable().close(unit); }
-
-void rewindUnit(std::int16_t unit) { theUnitTable().rewind(unit); }
-
 void writeUnit(std::int16_t unit, std::span<const TransferItem> items, std::size_t total) {
   theUnitTable().write(unit, items, total);
-}
-
-int readUnit(std::int16_t unit, std::span<const TransferItem> items, bool wantsIostat) {
-  return theUnitTable().read(unit, items, wantsIostat);
 }
 
 void closeAllUnits() { theUnitTable().closeAll(); }

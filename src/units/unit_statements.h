@@ -37,14 +37,9 @@ UnitTable& theUnitTable();
 
 // No status is asked of these: every failure ends the run with a report.
 void openUnit(std::int16_t unit, std::string_view fileName, UnitForm form, UnitStatus status);
-void closeUnit(std::int16_t unit);
-void rewindUnit(std::int16_t unit);
 void writeUnit(std::int16_t unit, std::span<const TransferItem> items, std::size_t total);
 void closeAllUnits();
 // Writes out what the unit's buffer holds; a failure ends the run with a WRITE report.
 void flushUnit(std::int16_t unit);
-
-// With wantsIostat, returns 0, -1 at end of file, or the error number; without, returns 0 or ends the run.
-int readUnit(std::int16_t unit, std::span<const TransferItem> items, bool wantsIostat);
 
 }  // namespace kelbar

@@ -5,7 +5,7 @@
 
 #include "frame/run_time_error.h"
 #include "frame/system_errors.h"
-#include "units/unformatted_layout.h"
+#include "units/unformatted_framing.h"
 #include "units/unit_stream.h"
 
 namespace kelbar {

@@ -9,6 +9,7 @@
 
 #include "frame/error_condition.h"
 #include "units/file_name_prompt.h"
+#include "units/file_names.h"
 #include "units/file_system.h"
 #include "units/unit.h"
 
@@ -65,6 +66,11 @@ class UnitTable {
   // The replacement of a blank name; typed tells a name answered at the prompt.
   std::optional<std::string> replaceBlankName(std::int16_t number, bool& typed);
   bool connectedElsewhere(std::int16_t number, const std::string& name);
+  // OPEN's name made final: a blank one replaced (end of file when no name comes), USER taken as
+  // CON; a typed name too long or holding a NUL refused, reason getting the system's words if any.
+  ErrorCondition settleName(std::int16_t number, std::string& name, std::string_view& reason);
+  // A free slot for unit, with its buffer, then its file or device opened, in that order.
+  ErrorCondition connect(Unit unit, const std::optional<Device>& device, bool createNew, std::string_view& reason);
   ErrorCondition finish(Unit& unit);
   ErrorCondition disconnect(std::optional<Unit>& slot);
 

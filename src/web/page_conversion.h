@@ -24,17 +24,15 @@ PageConversion convertBytes(std::string_view input, int from, int to);
 
 struct PageOutcome {
   Verdict verdict;       // converted, alreadyInLayout (kept), failed, or the input's own verdict
-  bool ran = false;      // kelbar ran: run holds what it printed
-  PageConversion run;
+  bool ran = false;      // kelbar ran: run holds what it printed and how it ended (its output is
+  PageConversion run;    // not kept there: an output offered is `output`)
   bool offered = false;  // output goes into the download
   std::string output;    // what goes into the download under outputName
 };
 
-// The outcome of a file for the download, as outputName, in layout `to`: a ready file converted and
-// its output inspected again (whole, layout `to`, nothing after the 24th record); a file already in
-// that layout kept as it is when it is exactly kelbar's bytes, and otherwise written again by
-// kelbar's run and checked as a conversion is; a damaged one run too, so that what kelbar printed of it
-// is at hand, and never offered; any other file left alone with its verdict.
+// The outcome of a file for the download, as outputName, in layout `to`: the checked-output step
+// that kelbar-batch takes too (identify/checked_output), with a damaged file run as well, so that what
+// kelbar printed of it is at hand (it is never offered), and its end said in the download's names.
 PageOutcome pageOutcome(std::string_view input, int to, std::string_view outputName);
 
 // The outcome as JSON: verdict, offered, ran, status, console, report, crc32 (of the output, for a

@@ -1,8 +1,12 @@
 // Inspection for the page, over the memory file system.
 #include "web/page_inspection.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "identify/identification_report.h"
 #include "identify/json_text.h"
+#include "identify/output_check.h"
 #include "identify/whole_file_limit.h"
 
 namespace kelbar {
@@ -50,6 +54,16 @@ std::string_view stateName(VerdictState state) {
   return "unreadable";
 }
 
+// The verdict on a whole file when its own layout is chosen: put in the download unchanged only
+// when it is kelbar's own bytes, as the conversion then does; otherwise kelbar writes it again, so
+// it is ready to convert, as kelbar-batch's dry run says.
+Verdict ownLayoutVerdict(const Identification& in, const std::string& bodies, std::uint64_t size) {
+  const int own = static_cast<int>(*in.wholeLayout);
+  const std::string notExact = differenceFromExact(in, bodies, size, *in.wholeLayout, bodies);
+  if (notExact.empty()) return inputVerdict(in, own, size, alreadyInDownload);
+  return readyAgainVerdict(own, notExact);
+}
+
 }  // namespace
 
 std::string verdictJson(const Verdict& v) {
@@ -64,7 +78,10 @@ std::string tooLargeJson(std::uint64_t size) {
 
 std::string inspectionJson(std::string_view name, std::string_view bytes) {
   if (bytes.size() > wholeFileLimit) return tooLargeJson(bytes.size());
-  const Identification in = identifyBytes(bytes);
+  const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+  std::vector<std::byte> copy(data, data + bytes.size());
+  std::string bodies;
+  const Identification in = identifyBytes(copy, &bodies);
 
   std::string json = R"({"tooLong":false,"problem":)";
   json += jsonString(in.problem == ErrorCondition::none ? std::string_view{} : errorMessage(in.problem));
@@ -94,9 +111,8 @@ std::string inspectionJson(std::string_view name, std::string_view bytes) {
   json += R"(,"report":)" + jsonString(report);
   json += R"(,"verdict":)" + verdictJson(inputVerdict(in, 0, bytes.size()));
   const int own = in.wholeLayout ? static_cast<int>(*in.wholeLayout) : 0;
-  json += R"(,"already":)" + (own ? verdictJson(inputVerdict(in, own, bytes.size(), alreadyInDownload)) : "null");
+  json += R"(,"already":)" + (own ? verdictJson(ownLayoutVerdict(in, bodies, bytes.size())) : "null");
   return json + "}";
-  return json;
 }
 
 }  // namespace kelbar

@@ -280,6 +280,43 @@ TEST(RunBatch, AFolderNamedWithASeparatorAtItsEnd) {
   EXPECT_NE(said.report.find("\r\nin" + s + "n.wth,,Not a weather file,"), std::string::npos) << said.report;
 }
 
+// The output folder is listed once, before its first file: an output whose name the listing lacks
+// is not looked for before it is written, and a file that takes the name after the listing is met
+// by the naming, never replaced, and judged as one there before the run (this run's very bytes:
+// already there; other bytes: in the way, in the same words).
+TEST(RunBatch, OutputNamesAreJudgedFromTheFolderListing) {
+  const std::string in = "in", out = "out";
+  const auto framed = [](int layout, std::uint32_t seed) {
+    return bytesOf(kelbar::testing::frameFile(layout, kelbar::testing::makeBodies(24, seed)));
+  };
+  const std::map<std::string, testing::Bytes> taking = {{joinedPath(out, "same.wth"), framed(3, 1)},
+                                               {joinedPath(out, "other.wth"), framed(3, 9)}};
+  const auto fill = [&](MemoryDisk& disk) {
+    disk.folders = {"", in, out};
+    disk.files[joinedPath(in, "same.wth")] = framed(1, 1);
+    disk.files[joinedPath(in, "other.wth")] = framed(2, 2);
+    disk.files[joinedPath(in, "new.wth")] = framed(4, 3);
+  };
+  MemoryDisk before, after;
+  fill(before);
+  fill(after);
+  for (const auto& [path, bytes] : taking) before.files[path] = bytes;
+  std::vector<std::string> lookedAt;  // output names read before their naming
+  after.beforeStep = [&](const std::string& step, const std::string& path) {
+    if (step == "read" && path.starts_with(out) && !temporaryOwner(std::filesystem::path(path).filename().string())) lookedAt.push_back(path);
+    if (step == "rename" && taking.count(path)) after.files[path] = taking.at(path);
+  };
+  const Said there = runOn(before, {in}, 1), came = runOn(after, {in}, 1);
+  EXPECT_EQ(came.err, there.err);
+  EXPECT_EQ(came.report, there.report);
+  EXPECT_EQ(came.out, there.out);
+  EXPECT_EQ(there.out, "3 files: 1 converted, 0 copied (already in layout 3), 1 already there, 1 not converted\n");
+  EXPECT_EQ(lookedAt, (std::vector<std::string>{joinedPath(out, "other.wth"), joinedPath(out, "same.wth")}))
+      << "only the names that were taken, each once the naming met it";
+  EXPECT_EQ(after.files.at(joinedPath(out, "other.wth")), taking.at(joinedPath(out, "other.wth")));
+  EXPECT_EQ(after.temporariesLeft(), std::vector<std::string>{});
+}
+
 TEST(RunBatch, JobsAreCappedAtAFewPerProcessor) {
   struct Row {
     unsigned asked, processors;
@@ -349,10 +386,15 @@ TEST(TemporaryFiles, TheSweepRemovesWhatNoRunHolds) {
     disk.files[joinedPath("out", row.name)] = bytesOf("part");
     if (row.held) disk.held.insert(joinedPath("out", row.name));
   }
-  EXPECT_EQ(removeLeftTemporaries(disk, "out"), 3u);
+  EXPECT_EQ(removeLeftTemporaries(disk, "out").removed, 3u);
   for (const Row& row : rows) EXPECT_EQ(disk.files.count(joinedPath("out", row.name)), row.removed ? 0u : 1u) << row.name;
   EXPECT_EQ(disk.folders.count(joinedPath("out", temporaryName("memory", 7, 9))), 1u);
-  EXPECT_EQ(removeLeftTemporaries(disk, "missing"), 0u);
+  EXPECT_EQ(removeLeftTemporaries(disk, "missing").removed, 0u);
+  EXPECT_EQ(removeLeftTemporaries(disk, "missing").error, 0) << "a folder not made yet holds nothing";
+  disk.listErrors["out"] = testing::permissionDenied();
+  const Sweep unlisted = removeLeftTemporaries(disk, "out");
+  EXPECT_EQ(unlisted.removed, 0u);
+  EXPECT_EQ(unlisted.error, testing::permissionDenied());
 }
 
 // A run into a folder where another run is writing: the other run's temporary file stays, and is

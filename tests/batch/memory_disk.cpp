@@ -47,6 +47,10 @@ std::uint64_t MemoryDisk::numberOf(const std::string& path) {
 
 EntryKind MemoryDisk::kindOf(const std::string& path, int& error) {
   const std::lock_guard<std::recursive_mutex> locked(lock_);
+  if (const auto fault = kindErrors.find(path); fault != kindErrors.end()) {
+    error = fault->second;
+    return EntryKind::unknown;
+  }
   if (files.count(path)) return EntryKind::file;
   if (folders.count(withoutEndSeparators(path))) return EntryKind::folder;
   error = noSuchFile();
@@ -56,13 +60,23 @@ EntryKind MemoryDisk::kindOf(const std::string& path, int& error) {
 std::optional<std::vector<FolderEntry>> MemoryDisk::listFolder(const std::string& named, int& error) {
   const std::lock_guard<std::recursive_mutex> locked(lock_);
   const std::string path = withoutEndSeparators(named);
+  if (const auto fault = listErrors.find(path); fault != listErrors.end()) {
+    error = fault->second;
+    return std::nullopt;
+  }
   if (!folders.count(path)) {
     error = noSuchFile();
     return std::nullopt;
   }
   std::vector<FolderEntry> entries;
   for (const auto& [name, bytes] : files)
-    if (folderOf(name) == path) entries.push_back({lastComponent(name), EntryKind::file, {}});
+    if (folderOf(name) == path) {
+      const auto fault = kindErrors.find(name);
+      if (fault == kindErrors.end())
+        entries.push_back({lastComponent(name), EntryKind::file, {}});
+      else
+        entries.push_back({lastComponent(name), EntryKind::unknown, {}, fault->second});
+    }
   for (const std::string& name : folders)
     if (!name.empty() && folderOf(name) == path) entries.push_back({lastComponent(name), EntryKind::folder, {}});
   return entries;
@@ -188,6 +202,48 @@ bool MemoryDisk::removeAbandonedTemporary(const std::string& path) {
   numbers_.erase(path);
   files.erase(path);
   return true;
+}
+
+FileBytes MemoryDisk::readList(const std::string& path, std::size_t limit) { return readWholeFile(path, limit); }
+
+FileBytes MemoryDisk::readStandardInput(std::size_t limit) {
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
+  FileBytes result;
+  result.error = standardInputError;
+  if (standardInputError == 0 && standardInput.size() > limit) result.tooLarge = true;
+  if (standardInputError == 0 && !result.tooLarge) result.bytes = standardInput;
+  return result;
+}
+
+namespace {
+
+class MemoryReport final : public ReportSink {
+ public:
+  MemoryReport(std::recursive_mutex& lock, Bytes& file) : lock_(lock), file_(file) {}
+  int write(std::string_view text) override {
+    const std::lock_guard<std::recursive_mutex> locked(lock_);
+    const Bytes bytes = bytesOf(std::string(text));
+    file_.insert(file_.end(), bytes.begin(), bytes.end());
+    return 0;
+  }
+  int close() override { return 0; }
+
+ private:
+  std::recursive_mutex& lock_;
+  Bytes& file_;  // a std::map's element, which stays where it is
+};
+
+}  // namespace
+
+std::unique_ptr<ReportSink> MemoryDisk::makeReport(const std::string& path, int& error) {
+  const std::lock_guard<std::recursive_mutex> locked(lock_);
+  if (const auto fault = reportErrors.find(path); fault != reportErrors.end()) {
+    error = fault->second;
+    return nullptr;
+  }
+  Bytes& file = files[path];
+  file.clear();
+  return std::make_unique<MemoryReport>(lock_, file);
 }
 
 }  // namespace kelbar::batch::testing

@@ -24,7 +24,9 @@ class MemoryDisk final : public BatchDisk {
   std::set<std::string> linksToNothing;  // symbolic links whose target does not exist
 
   // Faults, each at a path.
+  std::map<std::string, int> kindErrors;       // what is there cannot be told: a folder on the way may not be entered
   std::map<std::string, int> readErrors;       // reading the file fails with the error
+  std::map<std::string, int> listErrors;       // listing the folder fails with the error
   std::map<std::string, int> folderErrors;     // making the folder fails with the error
   std::map<std::string, int> writeErrors;      // a temporary file in that folder: written in part, then the error
   std::map<std::string, int> renameErrors;     // renaming to that path fails with the error
@@ -33,6 +35,9 @@ class MemoryDisk final : public BatchDisk {
   std::map<std::string, int> writerHolds;      // the next that many readings of the input find a writer holding it
   std::map<std::string, std::int64_t> modifiedAt;  // an input's modification time (0 when not set)
   std::set<std::string> readBackDiffers;       // a temporary in that folder reads back with a byte changed
+  std::map<std::string, int> reportErrors;     // making the report at that path fails with the error
+  Bytes standardInput;                         // what standard input holds
+  int standardInputError = 0;                  // reading standard input fails with the error
   // The temporary files that a live run holds: this run's from their creation until their rename
   // or removal, and any a test adds as another run's.
   std::set<std::string> held;
@@ -57,6 +62,10 @@ class MemoryDisk final : public BatchDisk {
   int renameWithoutReplacing(const std::string& temporary, const std::string& path) override;
   bool removeTemporary(const std::string& temporary) override;
   bool removeAbandonedTemporary(const std::string& path) override;
+  FileBytes readList(const std::string& path, std::size_t limit) override;  // a file, read as readWholeFile reads it
+  FileBytes readStandardInput(std::size_t limit) override;
+  // A report written into files at its path, emptied first.
+  std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) override;
 
  private:
   std::recursive_mutex lock_;

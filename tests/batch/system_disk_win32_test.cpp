@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "batch/batch_process.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
 
@@ -143,7 +144,7 @@ TEST_F(Win32DiskTest, TheSweepRemovesWhatNoRunHolds) {
                                      nullptr);
   ASSERT_NE(reading, INVALID_HANDLE_VALUE);
 
-  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()), 2u);
+  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()).removed, 2u);
   EXPECT_FALSE(fsys::exists(reused));
   EXPECT_FALSE(fsys::exists(elsewhere));
   EXPECT_TRUE(fsys::exists(held));
@@ -152,9 +153,9 @@ TEST_F(Win32DiskTest, TheSweepRemovesWhatNoRunHolds) {
 
   const fsys::path output = dir / "out.wth";
   ASSERT_EQ(disk.renameWithoutReplacing(mine.path, output.string()), 0);
-  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()), 0u);
+  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()).removed, 0u);
   CloseHandle(holding);
-  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()), 1u) << "let go, it is a killed run's";
+  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()).removed, 1u) << "let go, it is a killed run's";
   EXPECT_FALSE(fsys::exists(held));
   EXPECT_EQ(fsys::file_size(output), 1u);
 }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -48,6 +49,16 @@ class LinuxBatch : public EndToEnd {
   static void letFilesAge() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
 
   const std::vector<Body> bodies = makeBodies(24, 5);
+};
+
+// While one lives, the runs this process starts write every output first under a named temporary
+// file, as on a file system that makes no file without a name: for the tests of those files.
+class NamedTemporaries {
+ public:
+  NamedTemporaries() { ::setenv("KELBAR_BATCH_NAMED_TEMPORARIES", "1", 1); }
+  ~NamedTemporaries() { ::unsetenv("KELBAR_BATCH_NAMED_TEMPORARIES"); }
+  NamedTemporaries(const NamedTemporaries&) = delete;
+  NamedTemporaries& operator=(const NamedTemporaries&) = delete;
 };
 
 // Runs kelbar-batch in the folder with standard error on `errorFd`, standard input empty, every

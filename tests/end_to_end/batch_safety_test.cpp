@@ -96,7 +96,7 @@ TEST_F(LinuxBatch, OutputsAndTheReportNeverLandOnTheInputs) {
   // A report that cannot be made stops the run before any file.
   r = batch({"--to", "3", "--into", "out2", "--report", "no/such/report.csv", "in"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "kelbar-batch: no/such/report.csv: the report could not be made\n");
+  EXPECT_EQ(r.err, "kelbar-batch: no/such/report.csv: the report could not be made: No such file or directory\n");
   EXPECT_TRUE(tree("out2").empty());
   // So does one that takes not even its header.
   r = batch({"--to", "3", "--into", "out3", "--report", "/dev/full", "in"});

@@ -67,6 +67,7 @@ class LinuxSweep : public LinuxBatch {
   }
 
   std::vector<pid_t> started_;
+  NamedTemporaries named_;
 };
 
 // A run started under another name (a link to kelbar-batch named kb), held between its output's

@@ -283,6 +283,7 @@ TEST_F(LinuxBatch, UsageErrorsAndHelp) {
 // third, which the job may reach before the signal is acted on) is then absent or whole, never partial.
 TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
   if (stracePath().empty()) GTEST_SKIP() << "needs strace";
+  const NamedTemporaries named;
   putIn("in/f1.wth", frameFile(1, bodies));
   putIn("in/f2.wth", frameFile(2, bodies));
   putIn("in/f3.wth", frameFile(4, bodies));
@@ -326,6 +327,7 @@ TEST_F(LinuxBatch, InterruptRemovesTheTemporaryFileAndKeepsFinishedOutputs) {
 // Under nohup: a SIGHUP that arrives while a file is written changes nothing, and the run completes.
 TEST_F(LinuxBatch, ASignalIgnoredAtTheStartStaysIgnored) {
   if (stracePath().empty()) GTEST_SKIP() << "needs strace";
+  const NamedTemporaries named;
   putIn("in/f1.wth", frameFile(1, bodies));
   putIn("in/f2.wth", frameFile(2, bodies));
   const int err = ::open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -254,8 +254,8 @@ std::string hex(const std::string& bytes) {
 // folder, every one that no run holds, whatever machine and process its name gives (a process gone,
 // one that runs another program, another machine, a kelbar-batch.exe still running, held here
 // reading its list of names, that does not hold the file), and says how many.
-// A missing output folder is named with its drive or share, and a folder a pattern matches is said
-// to be one by kelbar-inspect, as it is when named.
+// A missing output folder is named with its drive or share, a report in it says why it cannot be
+// made, and a folder a pattern matches is said to be one by kelbar-inspect, as it is when named.
 TEST_F(WindowsBatch, FoldersNamedAsTheyAre) {
   put("a.wth", frameFile(1, makeBodies(24, 21)));
   for (const std::string& top : {std::string("C:\\kelbar-no-such-folder"), std::string("\\\\?\\C:\\kelbar-no-such-folder")}) {
@@ -263,6 +263,10 @@ TEST_F(WindowsBatch, FoldersNamedAsTheyAre) {
     EXPECT_EQ(r.err, "kelbar-batch: " + top + "\\x\\y: the output folder could not be made: Path not found (" + top +
                          " does not exist)\r\n");
     EXPECT_EQ(r.status, 1);
+    // A report there says why it cannot be made, in the system's words.
+    const RunResult report = batch({"-n", "--to", "3", "--into", "out", "--report", top + "\\r.csv", "a.wth"});
+    EXPECT_EQ(report.err, "kelbar-batch: " + top + "\\r.csv: the report could not be made: Path not found\r\n");
+    EXPECT_EQ(report.status, 1);
   }
   fsys::create_directories(at("sub.d"));
   RunOptions here;

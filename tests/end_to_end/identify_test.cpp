@@ -441,6 +441,12 @@ TEST_F(Inspect, LinuxReadThatFailsAndReportThatCannotBeWritten) {
   const RunResult r = inspect({"a.wth"}, full);
   EXPECT_EQ(r.err, "kelbar-inspect: could not write the report\n");
   EXPECT_EQ(r.status, 1);
+  // Help or a version that cannot be written ends with status 1, as kelbar-batch's does.
+  for (const char* option : {"--help", "--version"}) {
+    const RunResult help = inspect({option}, full);
+    EXPECT_EQ(help.err, "") << option;
+    EXPECT_EQ(help.status, 1) << option;
+  }
 }
 
 // A named pipe with no writer is reported at once and the next file inspected; a writer that has the

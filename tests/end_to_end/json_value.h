@@ -1,6 +1,9 @@
 // A strict reader of one JSON text, for the tests that take kelbar-inspect's JSON lines apart: it
 // refuses what a JSON parser must refuse (a raw control character in a string, invalid UTF-8, a
 // number in a form JSON does not have, anything after the value), so a line it reads is JSON.
+// The tests' own rather than nlohmann's json (Debian's nlohmann-json3-dev, which builds for the
+// Windows tests too): that one takes a repeated key, and keeps a number as its value and not as
+// written, while these tests refuse the one and compare kelbar-inspect's numbers by their text.
 #pragma once
 
 #include <optional>

@@ -84,5 +84,64 @@ TEST(VerdictWords, InputVerdicts) {
   EXPECT_EQ(tooLargeVerdict(20000000).badge, "Too large");
 }
 
+// Each end of the checked-output step as the page says it of a download and kelbar-batch of a
+// failure: their words differ where the two programs always said them differently.
+TEST(VerdictWords, EachEndOfTheStep) {
+  Identification whole;
+  whole.leadMatch = whole.wholeLayout = LayoutType::liantRm;
+  const auto ended = [&](StepEnd end, KelbarRun run = {true, 2, "", "", true}) {
+    CheckedOutput c;
+    c.end = end;
+    c.size = 148992;
+    c.input = whole;
+    c.run = run;
+    return c;
+  };
+  CheckedOutput stopped = ended(StepEnd::stopped, {true, 2, "Error in record 13: ...", "", true});
+  stopped.record = 13;
+  CheckedOutput differs = ended(StepEnd::checkFailed, {true, 0, "said", "", true});
+  differs.difference = "holds other weather data than the input";
+  CheckedOutput rewritten = ended(StepEnd::writtenAgain);
+  rewritten.input.wholeLayout = LayoutType::microsoft;
+  rewritten.notExact = "has bytes after its 24th record, which kelbar leaves out";
+  CheckedOutput tooLarge = ended(StepEnd::tooLarge);
+  tooLarge.size = 20000000;
+  struct Row {
+    CheckedOutput end;
+    VerdictState state;
+    std::string page;                  // the page's sentence
+    std::string batchWhat, batchNext;  // kelbar-batch's, for an end without an output
+  };
+  const Row rows[] = {
+      {ended(StepEnd::converted), VerdictState::converted,
+       "Converted as A.WTH \xC2\xB7 checked: layout 3, 24 whole records.", "", ""},
+      {rewritten, VerdictState::converted,
+       "It was in layout 3 but has bytes after its 24th record, which kelbar leaves out: converted as A.WTH \xC2\xB7 "
+       "checked: layout 3, 24 whole records.", "", ""},
+      {stopped, VerdictState::failed, "Record 13 could not be read in layout 1 (Liant/RM). Copy it again from its source.",
+       "the conversion ended with status 2", ". kelbar printed: Error in record 13: ..."},
+      {differs, VerdictState::failed,
+       "The converted file failed its check (it holds other weather data than the input), so it is not offered. "
+       "Please report this file.",
+       "the output failed its check (it holds other weather data than the input)", ". Please report this file."},
+      {ended(StepEnd::checkFailed, {true, 0, "said", "", false}), VerdictState::failed,
+       "The converted file failed its check (it was not made), so it is not offered. Please report this file.",
+       "the conversion ended with status 0", ". kelbar printed: said"},
+      {ended(StepEnd::kelbarFailed, {true, 1, "", "\r\nrun-time error F6501: READ(IN.WTH)\r\n- end of file\r\n", false}),
+       VerdictState::failed, "kelbar could not convert it: run-time error F6501: READ(IN.WTH) - end of file",
+       "the conversion ended with status 1", ". kelbar printed: \r\nrun-time error F6501: READ(IN.WTH)\r\n- end of file\r\n"},
+      {tooLarge, VerdictState::tooLarge, tooLargeVerdict(20000000).sentence, "", ""},
+  };
+  for (const Row& row : rows) {
+    const Verdict v = downloadVerdict(row.end, 3, "A.WTH", "put in the download unchanged.");
+    EXPECT_EQ(v.state, row.state) << row.page;
+    EXPECT_EQ(v.sentence, row.page);
+    if (row.batchWhat.empty()) continue;
+    const FailureWords words = batchStepFailure(row.end);
+    EXPECT_EQ(words.what, row.batchWhat) << row.page;
+    EXPECT_EQ(words.next, row.batchNext) << row.page;
+  }
+}
+
 }  // namespace
 }  // namespace kelbar

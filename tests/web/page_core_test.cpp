@@ -10,6 +10,7 @@
 #include "web/page_inspection.h"
 #include "web/page_report.h"
 #include "web/page_texts.h"
+#include "web/zip_crc.h"
 
 namespace kelbar {
 namespace {
@@ -56,9 +57,15 @@ TEST(PageInspection, TheVerdictForEveryLayoutChosen) {
                        R"(ready to convert. After the 24th record come 10 bytes that are no record; a conversion leaves )"
                        R"(them out.","leftOut":"10 bytes after the 24th record were left out.","from":2})"),
             std::string::npos) << whole;
-  EXPECT_NE(whole.find(R"("already":{"state":"already","badge":"Already in layout 2","sentence":"It is already in )"
-                       R"(layout 2 (Microway): put in the download unchanged. After the 24th record)"),
+  // In its own layout but with bytes after its records, it is written again, so it is ready, as
+  // kelbar-batch's dry run says; only kelbar's own bytes go into the download unchanged.
+  EXPECT_NE(whole.find(R"("already":{"state":"ready","badge":"Ready","sentence":"It is in layout 2 but has bytes after )"
+                       R"(its 24th record, which kelbar leaves out: ready to convert.","leftOut":"","from":2})"),
             std::string::npos) << whole;
+  const std::string exact = inspectionJson("x", frameFile(2, bodies));
+  EXPECT_NE(exact.find(R"("already":{"state":"already","badge":"Already in layout 2","sentence":"It is already in )"
+                       R"(layout 2 (Microway): put in the download unchanged.","leftOut":"","from":null})"),
+            std::string::npos) << exact;
   const std::string cut = inspectionJson("x", frameFile(4, bodies).substr(0, 9000));
   EXPECT_NE(cut.find(R"("verdict":{"state":"damaged","badge":"Damaged","sentence":"It starts as layout 4 (Lahey), but )"
                      R"(record 2 is)"),

@@ -13,6 +13,8 @@ const newReading = () => ({
   cancels: [],  // one per choice or drop, stopping the workers on its files
   weights: new Map(), read: new Map(),  // id -> bytes; id -> fraction read
   archives: false,  // an archive among them: progress goes in bytes
+  words: '',  // what is being read, in words: "Reading stations.zip (297 MB)…"
+  leftOutRows: new Map(),  // "archive id|kind" -> the row of that archive's entries of that kind left out, or null when turned away
 });
 
 export class Adding {
@@ -25,6 +27,11 @@ export class Adding {
 
   get busy() {
     return this.reading !== null;
+  }
+
+  // What is being read, or '' when nothing is.
+  get words() {
+    return this.reading?.words ?? '';
   }
 
   // files: Files, or { blob, name, unreadable } for the files of a dropped folder.
@@ -54,7 +61,12 @@ export class Adding {
       this.#showProgress();
     }));
     if (files.length === 0) this.#inspected(null, { files: [] });
-    else page.refresh(`Reading ${plural(reading.total, 'file')}…`);
+    else {
+      // What is read, by name when it is one file (an archive, most often), and how large.
+      const one = reading.total === 1 ? files[0] : null, bytes = [...reading.weights.values()].reduce((n, w) => n + w, 0);
+      reading.words = `Reading ${one ? one.name : plural(reading.total, 'file')} (${sizeText(Math.round(bytes))})…`;
+      page.refresh(reading.words);
+    }
   }
 
   // How far reading is: in files, or in bytes once an archive is among them, whose files are found
@@ -75,7 +87,7 @@ export class Adding {
 
   // A file read, or a share of an archive with the files found in it (item null: a choice of
   // nothing but the systems' own files).
-  #inspected(item, { files, leftOut = 0 }) {
+  #inspected(item, { files, leftOut = 0, left = [] }) {
     const { reading, page } = this;
     if (item) {
       for (const [n, found] of files.entries()) {
@@ -84,6 +96,7 @@ export class Adding {
         if (page.selection.add(file)) reading.added.push(file.id);
         else reading.duplicates.push(file.name);
       }
+      for (const [kind, paths] of left) this.#leave(item, kind, paths);
       reading.leftOut += leftOut;
       reading.done += 1 / (item.parts ?? 1);
       reading.read.set(item.id, 1);
@@ -95,7 +108,26 @@ export class Adding {
     }
     this.reading = null;
     page.progress.hide();
-    page.refresh(addedSentence({ ...reading, added: reading.added.length }, page.results?.done));
+    const ids = new Set(reading.added), rows = page.selection.files.filter((f) => ids.has(f.id));
+    const summed = rows.filter((f) => f.leftOut);
+    page.refresh(addedSentence({ ...reading, added: rows.length - summed.length, summed: summed.reduce((n, f) => n + f.leftOut.count, 0) }, page.results?.done));
+  }
+
+  // An archive's entries of one kind left out, in one row for the archive however many shares
+  // find them; the paths kept share by share, in the archive's order.
+  #leave(item, kind, paths) {
+    const { reading, page } = this, key = `${item.archiveId}|${kind}`;
+    if (!reading.leftOutRows.has(key)) {
+      const row = { id: page.selection.newId(), name: item.name, archive: item.name, size: 0, leftOut: { kind, count: 0, shares: [] } };
+      const added = page.selection.add(row);
+      if (added) reading.added.push(row.id);
+      reading.leftOutRows.set(key, added ? row : null);
+    }
+    const row = reading.leftOutRows.get(key);
+    if (!row) return;
+    row.leftOut.count += paths.length;
+    row.leftOut.shares.push([item.part ?? 0, paths]);
+    row.leftOut.shares.sort((a, b) => a[0] - b[0]);
   }
 
   // Cancel while reading: nothing of it stays in the list.

@@ -60,7 +60,14 @@ function refresh(message) {
   $('list').hidden = count === 0;
   $('clear').hidden = count === 0;
   $('report').hidden = count === 0;
-  $('tally').textContent = count ? `${plural(count, 'file')}: ${summaryText(list.map((r) => r.verdict))}` : '';
+  const files = list.reduce((n, r) => n + (r.verdict.count ?? 1), 0);  // a row of an archive's entries left out counts them all
+  // While files are read, the tally (on a phone's first screen, under the choosers) says so.
+  if (message !== undefined) $('status').textContent = message;
+  const summary = summaryText(list.map((r) => r.verdict));
+  // The summary stands once: not in the tally while the status line says it.
+  if (adding.busy) $('tally').textContent = `${adding.words}${count ? ` ${plural(files, 'file')} so far.` : ''}`;
+  else if (!count) $('tally').textContent = '';
+  else $('tally').textContent = $('status').textContent.startsWith(summary) ? `${plural(files, 'file')} in the list` : `${plural(files, 'file')}: ${summary}`;
   const pending = results ? list.filter((r) => results.pending(r)) : list;
   const anyDone = results?.done ?? false;
   const blocked = convertBlocked(pending.map((r) => r.before), to, anyDone);
@@ -70,7 +77,6 @@ function refresh(message) {
   $('cancel').hidden = !busy;
   const ready = pending.filter((r) => r.before.state === 'ready').length, same = pending.filter((r) => r.before.state === 'already').length;
   $('reason').textContent = convertReason({ busy, blocked, anyDone, ready, same, to });
-  if (message !== undefined) $('status').textContent = message;
 }
 
 // While a batch runs, the list is drawn a few times a second rather than at every file.

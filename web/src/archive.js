@@ -26,14 +26,37 @@ export const nameRefusal = (path) => (/[\u0000-\u001f\u007f-\u009f]/.test(path)
 // entryRefusal, which judges the path as stored.
 export const unpackedPath = (path) => path.split('/').filter((part) => part !== '' && part !== '.').join('/');
 
+// Why an entry is refused for its path, whatever it holds, or ''.
+function pathRefusal(path) {
+  if (nameRefusal(path)) return nameRefusal(path);
+  if (/^([\\/]|[A-Za-z]:)/.test(path)) return `"${path}" is an absolute path, which could be written anywhere; it is not opened.`;
+  if (path.split(/[\\/]/).includes('..')) return `"${path}" points outside the archive's folder; it is not opened.`;
+  return '';
+}
+
 // Why an entry is not taken, or '' when it is.
 export function entryRefusal(path, sizeLimit, size) {
-  if (nameRefusal(path)) return nameRefusal(path);
-  const parts = path.split(/[\\/]/);
-  if (/^([\\/]|[A-Za-z]:)/.test(path)) return `"${path}" is an absolute path, which could be written anywhere; it is not opened.`;
-  if (parts.includes('..')) return `"${path}" points outside the archive's folder; it is not opened.`;
+  if (pathRefusal(path)) return pathRefusal(path);
   if (/\.zip$/i.test(path)) return nestedRefusal(path);
   if (size > sizeLimit) return `"${path}" is far larger than a weather file, so it was not unpacked.`;
+  return '';
+}
+
+// The compression methods of zip entries by their numbers, as unpackers name them.
+const methodNames = { 1: 'Shrink', 2: 'Reduce', 3: 'Reduce', 4: 'Reduce', 5: 'Reduce', 6: 'Implode', 9: 'Deflate64', 10: 'PKWARE DCL Implode',
+  12: 'BZip2', 14: 'LZMA', 18: 'IBM TERSE', 19: 'IBM LZ77', 93: 'Zstandard', 94: 'MP3', 95: 'XZ', 96: 'JPEG', 97: 'WavPack', 98: 'PPMd' };
+export const methodName = (method) => methodNames[method] ?? `method ${method}`;
+
+// The kinds of entry that are left out of the list as a whole, each said once for its archive:
+// entries not weather files (notWeather, found once unpacked), far larger than one (large),
+// encrypted, compressed in a way this page cannot unpack ("method:BZip2"), or archives themselves
+// (nested). An entry refused for its name stays a row of its own, as a weather file may be.
+export function leftOutKind(path, sizeLimit, { flags, method, size }) {
+  if (pathRefusal(path)) return '';
+  if (/\.zip$/i.test(path)) return 'nested';
+  if (size > sizeLimit) return 'large';
+  if (flags & 1) return 'encrypted';
+  if (method !== 0 && method !== 8) return `method:${methodName(method)}`;
   return '';
 }
 
@@ -59,12 +82,21 @@ const bytesOf = async (blob, from, to) => new Uint8Array(await blob.slice(from, 
 
 // The central directory's entries: [{ name, flags, method, crc, size, packed, at }]. Throws when
 // it cannot be read: the archive is cut short (the directory is at its end) or damaged.
-async function centralDirectory(blob) {
+// Only the entries of part of parts are made (a run of them: see archiveEntries), so that workers
+// reading shares of one archive do not each hold every entry of it.
+async function centralDirectory(blob, part = 0, parts = 1) {
   const tailAt = Math.max(0, blob.size - 65557);
   const tail = await bytesOf(blob, tailAt, blob.size);
   const tv = new DataView(tail.buffer);
-  let end = -1;
-  for (let at = tail.length - 22; at >= 0 && end < 0; --at) if (u32(tv, at) === 0x06054b50) end = at;
+  // The end record is the first whose comment reaches the archive's end: a comment may hold such a
+  // record itself, which then lies inside the true one's comment. Failing one, the last signature.
+  let end = -1, last = -1;
+  for (let at = 0; at + 22 <= tail.length && end < 0; ++at) {
+    if (u32(tv, at) !== 0x06054b50) continue;
+    last = at;
+    if (at + 22 + u16(tv, at + 20) === tail.length) end = at;
+  }
+  if (end < 0) end = last;
   if (end < 0) throw new Error('no end of central directory');
   let count = u16(tv, end + 10), size = u32(tv, end + 12), offset = u32(tv, end + 16);
   if (end >= 20 && u32(tv, end - 20) === 0x07064b50) {  // zip64
@@ -75,9 +107,14 @@ async function centralDirectory(blob) {
   const dir = await bytesOf(blob, offset, offset + size);
   const v = new DataView(dir.buffer);
   const entries = [];
+  const first = Math.floor((count * part) / parts), past = Math.floor((count * (part + 1)) / parts);
   for (let at = 0, n = 0; n < count; ++n) {
     if (at + 46 > dir.length || u32(v, at) !== 0x02014b50) throw new Error('bad central directory');
     const nameLength = u16(v, at + 28), extraLength = u16(v, at + 30), commentLength = u16(v, at + 32);
+    if (n < first || n >= past) {
+      at += 46 + nameLength + extraLength + commentLength;
+      continue;
+    }
     const e = { flags: u16(v, at + 8), method: u16(v, at + 10), crc: u32(v, at + 16), packed: u32(v, at + 20), size: u32(v, at + 24),
       at: u32(v, at + 42), name: entryName(dir.subarray(at + 46, at + 46 + nameLength)) };
     // Zip64 sizes and offset, for the fields that say 0xFFFFFFFF, in this order.
@@ -114,21 +151,19 @@ async function localEntries(blob) {
 // { path, storedAs: the path as stored when it differs, size, crc, method, storedAt, packed, bytes }
 // (storedAt, packed: where the entry's bytes as stored lie in the archive; bytes: those bytes, read,
 // good until the next entry is asked for; method 0 or 8), or
-// { path, refusal }; last, for a damaged archive, { damaged: files read }. part of parts: only that
-// share of the entries, one run of them, so that several workers can read one archive side by
+// { path, refusal }, or { path, leftOut: its kind (leftOutKind) }; last, for a damaged archive,
+// { damaged: files read }. part of parts: only that share of the entries, one run of them, so that several workers can read one archive side by
 // side; a damaged archive is read by part 0 alone. progress(fraction of the share done) is called
 // before each read from the archive.
 export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1, progress = () => {}) {
-  let all, damaged = false;
+  let share, damaged = false;
   try {
-    all = await centralDirectory(blob);
+    share = await centralDirectory(blob, part, parts);
   } catch {
     if (part > 0) return;
-    all = await localEntries(blob);
+    share = await localEntries(blob);
     damaged = true;
   }
-  const first = Math.floor((all.length * part) / parts), end = Math.floor((all.length * (part + 1)) / parts);
-  const share = damaged ? all : all.slice(first, end);
   const start = share[0]?.at ?? 0, span = Math.max(1, (share.at(-1)?.at ?? 0) + (share.at(-1)?.packed ?? 0) - start);
   // The archive is read a few megabytes at a time: entries follow each other in it. An entry's
   // bytes are done with before the next entry is asked for, so a window's memory is given back when
@@ -149,9 +184,11 @@ export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1, prog
       if (raw.endsWith('/')) continue;
       ++files;
       const path = unpackedPath(raw);
-      let refusal = entryRefusal(raw, sizeLimit, e.size);
-      if (!refusal && e.flags & 1) refusal = `"${path}" is encrypted; unpack it with its password first.`;
-      if (!refusal && e.method !== 0 && e.method !== 8) refusal = `"${path}" is compressed in a way this page cannot unpack; unpack the archive first.`;
+      const kind = leftOutKind(raw, sizeLimit, e), refusal = kind ? '' : entryRefusal(raw, sizeLimit, e.size);
+      if (kind) {
+        yield { path: shown(raw), leftOut: kind };
+        continue;
+      }
       if (refusal) {
         yield { path: shown(raw), refusal };
         continue;
@@ -172,9 +209,12 @@ export async function* archiveEntries(blob, sizeLimit, part = 0, parts = 1, prog
   if (damaged) yield { damaged: files };
 }
 
-export const damagedEntry = (path) => `"${path}" is damaged inside the archive: its bytes do not match the archive's check. Copy the archive again from its source.`;
+export const damagedEntry = (path) => `"${path}" is damaged inside the archive: its bytes do not match the archive's checksum. Copy the archive again from its source.`;
 
-export const isArchive = (bytes) => bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 0x03 && bytes[3] === 0x04;
+// A zip archive by its first bytes, as fileKind (kinds.js) tells one: an entry's local header, or
+// the end record that is the whole of an archive with no entries.
+export const isArchive = (bytes) => bytes[0] === 0x50 && bytes[1] === 0x4b &&
+  ((bytes[2] === 0x03 && bytes[3] === 0x04) || (bytes[2] === 0x05 && bytes[3] === 0x06));
 
 const encoder = new TextEncoder();
 

@@ -1,37 +1,42 @@
 // kelbar's C++ core in WebAssembly, owned by the worker: bytes in, kelbar-inspect's verdict or
-// kelbar's run out. createKelbarCore is emscripten's loader, joined into the worker before this; it
-// is handed the WebAssembly's bytes, so it instantiates them without fetching anything.
+// kelbar's run out. createKelbarCore is emscripten's loader, a global of the worker's script set
+// before the worker's modules run; it is handed the WebAssembly's bytes, so it instantiates them
+// without fetching anything.
+
+const encoder = new TextEncoder(), decoder = new TextDecoder();
+
+// Texts for the core, each as its length in four little-endian bytes and then its UTF-8 bytes.
+function fields(texts) {
+  const parts = texts.map((text) => encoder.encode(text));
+  const bytes = new Uint8Array(parts.reduce((sum, p) => sum + 4 + p.length, 0));
+  const view = new DataView(bytes.buffer);
+  let at = 0;
+  for (const p of parts) {
+    view.setUint32(at, p.length, true);
+    bytes.set(p, at + 4);
+    at += 4 + p.length;
+  }
+  return bytes;
+}
+
+// call(at, size) on a copy of bytes in the core's memory, freed after the call.
+function copiedIn(core, bytes, call) {
+  const at = core._malloc(Math.max(bytes.length, 1));
+  try {
+    core.HEAPU8.set(bytes, at);
+    return call(at, bytes.length);
+  } finally {
+    core._free(at);
+  }
+}
 
 export async function loadCore(wasmBinary) {
   const core = await createKelbarCore({ wasmBinary });  // eslint-disable-line no-undef
   // The archive's entry last unpacked in the core, as bytes to the calls below: its size, or -1.
   const entry = {};
   let entrySize = -1;
-  const withBytes = (bytes, call) => {
-    if (bytes === entry) return call(core._kelbar_entry_data(), entrySize);
-    const at = core._malloc(Math.max(bytes.length, 1));
-    try {
-      core.HEAPU8.set(bytes, at);
-      return call(at, bytes.length);
-    } finally {
-      core._free(at);
-    }
-  };
+  const withBytes = (bytes, call) => (bytes === entry ? call(core._kelbar_entry_data(), entrySize) : copiedIn(core, bytes, call));
   const json = (pointer) => JSON.parse(core.UTF8ToString(pointer));
-  const encoder = new TextEncoder(), decoder = new TextDecoder();
-  // Texts for the core, each as its length in four little-endian bytes and then its UTF-8 bytes.
-  const fields = (texts) => {
-    const parts = texts.map((text) => encoder.encode(text));
-    const bytes = new Uint8Array(parts.reduce((sum, p) => sum + 4 + p.length, 0));
-    const view = new DataView(bytes.buffer);
-    let at = 0;
-    for (const p of parts) {
-      view.setUint32(at, p.length, true);
-      bytes.set(p, at + 4);
-      at += 4 + p.length;
-    }
-    return bytes;
-  };
   return {
     entry,
     // An archive's entry: its stored bytes (method 0) or deflated ones (8) copied once into the core

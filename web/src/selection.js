@@ -1,11 +1,15 @@
 // The list of chosen files: each added once (an exact duplicate, the same name and the same bytes,
 // is turned away), removed one by one or all at once. Every count on the page comes from here.
 
+// A file's name, size, CRC-32 and refusal, or the archive and kind of a row of entries left out.
+const selectionKey = (f) => JSON.stringify([f.name, f.size, f.crc, f.refusal, f.leftOut?.kind]);
+
 export class Selection {
   constructor() {
-    // { id, name, size, blob, inspection, kind, crc, refusal, archive }; a file of an archive has its
+    // { id, name, size, blob, inspection, kind, crc, refusal, archive, leftOut }; a file of an archive has its
     // archive's Blob, with storedAt and packed for where its stored bytes lie in it.
     this.files = [];
+    this.keys = new Set();  // what tells a file from every other (key), of each file listed
     this.nextId = 1;
   }
 
@@ -16,8 +20,8 @@ export class Selection {
   // Adds the file unless one with the same name and bytes (size and CRC-32) is already listed;
   // returns whether it was added.
   add(file) {
-    const same = (f) => f.name === file.name && f.size === file.size && f.crc === file.crc && f.refusal === file.refusal;
-    if (this.files.some(same)) return false;
+    if (this.keys.has(selectionKey(file))) return false;
+    this.keys.add(selectionKey(file));
     this.files.push(file);
     return true;
   }
@@ -25,11 +29,13 @@ export class Selection {
   remove(id) {
     const at = this.files.findIndex((f) => f.id === id);
     if (at < 0) return null;
+    this.keys.delete(selectionKey(this.files[at]));
     return this.files.splice(at, 1)[0];
   }
 
   clear() {
     this.files = [];
+    this.keys.clear();
   }
 }
 

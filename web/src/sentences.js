@@ -4,13 +4,15 @@ import { plural } from './names.js';
 
 // After reading: how many files were added, which were already listed, how many the systems'
 // own files were left out; anyDone: a batch was converted before, and its download stays.
-export function addedSentence({ added, duplicates, leftOut }, anyDone) {
+// summed: the archives' files left out in rows that sum them up.
+export function addedSentence({ added, duplicates, leftOut, summed = 0 }, anyDone) {
   const again = duplicates.length
     ? ` ${duplicates.length === 1 ? `${duplicates[0]} is` : `${plural(duplicates.length, 'file')} are`} already in the list and ${duplicates.length === 1 ? 'was' : 'were'} not added again.`
     : '';
   const system = leftOut ? ` ${plural(leftOut, 'file')} that macOS or Windows made for ${leftOut === 1 ? 'its' : 'their'} own use (such as .DS_Store, ._ files, __MACOSX, Thumbs.db, desktop.ini) ${leftOut === 1 ? 'was' : 'were'} left out.` : '';
   const stay = anyDone && added ? ' Convert does what is new; what is done stays in the download.' : '';
-  return `${plural(added, 'file')} added.${again}${system}${stay}`;
+  const left = summed ? ` ${plural(summed, 'file')} in the archives ${summed === 1 ? 'was' : 'were'} left out: the list says why.` : '';
+  return `${plural(added, 'file')} added.${left}${again}${system}${stay}`;
 }
 
 // The line beside Convert: why it waits (blocked, from convertBlocked) or what it will do with the

@@ -8,12 +8,26 @@ import { plural } from './names.js';
 // counts them.
 export const icons = {
   converted: '✓', ready: '✓', already: '=', failed: '!', damaged: '!', damagedArchive: '!', notWeather: '×', tooLarge: '×', refused: '×',
-  notOpened: '×', unreadable: '!',
+  notOpened: '×', leftOut: '×', unreadable: '!',
 };
 
 // The badges of the states the page finds itself: from the core at start-up, but for those of
 // archives and names, which only the page has.
-export const pageBadges = { damagedArchive: 'Damaged archive', notOpened: 'Not opened' };
+export const pageBadges = { damagedArchive: 'Damaged archive', notOpened: 'Not opened', leftOut: 'Left out' };
+
+// The entries of an archive left out as a whole, of one kind (leftOutKind): one row says how many,
+// why and what to do; count is how many files it stands for.
+export function leftOutVerdict({ archive, leftOut: { kind, count } }) {
+  const one = count === 1, n = plural(count, 'file'), are = one ? 'is' : 'are', them = one ? 'it' : 'them';
+  const sentences = {
+    notWeather: `${n} in ${archive} ${one ? 'is not a weather file' : 'are not weather files'}: left out.`,
+    large: `${n} in ${archive} ${are} far larger than a weather file: left out, not taken out of the archive.`,
+    encrypted: `${n} in ${archive} ${are} encrypted: unpack the archive with its password first, then choose ${them}.`,
+    nested: `${n} in ${archive} ${are} ${one ? 'an archive' : 'archives'} inside the archive: unpack ${them} first and choose ${them} on ${one ? 'its' : 'their'} own.`,
+  };
+  const sentence = sentences[kind] ?? `${n} in ${archive} ${are} compressed with ${kind.slice('method:'.length)}, which this page cannot unpack: unpack the archive with 7-Zip or the system's unpacker first, then choose ${them}.`;
+  return { state: 'leftOut', badge: pageBadges.leftOut, sentence, from: null, count };
+}
 
 // A damaged archive, and what of it could be read.
 export const damagedArchiveSentence = (read) => (read
@@ -39,6 +53,7 @@ const own = (state, sentence) => ({ state, badge: pageBadges[state], sentence, f
 export function verdictOf(file, to) {
   const i = file.inspection;
   if (file.archiveDamage) return own('damagedArchive', damagedArchiveSentence(file.archiveDamage.read));
+  if (file.leftOut) return leftOutVerdict(file);
   // An archive's entry is not unpacked; a file chosen by a name the page will not carry is not opened.
   if (file.refusal) return own(file.archive ? 'refused' : 'notOpened', file.refusal);
   if (i?.unreadable) return own('unreadable', unreadableSentence);
@@ -51,12 +66,12 @@ export function verdictOf(file, to) {
 const lower = (text) => text[0].toLowerCase() + text.slice(1);
 
 // "3 converted · 1 already in layout 3 · 2 damaged": each state's count and its badge's words, in
-// the order of the icons.
+// the order of the icons; a row that stands for several files counts them all.
 export function summaryText(verdicts) {
   const counts = new Map();
   for (const v of verdicts) {
     const seen = counts.get(v.state);
-    counts.set(v.state, { n: (seen?.n ?? 0) + 1, badge: v.badge });
+    counts.set(v.state, { n: (seen?.n ?? 0) + (v.count ?? 1), badge: v.badge });
   }
   return Object.keys(icons).filter((state) => counts.has(state)).map((state) => {
     const { n, badge } = counts.get(state);

@@ -2,7 +2,7 @@
 // per frame so that a thousand rows never hold up the page.
 import { shown } from './archive.js';
 import { icons } from './verdicts.js';
-import { sizeText } from './names.js';
+import { plural, sizeText } from './names.js';
 
 const element = (tag, props = {}, ...children) => {
   const node = Object.assign(document.createElement(tag), props);
@@ -18,10 +18,17 @@ function pathText(path) {
   return parts.flatMap((part, n) => (n < parts.length - 1 ? [`${part}/`, document.createElement('wbr')] : [part]));
 }
 
-// What kelbar or kelbar-inspect said of the file, one click away: [summary, text], or null.
+// What is behind the row's button, one click away: [its words, its name for a screen reader, the
+// text shown], or null. For a file, what kelbar or kelbar-inspect said of it; for a row of an
+// archive's entries left out, their paths, joined only when shown.
 function said({ file, outcome }) {
-  if (outcome?.ran) return ['What kelbar printed', (outcome.console + outcome.report).replaceAll('\r\n', '\n')];
-  return file.inspection?.report ? ['What kelbar-inspect says', file.inspection.report] : null;
+  if (file.leftOut) {
+    const files = plural(file.leftOut.count, 'file');
+    return [`Show the ${files}`, `Show the ${files} left out of ${file.name}`,
+      () => file.leftOut.shares.flatMap(([, paths]) => paths).map(shown).join('\n')];
+  }
+  if (outcome?.ran) return ['Details', `Details of ${file.name}: what kelbar printed`, () => (outcome.console + outcome.report).replaceAll('\r\n', '\n')];
+  return file.inspection?.report ? ['Details', `Details of ${file.name}`, () => file.inspection.report] : null;
 }
 
 // The verdict cell, its parts kept so that a new verdict is written into them: a cell or a row
@@ -33,7 +40,7 @@ function verdictCell() {
   const icon = element('span', { className: 'icon', ariaHidden: 'true' }), label = document.createTextNode('');
   const badge = element('span', {}, icon, label), sentence = element('p');
   const toggle = element('button', { type: 'button', className: 'said', ariaExpanded: 'false' });
-  const parts = { cell: element('td', { className: 'verdict' }, badge, sentence), badge, icon, label, sentence, toggle, text: null, words: '' };
+  const parts = { cell: element('td', { className: 'verdict' }, badge, sentence), badge, icon, label, sentence, toggle, text: null, words: () => '' };
   toggle.addEventListener('click', () => showSaid(parts, toggle.ariaExpanded !== 'true'));
   return parts;
 }
@@ -41,7 +48,7 @@ function verdictCell() {
 // What was said shown below its button, or taken away.
 function showSaid(parts, open) {
   parts.toggle.ariaExpanded = String(open);
-  if (open && !parts.text) parts.toggle.after(parts.text = element('pre', { textContent: parts.words }));
+  if (open && !parts.text) parts.toggle.after(parts.text = element('pre', { textContent: parts.words() }));
   if (!open && parts.text) {
     parts.text.remove();
     parts.text = null;
@@ -69,9 +76,14 @@ function showVerdict(parts, record) {
     return;
   }
   put(parts.toggle, words[0]);
-  parts.words = words[1];
+  if (parts.toggle.ariaLabel !== words[1]) parts.toggle.ariaLabel = words[1];
+  parts.words = words[2];
   if (!parts.toggle.isConnected) parts.cell.append(parts.toggle);
 }
+
+// The archive or folder a file was chosen in ("stations.zip", "Weather/north"), or '' for a file
+// chosen on its own.
+const groupOf = (file) => file.archive ?? (file.name.includes('/') ? file.name.slice(0, file.name.lastIndexOf('/')) : '');
 
 // A row's cells: all but the verdict depend on the file alone, so they are drawn once.
 function cells(row, record, remove) {
@@ -80,7 +92,7 @@ function cells(row, record, remove) {
     const h = file.inspection?.header ?? {};
     // A refused entry was never unpacked, so it has no size to show; its archive is still named.
     // An entry whose stored path names its folders otherwise ("x//a.wth") says so.
-    const meta = [file.refusal ? null : sizeText(file.size), file.archive ? `in ${file.archive}` : null,
+    const meta = [file.refusal || file.leftOut ? null : sizeText(file.size), file.archive && !file.leftOut ? `in ${file.archive}` : null,
       file.storedAs ? `stored as ${file.storedAs}` : null].filter(Boolean).join(' · ');
     const name = element('th', { scope: 'row' }, element('span', { className: 'name' }, ...pathText(file.name)),
       meta ? element('span', { className: 'meta', textContent: meta }) : null);
@@ -115,6 +127,7 @@ export class RowView {
     }
     this.queue = records;
     this.after = null;
+    this.afterGroup = '';
     // A long list draws only the rows near the window.
     this.body.classList.toggle('many', records.length > 40);
     this.body.dataset.drawing = 'true';
@@ -134,20 +147,22 @@ export class RowView {
     return tr ? this.rows.get(Number(tr.dataset.id))?.remove ?? null : null;
   }
 
-  // Draws what changed, in slices of rows per frame; rows come in the order of the list.
+  // Draws what changed, in slices of rows per frame; rows come in the order of the list. The first
+  // row of each run of an archive's or a folder's files carries that archive's or folder's name,
+  // which the style shows above it as the group's caption.
   #draw() {
     const started = performance.now();
-    let previous = this.after;
+    let previous = this.after, group = this.afterGroup;
     let n = 0;
     for (; n < this.queue.length && performance.now() - started < 12; ++n) {
       const record = this.queue[n];
       let row = this.rows.get(record.file.id);
       if (!row) {
-        const { id, name } = record.file;
+        const { id, name, leftOut } = record.file;
         const tr = Object.assign(document.createElement('tr'), { id: `file-${id}` });
         tr.dataset.id = String(id);
         // Named by an attribute rather than by words hidden in it, which each cost a layer of their own.
-        const remove = element('button', { type: 'button', className: 'button quiet small remove', id: `remove-${id}`, ariaLabel: `Remove ${name}` }, 'Remove');
+        const remove = element('button', { type: 'button', className: 'button quiet small remove', id: `remove-${id}`, ariaLabel: leftOut ? `Remove the row of the files left out of ${name}` : `Remove ${name}` }, 'Remove');
         remove.addEventListener('click', () => this.onRemove(id));
         row = { tr, drawn: null, remove, verdict: null };
         this.rows.set(id, row);
@@ -160,10 +175,17 @@ export class RowView {
         cells(row, record, row.remove);
         row.drawn = record.key;
       }
+      const own = groupOf(record.file), caption = own && own !== group ? shown(own) : '';
+      if ((row.tr.dataset.group ?? '') !== caption) {
+        if (caption) row.tr.dataset.group = caption;
+        else delete row.tr.dataset.group;
+      }
+      group = own;
       previous = row.tr;
     }
     this.queue = this.queue.slice(n);
     this.after = previous;
+    this.afterGroup = group;
     this.pending = this.queue.length > 0;
     this.body.dataset.drawing = String(this.pending);
     if (this.pending) requestAnimationFrame(() => this.#draw());

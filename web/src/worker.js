@@ -25,8 +25,9 @@ const ready = (async () => {
 function inspected(name, size, bytes) {
   if (!bytes) return { name, size, inspection: core.tooLarge(size) };
   const inspection = core.inspect(bytes);
-  // kelbar-inspect's report on the file under its own name.
-  if (inspection.report?.startsWith('IN.WTH:')) inspection.report = name + inspection.report.slice(6);
+  // kelbar-inspect's report on the file under its own name, not the core's name for it.
+  const coreName = 'IN.WTH';  // memoryInputName in src/units/memory_file_system.h
+  if (inspection.report?.startsWith(coreName + ':')) inspection.report = name + inspection.report.slice(coreName.length);
   const kind = inspection.leadMatch ? null : fileKind(bytes === core.entry ? core.entryBytes() : bytes);
   return { name, size, inspection, kind, crc: core.crc32(bytes) };
 }
@@ -37,7 +38,8 @@ function inspected(name, size, bytes) {
 // saying how many of its files could be read. Progress goes to the page as the archive is read; a
 // cancel takes effect at the next entry.
 async function archiveFiles(name, blob, part, parts, job, index) {
-  const files = [];
+  const files = [], left = new Map();  // left: kind -> paths of the entries left out as a whole (leftOutKind)
+  const leave = (kind, path) => (left.get(kind) ?? left.set(kind, []).get(kind)).push(path);
   let leftOut = 0;
   const progress = (fraction) => postMessage({ type: 'progress', job, index, fraction });
   for await (const entry of archiveEntries(blob, sizeLimit, part, parts, progress)) {
@@ -45,10 +47,16 @@ async function archiveFiles(name, blob, part, parts, job, index) {
     const listed = { name: entry.path, archive: name, ...(entry.storedAs ? { storedAs: entry.storedAs } : {}) };
     if (entry.damaged !== undefined) files.unshift({ name, size: blob.size, archiveDamage: { read: files.length } });
     else if (isSystemFile(entry.path)) ++leftOut;
+    else if (entry.leftOut) leave(entry.leftOut, entry.path);
     else if (entry.refusal) files.push({ ...listed, size: 0, refusal: entry.refusal });
-    else files.push(archiveFile(entry, listed));
+    else {
+      const file = archiveFile(entry, listed);
+      const kind = file.refusal === nestedRefusal(entry.path) ? 'nested' : file.inspection?.verdict?.state === 'notWeather' ? 'notWeather' : '';
+      if (kind) leave(kind, file.name);
+      else files.push(file);
+    }
   }
-  return { files, leftOut };
+  return { files, leftOut, left: [...left] };
 }
 
 // An entry is unpacked in the core, and inspected and checked there.

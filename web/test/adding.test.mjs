@@ -5,13 +5,8 @@ import { describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
 
 import { openPage } from './browser.mjs';
-import { browserAndServer, cli, convertTo, download, marked, row, rows, sample, settled, status } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
+import { browser, server } from './session.mjs';
+import { cli, convertTo, download, marked, row, rows, sample, settled, status } from './steps.mjs';
 
 describe('adding files by dropping them', () => {
   test('the whole window takes drops, and no drop navigates away', async () => {

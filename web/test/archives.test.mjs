@@ -14,14 +14,9 @@ import { unzipSync, zipSync } from 'fflate';
 
 import { openPage, pagePath } from './browser.mjs';
 import { rawZip } from './zips.mjs';
-import { add, browserAndServer, cli, convertButton, convertTo, download, downloadLink, file, marked, row, rows, sample,
+import { browser, server } from './session.mjs';
+import { add, cli, convertButton, convertTo, download, downloadLink, file, marked, row, rows, sample,
   scratch, settled, status, verdictTable } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 const zip = (entries) => rawZip(entries.map(([name, data]) => ({ name: Buffer.from(name), data })));
 const unzipped = (got) => unzipSync(new Uint8Array(got.bytes));
@@ -225,7 +220,7 @@ test('a deflated entry whose bytes are damaged, cut short, or unpack to another 
     deflated('check.wth', marked(2), { crc: 12345 }),
     deflated('trailing.wth', marked(2), { packed: Buffer.concat([packed, Buffer.from([0])]) }),
   ]))]);
-  const damaged = (name) => [name, '×Not unpacked', `"${name}" is damaged inside the archive: its bytes do not match the archive's check. Copy the archive again from its source.`];
+  const damaged = (name) => [name, '×Not unpacked', `"${name}" is damaged inside the archive: its bytes do not match the archive's checksum. Copy the archive again from its source.`];
   assert.deepEqual(await verdictTable(page), [['ok.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
     ...['changed.wth', 'cut.wth', 'longer.wth', 'shorter.wth', 'check.wth', 'trailing.wth'].map(damaged)]);
   await convertTo(page, 3);
@@ -244,8 +239,7 @@ test('an entry that leaves the archive, an absolute path and a zip inside the zi
     ['../evil.wth', '×Not unpacked', '"../evil.wth" points outside the archive\'s folder; it is not opened.'],
     ['/etc/abs.wth', '×Not unpacked', '"/etc/abs.wth" is an absolute path, which could be written anywhere; it is not opened.'],
     ['ok.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
-    ['inner.zip', '×Not unpacked', '"inner.zip" is an archive inside the archive; unpack it first and choose it on its own.'],
-    ['disguised.wth', '×Not unpacked', '"disguised.wth" is an archive inside the archive; unpack it first and choose it on its own.'],
+    ['mixed.zip', '×Left out', '2 files in mixed.zip are archives inside the archive: unpack them first and choose them on their own.'],
   ]);
   assert.equal(await row(page, '../evil.wth').locator('.meta').textContent(), 'in mixed.zip');
   await convertTo(page, 3);
@@ -253,7 +247,7 @@ test('an entry that leaves the archive, an absolute path and a zip inside the zi
   assert.equal(got.name, 'kelbar-layout3.zip', 'the one file that could be converted, as the archive it came in');
   assert.deepEqual(Object.keys(unzipSync(new Uint8Array(got.bytes))), ['ok.wth']);
   assert.ok(Buffer.from(unzipSync(new Uint8Array(got.bytes))['ok.wth']).equals(cli(sample, 1, 3)));
-  assert.equal(await status(page).textContent(), '1 converted · 4 not unpacked');
+  assert.equal(await status(page).textContent(), '1 converted · 2 not unpacked · 2 left out');
   await context.close();
 });
 

@@ -7,14 +7,9 @@ import { describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, cli, convertTo, cut13, download, downloadLink, file, layoutChoice, row, sample, settled, status,
+import { browser, server } from './session.mjs';
+import { add, cli, convertTo, cut13, download, downloadLink, file, layoutChoice, row, sample, settled, status,
   strayRequests } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 describe('converting', () => {
   test('one summary, focus on Download, results cleared by any change, and a CSV report', async () => {
@@ -33,7 +28,7 @@ describe('converting', () => {
     for (const bytes of Object.values(entries)) assert.ok(Buffer.from(bytes).equals(three));
     assert.equal(await row(page, 'three.wth').locator('.verdict p').textContent(), 'Put in the download unchanged as three.wth · checked: layout 3, 24 whole records.');
 
-    const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download report (CSV)' }).click()]);
+    const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Save the list as CSV' }).click()]);
     assert.equal(report.suggestedFilename(), 'kelbar-report.csv');
     const lines = readFileSync(await report.path(), 'utf8').split('\r\n');
     assert.equal(lines[0], '\uFEFFFile,Input layout,Verdict,Details,Output file,Weather name,Year,Latitude,Longitude,Time zone,File type');

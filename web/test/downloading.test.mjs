@@ -6,14 +6,9 @@ import { describe, test } from 'node:test';
 import { unzipSync, zipSync } from 'fflate';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, cli, convertButton, convertTo, download, downloadLink, file, layoutChoice, marked, row, settled, status,
+import { browser, server } from './session.mjs';
+import { add, cli, convertButton, convertTo, download, downloadLink, file, layoutChoice, marked, row, settled, status,
   verdictTable } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 describe('the download is the whole hand-over', () => {
   test('files already in the layout go in unchanged under their own names, folders kept, in a zip named for the layout', async () => {

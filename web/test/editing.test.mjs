@@ -6,14 +6,9 @@ import { describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, cli, convertButton, convertTo, download, downloadLink, file, focusedName, marked, rows, sample, settled, status,
+import { browser, server } from './session.mjs';
+import { add, cli, convertButton, convertTo, download, downloadLink, file, focusedName, marked, rows, sample, settled, status,
   verdictTable } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 describe('a list you can edit', () => {
   test('files add up, an exact duplicate is turned away, Remove and Clear all empty the list', async () => {

@@ -9,14 +9,10 @@ import { join, relative } from 'node:path';
 import { describe, test } from 'node:test';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, cli, convertTo, download, file, marked, scratch } from './steps.mjs';
+import { browser, server } from './session.mjs';
+import { add, cli, convertTo, download, file, marked, scratch } from './steps.mjs';
 import { rawZip } from './zips.mjs';
 
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 // The files under a folder: relative path -> [bytes, mode].
 function tree(root, at = root, out = new Map()) {

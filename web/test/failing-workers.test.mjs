@@ -6,14 +6,10 @@ import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, cli, convertButton, convertTo, download, file, layoutChoice, marked, settled, status, verdictTable } from './steps.mjs';
+import { browser, server } from './session.mjs';
+import { add, cli, convertButton, convertTo, download, file, layoutChoice, marked, settled, status, verdictTable } from './steps.mjs';
 import { unzipSync } from 'fflate';
 
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 // What the page says of a worker's failure, by how it failed.
 const why = { throw: /failed \(.*made to fail.*\)/, reject: /failed \(made to fail in its work\)/, stop: /stopped answering/ };

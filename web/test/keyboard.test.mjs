@@ -8,13 +8,8 @@ import { test } from 'node:test';
 import { unzipSync } from 'fflate';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, cli, convertTo, downloadLink, file, marked, rows, sample, scratch, settled, status } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
+import { browser, server } from './session.mjs';
+import { add, cli, convertTo, downloadLink, file, marked, rows, sample, scratch, settled, status } from './steps.mjs';
 
 // Two frames: the browser's scroll to the focused control, and any of the page's after it.
 const drawn = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -26,7 +21,7 @@ test('Shift+Tab onto a control under the sticky bar scrolls it clear of the bar,
     await add(page, Array.from({ length: 22 }, (_, n) => file(`station ${n}.wth`, marked(n))));
     await convertTo(page, 3);
     const count = await page.evaluate(() => document.querySelectorAll('#list button').length);
-    assert.equal(count, 44);
+    assert.equal(count, 45, 'two for each row, and the list\'s CSV after it');
     // Room below the list, so that its last controls too can be scrolled under the bar.
     await page.evaluate(() => (document.body.style.paddingBottom = '100vh'));
     const hidden = [];
@@ -56,6 +51,19 @@ test('Shift+Tab onto a control under the sticky bar scrolls it clear of the bar,
   }
 });
 
+// The file chooser a key opens. The browser drops a request for a chooser that comes while it is
+// still closing the one before (a moment that a busy machine makes long), so the key is pressed
+// again, a few times, before the test gives up: a key that opens no chooser still fails.
+async function chooserOpenedBy(page, key) {
+  for (let attempt = 0; attempt < 5; ++attempt) {
+    const opened = page.waitForEvent('filechooser', { timeout: 8000 }).catch(() => null);
+    await page.keyboard.press(key);
+    const chooser = await opened;
+    if (chooser) return chooser;
+  }
+  return null;
+}
+
 test('Space and Enter press Download and the choosers, as they press a button', async () => {
   const { page, context } = await openPage(browser, server.url);
   await add(page, [file('a.wth', sample), file('b.wth', marked(2))]);
@@ -73,10 +81,11 @@ test('Space and Enter press Download and the choosers, as they press a button', 
   for (const [name, id] of [['Choose weather files', 'files'], ['Choose a folder', 'folder']]) {
     for (const key of ['Space', 'Enter']) {
       await page.getByLabel(name).focus();
-      const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 30000 }), page.keyboard.press(key)]);
+      const chooser = await chooserOpenedBy(page, key);
+      assert.ok(chooser, `${name}, ${key}: no file chooser opened`);
       assert.equal(await chooser.element().evaluate((e) => e.id), id, `${name}, ${key}`);
       // The chooser answered, with nothing, and the page done with the answer, so that the next one
-      // can open; the bound on the wait above is for a busy machine, where a chooser opens slowly.
+      // can open.
       await chooser.setFiles(id === 'folder' ? empty : []);
       await settled(page);
     }
@@ -113,7 +122,8 @@ test('the keyboard alone reaches everything in a sensible order and converts', a
       return (e.matches('.remove') ? '' : e.id) || e.ariaLabel || e.textContent.trim() || e.tagName;
     }));
   }
-  assert.deepEqual(reached.slice(0, 5), ['files', 'folder', 'report', 'clear', 'layout'], reached.join(' | '));
+  assert.deepEqual(reached.slice(0, 4), ['files', 'folder', 'clear', 'layout'], reached.join(' | '));
+  assert.equal(reached[9], 'report', `the list's CSV after the list: ${reached.join(' | ')}`);
   assert.ok(reached.includes('Remove sample1.wth'), reached.join(' | '));
   await page.focus('#layout');
   await page.keyboard.press('ArrowDown');  // layout 1

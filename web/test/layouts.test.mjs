@@ -7,13 +7,8 @@ import { describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import { openPage, pagePath } from './browser.mjs';
-import { add, browserAndServer, convertButton, file, kelbar, layoutChoice, row, sample, settled } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
+import { browser, server } from './session.mjs';
+import { add, convertButton, file, kelbar, layoutChoice, row, sample, settled } from './steps.mjs';
 
 describe('the layout chosen', () => {
   test('layouts named as the rows name them, each one\'s builds listed before any choice, none chosen at first, the last choice remembered, Convert disabled with its reason', async () => {

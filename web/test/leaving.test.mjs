@@ -5,14 +5,9 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, convertButton, convertTo, download, downloadLink, file, layoutChoice, marked, rows, sample, settled,
+import { browser, server } from './session.mjs';
+import { add, convertButton, convertTo, download, downloadLink, file, layoutChoice, marked, rows, sample, settled,
   status } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 describe('nothing converted is lost unasked', () => {
   // Whether closing the page asks the browser's own "leave page?" question first; the question is

@@ -10,17 +10,12 @@ import { pathToFileURL } from 'node:url';
 import { zipSync } from 'fflate';
 
 import { openPage, pagePath } from './browser.mjs';
-import { add, browserAndServer, cli, convertTo, cut13, downloadLink, file, layoutChoice, marked, row, rows, sample,
+import { browser, server } from './session.mjs';
+import { add, cli, convertTo, cut13, downloadLink, file, layoutChoice, marked, row, rows, sample,
   strayRequests } from './steps.mjs';
 
 const axeSource = readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
 const shots = dirname(pagePath);
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 describe('looks and access', () => {
   for (const origin of ['http', 'file']) {
@@ -42,7 +37,7 @@ describe('looks and access', () => {
         await add(page, [file('EUGENE 1987.wth', sample), file('PORTLAND 1987.wth', marked(2)), file('SALEM 1987.wth', cli(marked(3), 1, 3)),
           file('cut.wth', cut13), file('notes.txt', 'hello\n')]);
         await convertTo(page, 3);
-        await row(page, 'cut.wth').getByText('What kelbar printed').click();
+        await row(page, 'cut.wth').getByRole('button', { name: /^Details of .*: what kelbar printed$/ }).click();
         if (!phone.isMobile) await page.mouse.move(0, 0);  // no hover left on a button
         await page.addScriptTag({ content: axeSource });
         const result = await page.evaluate(() => axe.run());  // eslint-disable-line no-undef
@@ -63,7 +58,7 @@ describe('looks and access', () => {
         const phone = touch ? { hasTouch: true, isMobile: true } : {};
         const { page, context } = await openPage(browser, server.url, { viewport: { width, height: 740 }, colorScheme, ...phone });
         await add(page, [file('EUGENE 1987.wth', sample)]);
-        for (const control of [page.getByRole('button', { name: 'Download report (CSV)' }), page.getByText('Choose weather files', { exact: true })]) {
+        for (const control of [page.getByRole('button', { name: 'Save the list as CSV' }), page.getByText('Choose weather files', { exact: true })]) {
           const look = () => control.evaluate((e) => `${getComputedStyle(e).backgroundColor} ${getComputedStyle(e).filter}`);
           const untouched = await look();
           await control.hover();
@@ -82,7 +77,7 @@ describe('looks and access', () => {
       const { page, context } = await openPage(browser, server.url, { viewport: { width, height }, ...phone });
       await add(page, [file('EUGENE 1987.wth', sample), file('PORTLAND 1987.wth', marked(2)), file('cut.wth', cut13)]);
       await convertTo(page, 3);
-      const targets = [...await page.getByRole('button', { name: /^Remove / }).all(), ...await page.getByText('What kelbar printed').all()];
+      const targets = [...await page.getByRole('button', { name: /^Remove / }).all(), ...await page.getByRole('button', { name: /^Details of .*: what kelbar printed$/ }).all()];
       assert.equal(targets.length, 6);
       for (const target of targets) {
         const box = await target.boundingBox();

@@ -111,7 +111,8 @@ test("a report row: a whole file's layout, none for a damaged one, whose header 
 const listed = async (zip, limit = 1000) => {
   const found = [];
   for await (const e of archiveEntries(new Blob([zip]), limit)) {
-    found.push(e.damaged !== undefined ? ['damaged after', e.damaged] : e.refusal ? [e.path, e.refusal] : [e.path, [...(e.method === 8 ? inflateSync(e.bytes) : e.bytes)]]);
+    found.push(e.damaged !== undefined ? ['damaged after', e.damaged] : e.refusal ? [e.path, e.refusal] : e.leftOut ? [e.path, `"${e.path}" left out: ${e.leftOut}`]
+      : [e.path, [...(e.method === 8 ? inflateSync(e.bytes) : e.bytes)]]);
   }
   return found;
 };
@@ -152,7 +153,7 @@ test('archives: entries read with their paths, escapes and nested archives refus
     'packed.wth': [new Uint8Array(900).fill(6), { level: 9 }] }));
   assert.deepEqual(read.map(([path, got]) => [path, typeof got === 'string' ? got.split(' ').slice(1, 4).join(' ') : got.length]), [
     ['a/b.wth', 2], ['../up.wth', 'points outside the'], ['C:/win.wth', 'is an absolute'],
-    ['a/../../w.wth', 'points outside the'], ['in.zip', 'is an archive'], ['big.wth', 'is far larger'], ['packed.wth', 900]]);
+    ['a/../../w.wth', 'points outside the'], ['in.zip', 'left out: nested'], ['big.wth', 'left out: large'], ['packed.wth', 900]]);
   assert.equal(entryRefusal('big.wth', 10, 11), '"big.wth" is far larger than a weather file, so it was not unpacked.');
   assert.deepEqual(await listed(Buffer.from('PK\x03\x04 cut short')), [['damaged after', 0]], 'a damaged archive with nothing to read');
 

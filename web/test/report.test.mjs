@@ -2,29 +2,17 @@
 // which the core's own test builds from the same files: the page's report and kelbar-batch's are
 // made by the same code. KELBAR_BINARY is the command-line kelbar, KELBAR_SAMPLE the sample.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { openPage } from './browser.mjs';
+import { browser, server } from './session.mjs';
+import { cli, file, sample } from './steps.mjs';
 import { rawZip } from './zips.mjs';
-import { browserAndServer } from './steps.mjs';
 
 const root = new URL('../..', import.meta.url).pathname;
-const kelbar = process.env.KELBAR_BINARY ?? join(root, 'build', 'kelbar');
-const sample = readFileSync(process.env.KELBAR_SAMPLE ?? join(root, 'examples', 'sample1.wth'));
 const golden = readFileSync(join(root, 'tests', 'golden', 'report.csv'));
-const scratch = mkdtempSync(join(tmpdir(), 'kelbar-report-'));
-
-function cli(bytes, from, to) {
-  const input = join(scratch, 'in.wth'), output = join(scratch, 'out.wth');
-  rmSync(output, { force: true });
-  writeFileSync(input, bytes);
-  execFileSync(kelbar, [String(from), input, String(to), output], { stdio: 'ignore' });
-  return readFileSync(output);
-}
 
 // The sample (layout 1) with another header in record 1: name, latitude, longitude, time zone.
 function withHeader(name, latitude, longitude, timeZone) {
@@ -35,17 +23,6 @@ function withHeader(name, latitude, longitude, timeZone) {
   bytes.writeInt32LE(timeZone, 4 + 32);
   return bytes;
 }
-
-const file = (name, bytes) => ({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
-
-let browser, server;
-browserAndServer(
-  (b, s) => {
-    browser = b;
-    server = s;
-  },
-  () => rmSync(scratch, { recursive: true, force: true }),
-);
 
 test('the report of converted, kept, damaged, foreign and refused files is the golden report', async () => {
   const { page, context, messages } = await openPage(browser, server.url);
@@ -65,7 +42,7 @@ test('the report of converted, kept, damaged, foreign and refused files is the g
   await page.getByLabel('Layout your QEB-2 build reads').selectOption('3');
   await page.getByRole('button', { name: 'Convert', exact: true }).click();
   await settled();
-  const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download report (CSV)' }).click()]);
+  const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Save the list as CSV' }).click()]);
   const got = readFileSync(await report.path());
   // Line by line first, so that a difference names its file.
   assert.deepEqual(got.toString('utf8').split('\r\n'), golden.toString('utf8').split('\r\n'));

@@ -6,13 +6,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, convertTo, cut13, file, layoutChoice, row, rows, sample, settled } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
+import { browser, server } from './session.mjs';
+import { add, convertTo, cut13, file, layoutChoice, row, rows, sample, settled } from './steps.mjs';
 
 // Each row as drawn, with whether what kelbar said is shown.
 const drawn = (page) => rows(page).evaluateAll((trs) => trs.map((tr) => ({
@@ -25,7 +20,7 @@ test('a row drawn again shows its new verdict whole, and its first one as it was
   const first = await drawn(page);
   assert.equal(first.length, 3);
   const sampleRow = row(page, 'sample1.wth');
-  await sampleRow.getByText('What kelbar-inspect says').click();
+  await sampleRow.getByRole('button', { name: 'Details of sample1.wth', exact: true }).click();
 
   await convertTo(page, 3);
   const cells = (html) => html.replace(/<td class="verdict">[\s\S]*?<\/td>/, '');
@@ -36,12 +31,12 @@ test('a row drawn again shows its new verdict whole, and its first one as it was
   assert.equal(await sampleRow.locator('.verdict p').textContent(), 'Converted as sample1.wth · checked: layout 3, 24 whole records.');
   assert.deepEqual(converted[0].open, ['false'], 'what kelbar printed is shown closed');
   assert.equal(await sampleRow.locator('pre').count(), 0, 'and not laid out');
-  // Named by its words alone, the mark beside them aside.
-  const shown = sampleRow.getByRole('button', { name: 'What kelbar printed', exact: true });
+  // Named by its words and its file, the mark beside them aside.
+  const shown = sampleRow.getByRole('button', { name: 'Details of sample1.wth: what kelbar printed', exact: true });
   await shown.click();
   assert.equal(await shown.getAttribute('aria-expanded'), 'true');
   assert.match(await sampleRow.locator('pre').textContent(), /\nProcessing completed\n$/);
-  await row(page, 'cut.wth').getByRole('button', { name: 'What kelbar printed', exact: true }).click();
+  await row(page, 'cut.wth').getByRole('button', { name: 'Details of cut.wth: what kelbar printed', exact: true }).click();
   assert.match(await row(page, 'cut.wth').locator('pre').textContent(), /Error in record 13: Incorrect record length/);
 
   // Another layout, the question whether to drop the outputs answered yes: every row is again the

@@ -10,14 +10,10 @@ import { describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
 
 import { openPage, pagePath } from './browser.mjs';
-import { add, browserAndServer, cli, convertTo, download, downloadLink, file, marked, rows, settled, status } from './steps.mjs';
+import { browser, server } from './session.mjs';
+import { add, cli, convertTo, download, downloadLink, file, marked, rows, settled, status } from './steps.mjs';
 import { rawZip } from './zips.mjs';
 
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 const axeSource = readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
 const names = ['a.wth', 'b.wth', 'c.wth', 'd.wth', 'e.wth'];

@@ -3,29 +3,18 @@
 // zip holds every output with the command-line kelbar's bytes.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { unzipSync, zipSync } from 'fflate';
 
-import { launch, openPage, pagePath } from './browser.mjs';
+import { openPage, pagePath } from './browser.mjs';
+import { browser } from './session.mjs';
+import { kelbar, sample, scratch } from './steps.mjs';
 
 const root = new URL('../..', import.meta.url).pathname;
-const kelbar = process.env.KELBAR_BINARY ?? join(root, 'build', 'kelbar');
-const sample = readFileSync(process.env.KELBAR_SAMPLE ?? join(root, 'examples', 'sample1.wth'));
-const scratch = mkdtempSync(join(tmpdir(), 'kelbar-scale-'));
 const count = 1000;
-
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  rmSync(scratch, { recursive: true, force: true });
-});
 
 test('1000 files convert into one zip equal to the command line\'s outputs, with progress shown', { timeout: 240000 }, async () => {
   // Files in layouts 1, 2 and 4, each with its own mark in record 24.

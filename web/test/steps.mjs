@@ -4,9 +4,6 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before } from 'node:test';
-
-import { launch, servePage } from './browser.mjs';
 
 const root = new URL('../..', import.meta.url).pathname;
 export const kelbar = process.env.KELBAR_BINARY ?? join(root, 'build', 'kelbar');
@@ -71,19 +68,3 @@ export async function download(page) {
 export const strayRequests = (requests, pageUrl) => requests.filter((url) => url !== pageUrl && !url.startsWith('blob:'));
 
 export const removeScratch = () => rmSync(scratch, { recursive: true, force: true });
-
-// A browser and the page's server for a test file's tests: started before the first, handed to
-// take, and closed after the last, the scratch folder removed with cleanUp.
-export function browserAndServer(take, cleanUp = removeScratch) {
-  let browser, server;
-  before(async () => {
-    browser = await launch();
-    server = await servePage();
-    take(browser, server);
-  });
-  after(async () => {
-    await browser?.close();
-    server?.close();
-    cleanUp();
-  });
-}

@@ -8,14 +8,9 @@ import { gzipSync } from 'node:zlib';
 import { describe, test } from 'node:test';
 
 import { openPage } from './browser.mjs';
-import { add, browserAndServer, cli, convertTo, cut13, download, file, marked, row, rows, sample, scratch, settled, status,
+import { browser, server } from './session.mjs';
+import { add, cli, convertTo, cut13, download, file, marked, row, rows, sample, scratch, settled, status,
   verdictTable } from './steps.mjs';
-
-let browser, server;
-browserAndServer((b, s) => {
-  browser = b;
-  server = s;
-});
 
 describe('one verdict per file, in plain words', () => {
   test('each kind of file gets its badge, its sentence with the next step, and its header when record 1 is whole', async () => {
@@ -60,7 +55,7 @@ describe('one verdict per file, in plain words', () => {
     await convertTo(page, 3);
     const cut = row(page, 'cut.wth');
     assert.match(await cut.locator('.verdict p').textContent(), /record 13 is cut short/);
-    await cut.getByText('What kelbar printed').click();
+    await cut.getByRole('button', { name: /^Details of .*: what kelbar printed$/ }).click();
     assert.match(await cut.locator('pre').textContent(), /Error in record 13: Incorrect record length for file type Liant\/RM \nStop - Program terminated\.\n/);
     assert.equal(await row(page, 'tail.wth').locator('.verdict p').textContent(),
       'Converted as tail.wth · checked: layout 3, 24 whole records. 100 bytes after the 24th record were left out.');

@@ -1,6 +1,6 @@
 // Unformatted sequential records over plain byte vectors: the writer's exact bytes, the reader's
 // acceptance and rejection rules.
-#include "units/unformatted_layout.h"
+#include "units/unformatted_framing.h"
 
 #include <gtest/gtest.h>
 
@@ -268,7 +268,7 @@ TEST(UnformattedReader, FileWithoutEndMarkerEndsAtItsPhysicalEnd) {
 
 // Through buffers of every kind, framed in place or put piece by piece, the bytes are the same
 // and read back whole; two records in a row cross the buffers' ends at every place.
-TEST(UnformattedLayout, WriterOutputReadsBackForEverySize) {
+TEST(UnformattedFraming, WriterOutputReadsBackForEverySize) {
   for (std::size_t n = 0; n <= 600; n += 1) {
     const Bytes record = content(n, static_cast<int>(n));
     const TransferItem items[] = {{const_cast<std::byte*>(record.data()), record.size()}};

@@ -1,4 +1,4 @@
-// kelbar-batch's POSIX disk on real files: a temporary file is held by its run (a lock on the
+// kelbar-batch's Linux disk on real files: a temporary file is held by its run (a lock on the
 // descriptor kept open from its creation until after its rename), the sweep of killed runs' files
 // removes only what no one holds, and a job whose step comes after an interrupt's removal makes
 // nothing.
@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "batch/batch_process.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
 
@@ -54,7 +56,7 @@ class PosixDiskTest : public ::testing::Test {
 // own, even after a read-back's descriptor on it was closed; after its rename the output stays and
 // the name it had is free. No link, pipe or folder of that form is touched.
 TEST_F(PosixDiskTest, TheSweepRemovesOnlyWhatNoOneHolds) {
-  BatchDisk& disk = systemDisk();
+  BatchDisk& disk = systemDiskWithNamedTemporaries();
   const Temporary mine = disk.writeTemporary(dir.string(), {std::byte{1}, std::byte{2}});
   ASSERT_EQ(mine.error, 0);
   {
@@ -76,14 +78,14 @@ TEST_F(PosixDiskTest, TheSweepRemovesOnlyWhatNoOneHolds) {
     EXPECT_FALSE(disk.removeAbandonedTemporary(path.string())) << path;
   EXPECT_FALSE(fsys::exists(reused) || fsys::exists(dead));
   EXPECT_TRUE(fsys::exists(mine.path) && fsys::exists(locked) && fsys::exists(target));
-  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()), 0u);
+  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()).removed, 0u);
 
   const fsys::path output = dir / "out.wth";
   ASSERT_EQ(disk.renameWithoutReplacing(mine.path, output.string()), 0);
   EXPECT_FALSE(disk.removeAbandonedTemporary(mine.path)) << "no file has the name now";
   EXPECT_EQ(contents(output), std::string("\x01\x02", 2));
   ::close(lock);
-  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()), 1u) << "let go, it is a killed run's";
+  EXPECT_EQ(removeLeftTemporaries(disk, dir.string()).removed, 1u) << "let go, it is a killed run's";
   EXPECT_FALSE(fsys::exists(locked));
 }
 
@@ -117,7 +119,7 @@ TEST_F(PosixDiskTest, ARecentInputHeldOpenForWritingIsNotRead) {
 }
 
 TEST_F(PosixDiskTest, TheRenameReplacesNothing) {
-  BatchDisk& disk = systemDisk();
+  BatchDisk& disk = systemDiskWithNamedTemporaries();
   const fsys::path output = leave("out.wth");
   const Temporary t = disk.writeTemporary(dir.string(), {std::byte{7}});
   ASSERT_EQ(t.error, 0);
@@ -128,12 +130,68 @@ TEST_F(PosixDiskTest, TheRenameReplacesNothing) {
   EXPECT_FALSE(fsys::exists(t.path));
 }
 
+std::vector<std::string> namesIn(const fsys::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fsys::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Where the file system makes files of no name, a temporary file has none in its folder: it is read
+// back through the run's descriptor, named only by the rename, which never replaces a name, and
+// its removal leaves nothing; on a RAM disk (tmpfs) as on the test's own folder.
+TEST_F(PosixDiskTest, AnUnnamedTemporaryHasANameOnlyOnceRenamed) {
+  BatchDisk& disk = systemDisk();
+  for (const fsys::path& folder : {dir, fsys::path("/dev/shm") / dir.filename()}) {
+    if (!fsys::is_directory(folder.parent_path())) continue;
+    fsys::create_directories(folder);
+    std::ofstream(folder / "there.wth", std::ios::binary) << "half a file";
+    const std::vector<std::byte> bytes{std::byte{1}, std::byte{0}, std::byte{2}};
+    const Temporary t = disk.writeTemporary(folder.string(), bytes);
+    ASSERT_EQ(t.error, 0) << folder;
+    if (!t.path.starts_with("/proc/self/fd/")) {
+      fsys::remove_all(folder);
+      GTEST_SKIP() << folder << ": this file system makes no file without a name";
+    }
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"there.wth"}) << folder;
+    const FileBytes back = disk.readTemporary(t.path, 1 << 20);
+    EXPECT_EQ(back.error, 0);
+    EXPECT_EQ(back.bytes, bytes) << folder;
+    // Compared as it is read back: the same bytes, and none of those that differ by a byte or a length.
+    EXPECT_TRUE(disk.readBack(t.path, bytes, 1 << 20).same);
+    using B = std::vector<std::byte>;
+    for (const B& other : {B{std::byte{1}, std::byte{0}, std::byte{3}}, B{std::byte{1}, std::byte{0}},
+                           B{std::byte{1}, std::byte{0}, std::byte{2}, std::byte{0}}, B{}})
+      EXPECT_FALSE(disk.readBack(t.path, other, 1 << 20).same) << other.size();
+    EXPECT_TRUE(disk.readBack(t.path, bytes, 2).grew);
+    EXPECT_TRUE(existsError(disk.renameWithoutReplacing(t.path, (folder / "there.wth").string())));
+    EXPECT_EQ(contents(folder / "there.wth"), "half a file");
+    ASSERT_EQ(disk.renameWithoutReplacing(t.path, (folder / "out.wth").string()), 0) << folder;
+    EXPECT_EQ(contents(folder / "out.wth"), std::string("\x01\x00\x02", 3));
+    // A file larger than one block of the read-back, and one byte of its second block changed.
+    std::vector<std::byte> large(500 * 1024);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::byte>(i * 7 % 251);
+    const Temporary big = disk.writeTemporary(folder.string(), large);
+    ASSERT_EQ(big.error, 0);
+    EXPECT_TRUE(disk.readBack(big.path, large, 1 << 20).same);
+    std::vector<std::byte> changed = large;
+    changed[300 * 1024] ^= std::byte{1};
+    EXPECT_FALSE(disk.readBack(big.path, changed, 1 << 20).same);
+    EXPECT_TRUE(disk.removeTemporary(big.path));
+    const Temporary dropped = disk.writeTemporary(folder.string(), bytes);
+    ASSERT_EQ(dropped.error, 0);
+    EXPECT_TRUE(disk.removeTemporary(dropped.path));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"out.wth", "there.wth"})) << folder;
+    fsys::remove_all(folder);
+  }
+}
+
 // In a child process: an interrupt's removal (as the interrupt thread makes it), then a job's
 // attempt at a temporary file, by a job that had made one before (its record then taken by the
 // removal) or by one whose first step comes only now. Ends with 0 when nothing was made: the
 // attempt never returned, its thread asleep until the process ends.
 [[noreturn]] void attemptAfterTheRemoval(const fsys::path& folder, bool madeOneBefore) {
-  BatchDisk& disk = systemDisk();
+  BatchDisk& disk = systemDiskWithNamedTemporaries();
   std::atomic<long> thread{0};
   std::atomic<bool> ready{false}, removed{false}, returned{false};
   std::thread job([&] {

@@ -1,5 +1,6 @@
-// The Microsoft unformatted sequential layout: a lead byte, records cut into blocks of at most
-// 128 bytes, each block framed by its length byte before and after, and an end marker.
+// The framing of an UNFORMATTED unit's file, Microsoft's unformatted sequential records (weather
+// file layout 3 is its 24 records in it): a lead byte, records cut into blocks of at most 128 bytes,
+// each block framed by its length byte before and after, and an end marker.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // A path reached from the folder it is in, for the *at calls: a path too long for the system to
 // take whole (PATH_MAX) is reached by opening its folders one at a time, so that any file the
-// file system can hold can be read and written, however deep. For the POSIX files only.
+// file system can hold can be read and written, however deep. For the Linux files only: its
+// folders are opened with O_PATH, which needs no permission to read them.
 #pragma once
 
 #include <fcntl.h>

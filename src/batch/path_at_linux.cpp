@@ -1,5 +1,5 @@
 // Long paths, a folder at a time.
-#include "batch/path_at_posix.h"
+#include "batch/path_at_linux.h"
 
 #include <climits>
 #include <cerrno>

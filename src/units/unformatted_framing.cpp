@@ -1,6 +1,6 @@
 // Unformatted sequential records. The writer knows each record's length before its first byte,
 // so every length byte is written in its final place, strictly in order.
-#include "units/unformatted_layout.h"
+#include "units/unformatted_framing.h"
 
 #include <algorithm>
 #include <array>

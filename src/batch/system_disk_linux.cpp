@@ -1,32 +1,25 @@
-// kelbar-batch's disk and process on POSIX.
+// kelbar-batch's disk on Linux: its leases and its exclusive rename are Linux's own calls.
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
+#include <string_view>
 
 #include "batch/batch_paths.h"
-#include "batch/path_at_posix.h"
+#include "batch/path_at_linux.h"
+#include "batch/report_file.h"
 #include "batch/system_disk.h"
 #include "batch/temporary_files.h"
-#include "frame/interrupt_signals_posix.h"
 #include "frame/raw_output.h"
 #include "frame/retrying_posix.h"
 
@@ -124,13 +117,59 @@ Lease leaseForReading(int fd) {
   return errno == EAGAIN ? Lease::writers : Lease::unavailable;
 }
 
+// Read from the start of a file that this run holds open, straight into the bytes kept, as readAll
+// reads a file by name: a file whose size is known takes one read and one more for its end.
+void readFromStart(int fd, std::size_t limit, FileBytes& result, std::size_t expected) {
+  std::vector<std::byte>& bytes = result.bytes;
+  bytes.resize(std::min(limit, expected) + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) {
+      if (have > limit) break;
+      bytes.resize(std::min(limit + 1, std::max<std::size_t>(2 * have, 65536)));
+    }
+    const long n = retrying([&] {
+      return ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
+    });
+    if (n < 0) {
+      result.error = errno;
+      break;
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  if (have > limit) {
+    result.tooLarge = true;
+    have = 0;
+  }
+  bytes.resize(result.error != 0 ? 0 : have);
+}
+
+// An output in progress written as a file of no name in its folder, held by its descriptor alone,
+// and reached by this name until it is given its own: nothing of it is left when the run ends,
+// however it ends.
+constexpr std::string_view unnamedPrefix = "/proc/self/fd/";
+
+std::string unnamedPath(int fd) { return std::string(unnamedPrefix) + std::to_string(fd); }
+
+// The descriptor of an unnamed temporary file, from its path; -1 for a named one.
+int unnamedDescriptor(const std::string& temporary) {
+  if (!temporary.starts_with(unnamedPrefix)) return -1;
+  int fd = 0;
+  for (const char c : std::string_view(temporary).substr(unnamedPrefix.size())) {
+    if (c < '0' || c > '9') return -1;
+    fd = fd * 10 + (c - '0');
+  }
+  return fd;
+}
+
+// What a file system that cannot make a file of no name answers (or a system without them).
+bool noUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
 bool removeFile(const std::string& path) {
   const PathAt at(path);
   return at.error() == 0 && ::unlinkat(at.folder(), at.name(), 0) == 0;
 }
-
-std::atomic<unsigned long> temporaryCount{0};
-const unsigned long processNumber = static_cast<unsigned long>(::getpid());
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -153,12 +192,16 @@ int holdNew(int fd, const PathAt& at) {
 
 class PosixDisk final : public BatchDisk {
  public:
+  // Unnamed temporary files need the system's folder of each process's descriptors, by which one
+  // is given its name.
+  explicit PosixDisk(bool unnamed) : unnamed_(unnamed && ::access(std::string(unnamedPrefix).c_str(), X_OK) == 0) {}
+
   EntryKind kindOf(const std::string& path, int& error) override {
     const PathAt at(path);
     struct stat st {};
     if (at.error() != 0 || ::fstatat(at.folder(), at.name(), &st, 0) != 0) {
       error = at.error() != 0 ? at.error() : errno;
-      return EntryKind::missing;
+      return notFound(error) || notAFolder(error) ? EntryKind::missing : EntryKind::unknown;
     }
     return kindOfMode(st.st_mode);
   }
@@ -183,13 +226,20 @@ class PosixDisk final : public BatchDisk {
       FolderEntry e{name, EntryKind::other, {}};
       struct stat st {};
       if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        e.what = "a file that vanished";
+        if (errno == ENOENT) {
+          e.what = "a file that vanished";
+        } else {
+          e.kind = EntryKind::unknown;  // the folder may be listed but not entered
+          e.error = errno;
+        }
       } else if (S_ISLNK(st.st_mode)) {
         // A link to a file is the file; a link to a folder is not walked, so no loop is.
         struct stat target {};
         if (::fstatat(at, name.c_str(), &target, 0) != 0) {
-          e.kind = EntryKind::missing;
-          e.what = errno == ELOOP ? "a link in a loop of links" : "a link to nothing";
+          const int error = errno;
+          e.kind = notFound(error) || notAFolder(error) || error == ELOOP ? EntryKind::missing : EntryKind::unknown;
+          e.error = error;
+          e.what = error == ELOOP ? "a link in a loop of links" : "a link to nothing";
         } else {
           e.kind = S_ISDIR(target.st_mode) ? EntryKind::linkedFolder : kindOfMode(target.st_mode);
           e.what = "a link to " + whatOfMode(target.st_mode);
@@ -279,16 +329,21 @@ class PosixDisk final : public BatchDisk {
   }
 
   Temporary writeTemporary(const std::string& folder, const std::vector<std::byte>& bytes) override {
+    if (unnamed_) {
+      const PathAt at(folder);
+      const int fd = at.error() != 0 ? -1 : static_cast<int>(retrying([&] {
+        return ::openat(at.folder(), at.name(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+      }));
+      if (fd >= 0) return written(fd, unnamedPath(fd), bytes);
+      if (at.error() != 0 || !noUnnamedFiles(errno)) return {{}, at.error() != 0 ? at.error() : errno};
+    }
     Temporary t;
     int fd = -1;
     // A name no other run can have: this machine, this process and a count, tried again when taken.
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      const std::string path = joinedPath(folder, temporaryName(hostMark(), processNumber, temporaryCount++));
+    t.error = names_.tryEach([&](const std::string& name) {
+      const std::string path = joinedPath(folder, name);
       const PathAt at(path);
-      if (at.error() != 0) {
-        t.error = at.error();
-        return t;
-      }
+      if (at.error() != 0) return at.error();
       int error = 0;
       runWhileInterruptWaits([&] {
         fd = static_cast<int>(retrying(
@@ -307,17 +362,17 @@ class PosixDisk final : public BatchDisk {
         fd = -1;
       });
       if (fd >= 0) t.path = path;
-      if (fd < 0 && error != EEXIST && error != givenUp) {
-        t.error = error;
-        return t;
-      }
-    }
-    if (fd < 0) {
-      t.error = EEXIST;
-      return t;
-    }
-    const WriteOutcome written = writeWhole(fd, bytes.data(), bytes.size());
-    t.error = written.error != 0 ? written.error : written.written < bytes.size() ? ENOSPC : 0;
+      return fd >= 0 ? 0 : error == EEXIST || error == givenUp ? TemporaryNames::taken : error;
+    });
+    if (t.error != 0) return t;
+    return written(fd, t.path, bytes);
+  }
+
+  // The bytes written whole into the temporary file just made; removed again when they are not.
+  Temporary written(int fd, const std::string& path, const std::vector<std::byte>& bytes) {
+    Temporary t{path, 0};
+    const WriteOutcome outcome = writeWhole(fd, bytes.data(), bytes.size());
+    t.error = outcome.error != 0 ? outcome.error : outcome.written < bytes.size() ? ENOSPC : 0;
     // A file system that refuses bytes only as they are flushed (NFS) says so at a close: a copy of
     // the descriptor is closed, and the descriptor keeps the lock.
     if (t.error == 0) {
@@ -331,7 +386,57 @@ class PosixDisk final : public BatchDisk {
     return t;
   }
 
+  FileBytes readTemporary(const std::string& temporary, std::size_t limit) override {
+    const int fd = unnamedDescriptor(temporary);
+    if (fd < 0) return readWholeFile(temporary, limit);
+    FileBytes result;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      result.error = errno;
+      return result;
+    }
+    readFromStart(fd, limit, result, static_cast<std::size_t>(st.st_size));
+    return result;
+  }
+
+  // An unnamed file read back into a buffer one byte larger than the bytes written, never zeroed (a
+  // read fills it), and compared as it comes: one read, and one more for its end.
+  ReadBack readBack(const std::string& temporary, const std::vector<std::byte>& written, std::size_t limit) override {
+    const int fd = unnamedDescriptor(temporary);
+    if (fd < 0) return BatchDisk::readBack(temporary, written, limit);
+    const std::size_t room = std::min(written.size(), limit) + 1;
+    const auto block = std::make_unique_for_overwrite<std::byte[]>(room);
+    ReadBack result;
+    bool same = true;
+    for (std::size_t have = 0;;) {
+      const long n = retrying([&] { return ::pread(fd, block.get(), room, static_cast<off_t>(have)); });
+      if (n < 0) {
+        result.error = errno;
+        return result;
+      }
+      const std::size_t got = static_cast<std::size_t>(n);
+      if (got == 0) {
+        result.same = same && have == written.size();
+        return result;
+      }
+      same = same && have + got <= written.size() && std::memcmp(block.get(), written.data() + have, got) == 0;
+      have += got;
+      if (have > limit) {
+        result.grew = true;
+        return result;
+      }
+    }
+  }
+
   int renameWithoutReplacing(const std::string& temporary, const std::string& path) override {
+    if (const int fd = unnamedDescriptor(temporary); fd >= 0) {
+      // A link never replaces a name: it fails when the name exists.
+      const PathAt to(path);
+      if (to.error() != 0) return to.error();
+      if (::linkat(AT_FDCWD, temporary.c_str(), to.folder(), to.name(), AT_SYMLINK_FOLLOW) != 0) return errno;
+      ::close(fd);
+      return 0;
+    }
     const PathAt from(temporary), to(path);
     if (from.error() != 0 || to.error() != 0) return from.error() != 0 ? from.error() : to.error();
     int error = 0;
@@ -358,6 +463,7 @@ class PosixDisk final : public BatchDisk {
   }
 
   bool removeTemporary(const std::string& temporary) override {
+    if (const int fd = unnamedDescriptor(temporary); fd >= 0) return ::close(fd) == 0 || errno != EBADF;
     bool removed = false;
     std::optional<HeldFile> held;
     runWhileInterruptWaits([&] {
@@ -385,55 +491,67 @@ class PosixDisk final : public BatchDisk {
     ::close(fd);
     return removed;
   }
-};
 
-// The end of the process: an interrupt taken holds it, so that the process ends by that signal.
-std::mutex ending;
-std::atomic<bool> interrupted{false};
-std::function<void()> beforeTheEnd;  // the run's, set and read with `ending` held
+  FileBytes readStandardInput(std::size_t limit) override {
+    FileBytes result;
+    struct stat st {};
+    // A non-blocking pipe (a shell's <(...)) is waited for as any pipe.
+    const bool pipe = ::fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode) &&
+                      (::fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0;
+    readAll(STDIN_FILENO, limit, result, 0, false);
+    if (pipe && result.error == EAGAIN) {
+      result = {};
+      int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+      ::fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
+      readAll(STDIN_FILENO, limit, result, 0, false);
+      ::fcntl(STDIN_FILENO, F_SETFL, flags);
+    }
+    return result;
+  }
+
+  FileBytes readList(const std::string& path, std::size_t limit) override {
+    FileBytes result;
+    const int fd = static_cast<int>(retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+    if (fd < 0) {
+      result.error = errno;
+      result.openFailed = true;
+      return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      result.isFolder = true;
+      result.error = EISDIR;
+    } else {
+      readAll(fd, limit, result, 0, false);
+    }
+    ::close(fd);
+    return result;
+  }
+
+  std::unique_ptr<ReportSink> makeReport(const std::string& path, int& error) override {
+    return makeReportFile(path, error);
+  }
+
+ private:
+  TemporaryNames names_{static_cast<unsigned long>(::getpid())};
+  const bool unnamed_;  // outputs are first written as unnamed files where the file system makes them
+};
 
 }  // namespace
 
 BatchDisk& systemDisk() {
-  static PosixDisk disk;
+  // KELBAR_BATCH_NAMED_TEMPORARIES, for tests, makes every temporary file a named one, as on a file
+  // system that makes no unnamed file.
+  static PosixDisk disk(std::getenv("KELBAR_BATCH_NAMED_TEMPORARIES") == nullptr);
   return disk;
 }
 
-FileBytes readStandardInput(std::size_t limit) {
-  FileBytes result;
-  struct stat st {};
-  // A non-blocking pipe (a shell's <(...)) is waited for as any pipe.
-  const bool pipe = ::fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode) &&
-                    (::fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0;
-  readAll(STDIN_FILENO, limit, result, 0, false);
-  if (pipe && result.error == EAGAIN) {
-    result = {};
-    int flags = ::fcntl(STDIN_FILENO, F_GETFL);
-    ::fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
-    readAll(STDIN_FILENO, limit, result, 0, false);
-    ::fcntl(STDIN_FILENO, F_SETFL, flags);
-  }
-  return result;
+BatchDisk& systemDiskWithNamedTemporaries() {
+  static PosixDisk disk(false);
+  return disk;
 }
 
-FileBytes readList(const std::string& path, std::size_t limit) {
-  FileBytes result;
-  const int fd = static_cast<int>(retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (fd < 0) {
-    result.error = errno;
-    result.openFailed = true;
-    return result;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    result.isFolder = true;
-    result.error = EISDIR;
-  } else {
-    readAll(fd, limit, result, 0, false);
-  }
-  ::close(fd);
-  return result;
-}
+void removeHeldTemporary(const std::string& path, HeldFile) { removeFile(path); }
 
 bool notFound(int error) { return error == ENOENT; }
 bool notAFolder(int error) { return error == ENOTDIR; }
@@ -443,119 +561,5 @@ bool diskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 std::string nameClashKey(const std::string& name) { return name; }
 
 std::string systemReason(int error) { return std::strerror(error); }
-
-void keepMemoryForReuse() {
-  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
-  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-}
-
-namespace {
-
-sigset_t watched;  // the interrupting signals this run takes (those not ignored at its start)
-
-// Removes every temporary file not yet renamed, then ends the process by the signal, with its
-// default action: the caller sees how the run ended. Called with `ending` held.
-[[noreturn]] void endByInterrupt(int signal) {
-  interrupted = true;
-  if (beforeTheEnd) beforeTheEnd();
-  removeTemporariesForGood([](const std::string& path, HeldFile) { removeFile(path); });
-  std::signal(signal, SIG_DFL);
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-  ::raise(signal);
-  ::_exit(128 + signal);
-}
-
-}  // namespace
-
-void watchInterrupts() {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  // Every thread keeps the signals blocked; one thread waits for them. A signal ignored at the
-  // start stays ignored.
-  sigemptyset(&watched);
-  for (const int s : interruptSignals) {
-    struct sigaction current {};
-    if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&watched, s);
-  }
-  ::pthread_sigmask(SIG_BLOCK, &watched, nullptr);
-  // The thread sees a signal come without taking it, takes the end, and only then the signal: so a
-  // signal is taken by whichever of it and the process's end comes first, and ends the run then.
-  const int fd = ::signalfd(-1, &watched, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (fd < 0) {
-    // Without a descriptor for signals: taken as they come, the end then taken after them.
-    std::thread([] {
-      int signal = 0;
-      while (::sigwait(&watched, &signal) != 0) {
-      }
-      ending.lock();
-      endByInterrupt(signal);
-    }).detach();
-    return;
-  }
-  std::thread([fd] {
-    for (;;) {
-      pollfd watch{fd, POLLIN, 0};
-      if (retrying([&] { return ::poll(&watch, 1, -1); }) <= 0) continue;
-      ending.lock();  // kept from here on: a run that is ending now ends with its status, any other by this signal
-      signalfd_siginfo info{};
-      if (retrying([&] { return ::read(fd, &info, sizeof info); }) == static_cast<long>(sizeof info))
-        endByInterrupt(static_cast<int>(info.ssi_signo));
-      ending.unlock();
-    }
-  }).detach();
-}
-
-bool interruptTaken() { return interrupted; }
-
-void onInterrupt(std::function<void()> action) {
-  const std::lock_guard<std::mutex> held(ending);
-  beforeTheEnd = std::move(action);
-}
-
-void endProcess(int status) {
-  ending.lock();  // held while the process ends, so that an interrupt taken now waits for it
-  // A signal that came before this end and that the signal thread has not taken yet ends the run.
-  const timespec now{0, 0};
-  if (const int signal = ::sigtimedwait(&watched, nullptr, &now); signal > 0) endByInterrupt(signal);
-  std::fflush(nullptr);
-  ::_exit(status);
-}
-
-std::size_t openFilesLimit() {
-  static const std::size_t limit = [] {
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return std::size_t{1024};
-    const rlim_t wanted = files.rlim_max == RLIM_INFINITY ? 65536 : std::min<rlim_t>(files.rlim_max, 65536);
-    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
-      const rlim_t before = files.rlim_cur;
-      files.rlim_cur = wanted;
-      if (::setrlimit(RLIMIT_NOFILE, &files) != 0) files.rlim_cur = before;
-    }
-    return files.rlim_cur == RLIM_INFINITY ? std::size_t{65536} : static_cast<std::size_t>(files.rlim_cur);
-  }();
-  return limit;
-}
-
-unsigned processorCount() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n;
-}
-
-std::string hostMark() {
-  static const std::string mark = [] {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return std::string("host");
-    // Eight hexadecimal digits of the name's FNV-1a hash: no '-', no '.', the same each run.
-    std::uint32_t h = 2166136261u;
-    for (const char* p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", h);
-    return std::string(text);
-  }();
-  return mark;
-}
 
 }  // namespace kelbar::batch
