@@ -42,7 +42,8 @@ function records() {
   return page.selection.files.map((file) => {
     const before = verdictOf(file, page.to);
     const outcome = results?.outcomes.get(file.id) ?? null;
-    const verdict = outcome?.unreadable ? { ...before, state: 'failed', badge: pageBadges.failed, sentence: unreadableSentence } : outcome?.verdict ?? before;
+    const failed = outcome?.unreadable ? unreadableSentence : outcome?.lost;
+    const verdict = failed ? { ...before, state: 'failed', badge: pageBadges.failed, sentence: failed } : outcome?.verdict ?? before;
     return { file, before, verdict, outcome, outputName: outcome?.offered ? outcome.zipped.path : '', key: `${verdict.state}|${verdict.sentence}|${outcome?.ran ? 1 : 0}` };
   });
 }

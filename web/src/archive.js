@@ -242,6 +242,44 @@ function zip64Extra(values) {
 const wideFields = (size, offset) => [...(size >= most32 ? [size, size] : []), ...(offset >= most32 ? [offset] : [])];
 const extraLength = (fields) => (fields.length ? 4 + 8 * fields.length : 0);
 
+const concat = (a, b) => {
+  const out = new Uint8Array(a.length + b.length);
+  out.set(a);
+  out.set(b, a.length);
+  return out;
+};
+
+// The CRC-32 of bytes, for the name in a Unicode path extra field (a name is short: bit by bit).
+function crc32(bytes) {
+  let crc = ~0;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let k = 0; k < 8; ++k) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return ~crc >>> 0;
+}
+
+// A Unicode path extra field (tag 0x7075: version 1, the CRC-32 of the name field it stands for,
+// the name in UTF-8) for a name beyond ASCII, read by unpackers that take names from it but not
+// the UTF-8 flag; none for an ASCII name, which every unpacker reads alike.
+function unicodePathExtra(name) {
+  if (name.every((byte) => byte < 0x80)) return new Uint8Array();
+  const out = new Uint8Array(9 + name.length), view = new DataView(out.buffer);
+  view.setUint16(0, 0x7075, true);
+  view.setUint16(2, 5 + name.length, true);
+  out[4] = 1;
+  view.setUint32(5, crc32(name), true);
+  out.set(name, 9);
+  return out;
+}
+
+// Made by: Unix (3), version 3.0, or 4.5 with zip64 fields. Unpackers take an entry said to be made
+// on MS-DOS to have its name in the DOS code page whatever its UTF-8 flag (Info-ZIP's unzip among
+// them); from Unix they take the name's bytes as they are, and the entry's mode (a plain file,
+// rw-r--r--) from its external attributes.
+const madeBy = (version) => (3 << 8) | version;
+const unixFile = (0o100644 << 16) >>> 0;
+
 // The DOS time and date of a zip entry.
 function dosTime(date) {
   return {
@@ -270,7 +308,8 @@ function common(view, at, { nameLength, crc, size, time, date }) {
 // lie. Known from the size alone, so an archive can be laid out without its entries' bytes.
 export function entryHeaders(path, size, crc, date = new Date()) {
   const name = encoder.encode(path);
-  const extra = size >= most32 ? zip64Extra([size, size]) : new Uint8Array();
+  const unicode = unicodePathExtra(name);
+  const extra = concat(size >= most32 ? zip64Extra([size, size]) : new Uint8Array(), unicode);
   const head = new Uint8Array(30 + name.length + extra.length);
   const fields = { nameLength: name.length, crc, size, ...dosTime(date) };
   const view = new DataView(head.buffer);
@@ -279,13 +318,16 @@ export function entryHeaders(path, size, crc, date = new Date()) {
   view.setUint16(28, extra.length, true);
   head.set(name, 30);
   head.set(extra, 30 + name.length);
-  const record = new Uint8Array(46 + name.length);
+  const record = new Uint8Array(46 + name.length + unicode.length);
   const central = new DataView(record.buffer);
   central.setUint32(0, 0x02014b50, true);
-  central.setUint16(4, 20, true);  // made by: version 2.0
+  central.setUint16(4, madeBy(30), true);
   common(central, 6, fields);
+  central.setUint16(30, unicode.length, true);
+  central.setUint32(38, unixFile, true);
   record.set(name, 46);
-  return { head, fields: { path, record, length: head.length + size, at: head.length, size } };
+  record.set(unicode, 46 + name.length);
+  return { head, fields: { path, record, nameLength: name.length, length: head.length + size, at: head.length, size } };
 }
 
 // One stored entry as it stands in the archive (local header, name, bytes) as a Blob, which copies
@@ -297,18 +339,21 @@ export function zipEntry(path, bytes, crc, date = new Date()) {
 }
 
 // An entry's record in the central directory with its offset, the fields that do not fit in 32
-// bits in a zip64 extra field after its name (and then version 4.5 made and needed).
-function centralRecord({ record, size }, offset) {
+// bits in a zip64 extra field after its name, before its other extra fields (and then version 4.5
+// made and needed).
+function centralRecord({ record, size, nameLength }, offset) {
   const wide = wideFields(size, offset);
   const out = new Uint8Array(record.length + extraLength(wide));
-  out.set(record);
+  const after = 46 + nameLength;
+  out.set(record.subarray(0, after));
+  out.set(record.subarray(after), after + extraLength(wide));
   const view = new DataView(out.buffer);
   view.setUint32(42, Math.min(offset, most32), true);
   if (wide.length) {
-    out.set(zip64Extra(wide), record.length);
-    view.setUint16(4, 45, true);
+    out.set(zip64Extra(wide), after);
+    view.setUint16(4, madeBy(45), true);
     view.setUint16(6, 45, true);
-    view.setUint16(30, extraLength(wide), true);
+    view.setUint16(30, extraLength(wide) + record.length - after, true);
   }
   return out;
 }
@@ -335,7 +380,7 @@ function endRecords(count, { centralAt, centralSize, zip64 }) {
   if (zip64) {
     end.setUint32(0, 0x06064b50, true);
     setU64(end, 4, 56 - 12);  // the record's size after this field
-    end.setUint16(12, 45, true);  // made by: version 4.5
+    end.setUint16(12, madeBy(45), true);
     end.setUint16(14, 45, true);  // needed
     setU64(end, 24, count);
     setU64(end, 32, count);

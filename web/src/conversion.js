@@ -29,9 +29,9 @@ export class Results {
     return this.run !== null;
   }
 
-  // Whether a file of the list is still to be done.
+  // Whether a file of the list is still to be done: not yet run, or lost by a worker that failed.
   pending(record) {
-    return batchStates.has(record.before.state) && !this.outcomes.has(record.file.id);
+    return batchStates.has(record.before.state) && (!this.outcomes.has(record.file.id) || Boolean(this.outcomes.get(record.file.id).lost));
   }
 
   // The name of a file's output in the download.
@@ -95,7 +95,8 @@ export class Results {
 
   // One file's result, in the batch's order, with its output's zip entry as a Blob when offered.
   take(item, result) {
-    const entry = result.entry ? { blob: result.entry, fields: result.zipped } : null;
+    // An output made as its facts alone (blob null) is let go of from the start.
+    const entry = result.zipped ? { blob: result.entry, fields: result.zipped } : null;
     const verdict = item.note && result.verdict ? { ...result.verdict, sentence: `${result.verdict.sentence} ${item.note}` } : result.verdict;
     this.outcomes.set(item.id, { ...result, verdict, entry });
     ++this.run.taken;
@@ -142,10 +143,11 @@ export class Results {
     return this.outcomes.size > 0;
   }
 
-  // { blob, size, name, count, missing } of the outputs of the files in the list, in its order: the
-  // file itself when it is the only one and was chosen as a file, else (several, or one from a folder
-  // or an archive) a zip archive; null when none passed its check. missing: the records whose
-  // outputs were let go, to be made again before there is a blob (null till then).
+  // { blob, size, name, count, missing, entries, zip } of the outputs of the files in the list, in
+  // its order: the file itself when it is the only one and was chosen as a file, else (several, or
+  // one from a folder or an archive) a zip archive (zip true); null when none passed its check.
+  // missing: the records whose outputs were let go, to be made again before there is a blob (null
+  // till then); entries: the outputs' zip entries ({ blob, fields }), and for a zip ids, their files'.
   download(records) {
     const done = records.filter((r) => this.outcomes.get(r.file.id)?.entry);
     const entries = done.map((r) => this.outcomes.get(r.file.id).entry);
@@ -153,8 +155,8 @@ export class Results {
     const missing = done.filter((r) => !this.outcomes.get(r.file.id).entry.blob);
     const whole = missing.length === 0;
     const only = entries.length === 1 ? entries[0].fields.path : null;
-    if (only && !only.includes('/') && !done[0].file.archive) return { blob: whole ? entryFile(entries[0]) : null, size: entries[0].fields.size, name: only, count: 1, missing };
-    return { blob: whole ? zipArchive(entries) : null, size: zipSize(entries), name: `kelbar-layout${this.to}.zip`, count: entries.length, missing };
+    if (only && !only.includes('/') && !done[0].file.archive) return { blob: whole ? entryFile(entries[0]) : null, size: entries[0].fields.size, name: only, count: 1, missing, entries, zip: false };
+    return { blob: whole ? zipArchive(entries) : null, size: zipSize(entries), name: `kelbar-layout${this.to}.zip`, count: entries.length, missing, entries, ids: done.map((r) => r.file.id), zip: true };
   }
 }
 

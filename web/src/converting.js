@@ -20,7 +20,10 @@ export class Converting {
     const results = page.results;
     const items = results.start(page.records());
     this.download.offer();  // none while the batch runs: the download is about to change
-    this.stopBatch = page.pool.run('convert', items, { to: page.to }, (item, outcome) => this.#converted(results, item, outcome), () => this.#done(results));
+    // The outputs come as Blobs, or as their facts alone once the batch lets them go (read as each
+    // message is posted).
+    results.convertExtra = { to: page.to, form: 'blob' };
+    this.stopBatch = page.pool.run('convert', items, results.convertExtra, (item, outcome) => this.#converted(results, item, outcome), () => this.#done(results));
     page.refresh(`Converting ${plural(items.length, 'file')}…`);
   }
 
@@ -29,6 +32,7 @@ export class Converting {
     const { page } = this;
     if (results !== page.results) return;
     results.take(item, outcome);
+    this.download.tookOutput(results, item.id);
     page.progress.show(results.run.taken, results.run.ids.size, 'Converting');
     page.scheduleRefresh();
   }
@@ -39,7 +43,7 @@ export class Converting {
     results.finish();
     page.progress.hide();
     const offer = this.download.offer({ focus: true });
-    page.refresh(summaryText(page.records().map((r) => r.verdict)) + (offer ? '' : '. Nothing passed its check, so there is nothing to download.'));
+    page.refresh(summaryText(page.records().map((r) => r.verdict)) + (offer ? this.download.offerSentence(offer) : '. Nothing passed its check, so there is nothing to download.'));
   }
 
   // Cancel while converting: the batch leaves nothing of itself; what was done before it stays.

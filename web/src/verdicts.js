@@ -57,6 +57,7 @@ export function verdictOf(file, to) {
   // An archive's entry is not unpacked; a file chosen by a name the page will not carry is not opened.
   if (file.refusal) return own(file.archive ? 'refused' : 'notOpened', file.refusal);
   if (i?.unreadable) return own('unreadable', unreadableSentence);
+  if (i?.lost) return own('unreadable', i.lost);
   const v = to && i.whole === to ? i.already : i.verdict;
   if (v.state === 'notWeather' && kinds[file.kind]) return { ...v, sentence: kinds[file.kind] };
   return v;

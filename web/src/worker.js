@@ -1,8 +1,8 @@
 // A worker of the page: it owns an instance of kelbar's core and does the work on bytes, so that the
 // page only draws. Messages in: inspect, convert or report {job, items, ...}, cancel {job}. Messages out:
 // ready {texts}, then one {job, index, result, last} per item, last marking the end of a message's
-// items. Blobs and output bytes go both ways without copying.
-import { archiveEntries, damagedEntry, isArchive, nameRefusal, nestedRefusal, shown, zipEntry } from './archive.js';
+// items; failed {message} when its work threw. Blobs and output bytes go both ways without copying.
+import { archiveEntries, damagedEntry, entryHeaders, isArchive, nameRefusal, nestedRefusal, shown, zipEntry } from './archive.js';
 import { isSystemFile } from './systemfiles.js';
 import { loadCore } from './core.js';
 import { giveBack } from './memory.js';
@@ -92,7 +92,7 @@ async function inspect({ name, size, bytes: buffer, blob, unreadable, part = 0, 
 // when it is already in the layout, or why not; its entry in the output archive when offered.
 // An archive's entry comes as its archive's Blob and where its stored bytes lie in it, read here
 // with its neighbours (stored); any other file as its bytes.
-async function convert({ bytes, blob, name, method, size, unreadable }, { to }, stored) {
+async function convert({ bytes, blob, name, method, size, unreadable }, { to, form = 'blob' }, stored) {
   if (unreadable || (!bytes && !blob)) return { unreadable: true, offered: false, ran: false, zipped: null };
   let input = bytes && new Uint8Array(bytes);
   try {
@@ -103,10 +103,23 @@ async function convert({ bytes, blob, name, method, size, unreadable }, { to }, 
     if (stored && --stored.run.left === 0) stored.run.buffer?.then(giveBack, () => {});
   }
   const r = core.outcome(stored ? core.entry : input, to, name);
-  // The output leaves the core's memory at once, as the Blob of its zip entry.
-  const zipped = r.offered ? zipEntry(name, r.output, r.crc32) : null;
+  // The output leaves the core's memory at once, as the Blob of its zip entry; or as its entry's
+  // bytes, for the page to write at once without the browser's storage of Blobs; or only its facts
+  // (form), where the page holds no outputs.
+  const zipped = !r.offered ? null : form === 'blob' ? zipEntry(name, r.output, r.crc32) : entryBytes(name, r.output, r.crc32, form === 'bytes');
   delete r.output;
   return { ...r, entry: zipped?.blob ?? null, zipped: zipped?.fields ?? null };
+}
+
+// An output's zip entry's fields, and with them (withBytes) the entry's bytes (its local header and
+// the output), copied out of the core's memory.
+function entryBytes(name, output, crc, withBytes) {
+  const { head, fields } = entryHeaders(name, output.length, crc);
+  if (!withBytes) return { blob: null, fields };
+  const bytes = new Uint8Array(head.length + output.length);
+  bytes.set(head);
+  bytes.set(output, head.length);
+  return { blob: bytes, fields };
 }
 
 // The archive entries of a message that follow each other in one archive, as runs read in one
@@ -142,14 +155,33 @@ const report = (row) => core.reportLine(row);
 
 const work = { inspect, convert, report };
 
-// One message at a time, in the order they came; a cancel takes effect at the next file.
+// A test's switch: this worker fails at its next message of a kind, as a worker may whose work
+// throws where nothing catches it ('throw'), that throws in its work ('reject') or that dies or
+// never answers ('stop').
+let fault = null;
+const failAt = ({ type }) => {
+  if (fault?.at !== type) return false;
+  if (fault.how === 'throw') throw new Error('made to fail');
+  if (fault.how === 'stop') close();
+  return fault.how === 'stop';
+};
+
+// One message at a time, in the order they came; a cancel takes effect at the next file. Work that
+// throws leaves this worker's core in a state nothing vouches for: the page is told, and lets this
+// worker go.
 let queue = ready;
 onmessage = ({ data }) => {
   if (data.type === 'cancel') {
     cancelled.add(data.job);
     return;
   }
+  if (data.type === 'fault') {
+    fault = data;
+    return;
+  }
+  if (failAt(data)) return;
   queue = queue.then(async () => {
+    if (fault?.at === data.type && fault.how === 'reject') throw new Error('made to fail in its work');
     const runs = data.type === 'convert' ? storedRuns(data.items) : new Map();
     for (const [n, item] of data.items.entries()) {
       if (cancelled.has(data.job)) return;
@@ -158,5 +190,8 @@ onmessage = ({ data }) => {
       if (item.bytes) giveBack(item.bytes);
       postMessage({ job: data.job, index: item.index, result, last: n === data.items.length - 1 });
     }
+  }).catch((error) => {
+    postMessage({ type: 'failed', message: String(error?.message ?? error) });
+    queue = new Promise(() => {});
   });
 };

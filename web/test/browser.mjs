@@ -62,6 +62,12 @@ export async function openPage(browser, url, options = {}, init = null) {
       for (const entry of list.getEntries()) window.longTasks.push({ start: entry.startTime, duration: entry.duration });
     }).observe({ type: 'longtask', buffered: true });
   });
+  // The browser's file and folder pickers cannot be driven headless: the page has none, unless init
+  // puts a test's own in their place.
+  await page.addInitScript(() => {
+    window.showSaveFilePicker = undefined;
+    window.showDirectoryPicker = undefined;
+  });
   if (init) await page.addInitScript(init);
   const started = performance.now();
   await page.goto(url);

@@ -39,13 +39,13 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   return JSON.parse(execFileSync('python3', ['-c', script, path, readAll ? 'all' : 'some', JSON.stringify(toRead)], { encoding: 'utf8', maxBuffer: 1 << 28 }));
 }
 
-test('an archive within the classic limits is written byte for byte as before zip64: no zip64 record, version 2.0', async () => {
+test('an archive within the classic limits is written byte for byte as before zip64: no zip64 record, version 2.0 (a name beyond ASCII with its Unicode path field)', async () => {
   const entries = [['north/EUGENE.WTH', 'Eugene'], ['süd/Zürich.wth', 'Zürich'], ['c.wth', '']]
     .map(([path, text]) => zipEntry(path, Buffer.from(text), zlib.crc32(text), date));
   const zip = Buffer.from(await zipArchive(entries).arrayBuffer());
-  assert.equal(zip.length, 337);
-  assert.equal(zipSize(entries), 337);
-  assert.equal(createHash('sha256').update(zip).digest('hex'), 'e739dc1d046d536cb5ac5ed31bbff97fcb9e77a923b03984340b360b9dc406c2');
+  assert.equal(zip.length, 387);
+  assert.equal(zipSize(entries), 387);
+  assert.equal(createHash('sha256').update(zip).digest('hex'), 'b4a7639f56131d867821f023d444659a549fcf988fe21a740b1da181fa3c6fdb');
 });
 
 test('65,535 entries and more: zip64 end records, the classic one saying 0xFFFF; one fewer, none', { timeout: 300000 }, async () => {
