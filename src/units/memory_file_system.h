@@ -3,6 +3,8 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,9 @@ class MemoryFileSystem final : public FileSystem {
   SystemResult write(int fd, const std::byte* buffer, std::size_t size) override;
   SystemResult rewind(int fd) override;
   SystemResult close(int fd) override;
+  // A file's bytes are lent to a handle that may read; a file written while any handle holds
+  // bytes of it lent is written as a copy, the lent bytes kept as they were until this file system ends.
+  std::optional<std::span<const std::byte>> lend(int fd, std::size_t size) override;
   // Names are taken as they stand: no directory is current.
   std::string currentDirectory() override { return {}; }
 
@@ -35,8 +40,12 @@ class MemoryFileSystem final : public FileSystem {
     std::string path;
     std::size_t position = 0;
     Access access = Access::readOnly;
+    bool lent = false;  // holds bytes of the file lent
   };
+  // The file about to be written, as a copy when bytes of it are lent.
+  Bytes& toWrite(const std::string& path);
   std::map<int, OpenFile> open_;
+  std::vector<Bytes> kept_;  // files that held lent bytes when they were written
   int nextHandle_ = 3;
 };
 
