@@ -11,7 +11,7 @@ SystemResult MemoryFileSystem::open(const std::string& path, Access access, bool
   const bool exists = files.count(path) != 0;
   if (createNew && exists) return {0, systemError(SystemErrorKind::exists), true};
   if (!createNew && !exists) return {0, systemError(SystemErrorKind::notFound)};
-  if (createNew) files[path];
+  if (createNew) files[path].reserve(createdRoom);
   const int handle = nextHandle_++;
   open_[handle] = {path, 0, access};
   return {handle, 0};

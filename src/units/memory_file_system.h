@@ -23,6 +23,9 @@ class MemoryFileSystem final : public FileSystem {
 
   // Files by the exact name a unit opens them under.
   std::map<std::string, Bytes> files;
+  // The bytes a file created here has room for at once, when its size can be foreseen (it then
+  // grows without being moved).
+  std::size_t createdRoom = 0;
 
   SystemResult open(const std::string& path, Access access, bool createNew) override;
   SystemResult read(int fd, std::byte* buffer, std::size_t size) override;
