@@ -36,6 +36,8 @@ class KeptStreams final : public RunStreams {
 MemoryConversion convertInMemory(std::vector<std::byte> input, LayoutType from, LayoutType to) {
   MemoryConversion result;
   MemoryFileSystem files;
+  // An output about the input's size, written a transfer buffer at a time, is never moved.
+  files.createdRoom = input.size() + transferBufferSize;
   files.files[std::string(memoryInputName)] = std::move(input);
   {
     KeptStreams streams(result);

@@ -15,4 +15,6 @@ bool FileSystem::recentlyChanged(const FileState&) { return false; }
 
 bool FileSystem::isStream(int) { return false; }
 
+std::optional<std::span<const std::byte>> FileSystem::lend(int, std::size_t) { return std::nullopt; }
+
 }  // namespace kelbar

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "units/unit.h"
@@ -55,6 +56,10 @@ class FileSystem {
   virtual bool recentlyChanged(const FileState& state);
   // Whether the descriptor was opened on a stream that cannot go back to its start (a FIFO).
   virtual bool isStream(int fd);
+  // Where the file system holds the file's bytes itself, the bytes a read of up to size bytes would
+  // give, in place (the position moved past them), which stay as they are while the descriptor is
+  // open; nothing where it has none to lend (or cannot read there), and then a read says why.
+  virtual std::optional<std::span<const std::byte>> lend(int fd, std::size_t size);
 };
 
 // The system's own file system: descriptors 0 to 2 are the standard streams.

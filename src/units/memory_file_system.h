@@ -3,6 +3,8 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +23,18 @@ class MemoryFileSystem final : public FileSystem {
 
   // Files by the exact name a unit opens them under.
   std::map<std::string, Bytes> files;
+  // The bytes a file created here has room for at once, when its size can be foreseen (it then
+  // grows without being moved).
+  std::size_t createdRoom = 0;
 
   SystemResult open(const std::string& path, Access access, bool createNew) override;
   SystemResult read(int fd, std::byte* buffer, std::size_t size) override;
   SystemResult write(int fd, const std::byte* buffer, std::size_t size) override;
   SystemResult rewind(int fd) override;
   SystemResult close(int fd) override;
+  // A file's bytes are lent to a handle that may read; a file written while any handle holds
+  // bytes of it lent is written as a copy, the lent bytes kept as they were until this file system ends.
+  std::optional<std::span<const std::byte>> lend(int fd, std::size_t size) override;
   // Names are taken as they stand: no directory is current.
   std::string currentDirectory() override { return {}; }
 
@@ -35,8 +43,12 @@ class MemoryFileSystem final : public FileSystem {
     std::string path;
     std::size_t position = 0;
     Access access = Access::readOnly;
+    bool lent = false;  // holds bytes of the file lent
   };
+  // The file about to be written, as a copy when bytes of it are lent.
+  Bytes& toWrite(const std::string& path);
   std::map<int, OpenFile> open_;
+  std::vector<Bytes> kept_;  // files that held lent bytes when they were written
   int nextHandle_ = 3;
 };
 

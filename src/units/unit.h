@@ -37,6 +37,9 @@ struct Unit {
   bool device = false;        // opened by a device name: a stream that may have no start to go back to
   std::unique_ptr<std::byte[]> transferBuffer;
   std::size_t fill = 0;      // bytes in the buffer: read ahead, or waiting to be written
+  // Where the bytes read ahead are: the transfer buffer, or the file's own bytes, lent by a file
+  // system that holds them.
+  const std::byte* readAhead = nullptr;
   std::size_t position = 0;  // next unread byte while reading
   bool leadBytePending = false;
   bool writingState = false;

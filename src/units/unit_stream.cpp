@@ -11,16 +11,11 @@ namespace kelbar {
 
 ErrorCondition UnitStream::take(std::byte* destination, std::size_t n) {
   while (n > 0) {
-    if (unit_.position == unit_.fill) {
-      const SystemResult r = fs_.read(unit_.fd, unit_.transferBuffer.get(), transferBufferSize);
-      if (!r.ok()) return readFailureCondition(r.error);
-      if (r.value == 0) return ErrorCondition::endOfFile;
-      unit_.position = 0;
-      unit_.fill = static_cast<std::size_t>(r.value);
-    }
+    if (unit_.position == unit_.fill)
+      if (const auto failure = refill(); failure != ErrorCondition::none) return failure;
     const std::size_t m = std::min(n, unit_.fill - unit_.position);
     if (destination != nullptr) {
-      std::memcpy(destination, unit_.transferBuffer.get() + unit_.position, m);
+      std::memcpy(destination, unit_.readAhead + unit_.position, m);
       destination += m;
     }
     unit_.position += m;
@@ -29,8 +24,26 @@ ErrorCondition UnitStream::take(std::byte* destination, std::size_t n) {
   return ErrorCondition::none;
 }
 
+ErrorCondition UnitStream::refill() {
+  if (const auto lent = fs_.lend(unit_.fd, transferBufferSize)) {
+    if (lent->empty()) return ErrorCondition::endOfFile;
+    unit_.readAhead = lent->data();
+    unit_.position = 0;
+    unit_.fill = lent->size();
+    return ErrorCondition::none;
+  }
+  const SystemResult r = fs_.read(unit_.fd, unit_.transferBuffer.get(), transferBufferSize);
+  if (!r.ok()) return readFailureCondition(r.error);
+  if (r.value == 0) return ErrorCondition::endOfFile;
+  unit_.readAhead = unit_.transferBuffer.get();
+  unit_.position = 0;
+  unit_.fill = static_cast<std::size_t>(r.value);
+  return ErrorCondition::none;
+}
+
 std::span<const std::byte> UnitStream::ahead() {
-  return {unit_.transferBuffer.get() + unit_.position, unit_.fill - unit_.position};
+  if (unit_.fill == unit_.position) return {};
+  return {unit_.readAhead + unit_.position, unit_.fill - unit_.position};
 }
 
 void UnitStream::skip(std::size_t n) { unit_.position += n; }

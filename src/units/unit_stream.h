@@ -10,7 +10,8 @@ class UnitStream final : public RecordSource, public RecordSink {
  public:
   UnitStream(FileSystem& fileSystem, Unit& unit) : fs_(fileSystem), unit_(unit) {}
 
-  // Reading refills the whole buffer at once; a refill that finds no byte is the end of the file.
+  // Reading refills the whole buffer at once (or takes as many of the file system's own bytes); a
+  // refill that finds no byte is the end of the file.
   ErrorCondition take(std::byte* destination, std::size_t n) override;
   std::span<const std::byte> ahead() override;
   void skip(std::size_t n) override;
@@ -22,6 +23,9 @@ class UnitStream final : public RecordSource, public RecordSink {
   // Writes out the buffered bytes. The buffer is emptied as the write begins, so the bytes of a
   // failed write are dropped and never written again.
   ErrorCondition flush();
+  // The next bytes of the file read ahead, once those ahead are used up: lent by the file system,
+  // or read into the buffer; endOfFile when there are none.
+  ErrorCondition refill();
 
  private:
   FileSystem& fs_;

@@ -138,17 +138,17 @@ UnitTable::FollowingBytes UnitTable::bytesFollowing(std::int16_t number) {
   FollowingBytes result;
   std::optional<Unit>* slot = slotFor(number);
   if (slot == nullptr) return result;
-  Unit& unit = **slot;
+  UnitStream stream(fs_, **slot);
   for (;;) {
-    for (; unit.position < unit.fill && result.count < result.first.size(); ++unit.position, ++result.count)
-      result.first[result.count] = unit.transferBuffer[unit.position];
-    result.count += unit.fill - unit.position;
-    unit.position = unit.fill;
-    const SystemResult r = fs_.read(unit.fd, unit.transferBuffer.get(), transferBufferSize);
-    if (!r.ok()) result.failure = readFailureCondition(r.error);
-    if (!r.ok() || r.value == 0) return result;
-    unit.position = 0;
-    unit.fill = static_cast<std::size_t>(r.value);
+    const std::span<const std::byte> ahead = stream.ahead();
+    for (std::size_t i = 0; i < ahead.size() && result.count + i < result.first.size(); ++i)
+      result.first[result.count + i] = ahead[i];
+    result.count += ahead.size();
+    stream.skip(ahead.size());
+    if (const auto stop = stream.refill(); stop != ErrorCondition::none) {
+      if (stop != ErrorCondition::endOfFile) result.failure = stop;
+      return result;
+    }
   }
 }
 

@@ -57,6 +57,7 @@ export class Download {
   constructor(page, link) {
     this.page = page;
     this.link = link;
+    this.offered = document.getElementById('offered');
     // Where the browser lets the page write into a folder the person picks, a button beside the link.
     this.folder = Object.assign(document.createElement('button'), { type: 'button', className: 'button quiet', hidden: true, textContent: 'Save into a folder…' });
     link.parentElement.after(this.folder);
@@ -72,6 +73,7 @@ export class Download {
   // write files and the zip would be larger than the browser surely takes, it comes in parts.
   offer({ focus = false } = {}) {
     const { link } = this, { results } = this.page;
+    this.offered.textContent = '';
     if (results?.url) URL.revokeObjectURL(results.url);
     const offer = results && !results.running ? results.download(this.page.records()) : null;
     if (results) results.url = null;
@@ -164,6 +166,9 @@ export class Download {
     }
     results.saved = true;
     if (part) page.refresh(`All ${offer.parts.length} parts offered: the last is ${part.name}.`);
+    // Said beside the link, so that nobody presses Download again to see whether it worked: the page
+    // cannot know where the browser put the file, only that it was handed over.
+    else this.offered.textContent = `Offered ${offer.name} (${sizeText(offer.size)}${offer.zip ? `, ${plural(offer.count, 'file')}` : ''}): your browser saves it with your downloads.`;
     setTimeout(() => {
       if (page.results?.url !== url) return;
       URL.revokeObjectURL(url);
