@@ -86,7 +86,7 @@ std::string badgeText(VerdictState state, int to) {
     case VerdictState::damaged: return "Damaged";
     case VerdictState::notWeather: return "Not a weather file";
     case VerdictState::tooLarge: return "Too large";
-    case VerdictState::refused: return "Not unpacked";
+    case VerdictState::refused: return "Not taken out";
     case VerdictState::alreadyThere: return "Already there";
     case VerdictState::unreadable: break;
   }
@@ -138,7 +138,7 @@ Verdict inputVerdict(const FileFindings& in, int to, std::string_view alreadyAct
     if (whole == to)
       return makeVerdict(VerdictState::alreadyInLayout, to, "It is already in " + layoutText(to) + ": " + std::string(alreadyAction) + tail);
     Verdict ready = makeVerdict(VerdictState::ready, to,
-                            withCapital(layoutText(whole)) + ", 24 whole records: ready to convert." + tail, in.wholeLayout);
+                            withCapital(layoutText(whole)) + ", all 24 records complete: ready to convert." + tail, in.wholeLayout);
     if (!rest.empty())
       ready.leftOut = countText(in.afterRecords.bytes, "byte", "bytes") + " after the 24th record " +
                       (in.afterRecords.bytes == 1 ? "was" : "were") + " left out.";
@@ -161,7 +161,7 @@ Verdict inputVerdict(const FileFindings& in, int to, std::string_view alreadyAct
 Verdict convertedVerdict(const Verdict& ready, int to, std::string_view outputName) {
   Verdict v = makeVerdict(VerdictState::converted, to,
                       "Converted as " + std::string(outputName) + " \xC2\xB7 checked: layout " + std::to_string(to) +
-                          ", 24 whole records." + (ready.leftOut.empty() ? "" : " " + ready.leftOut),
+                          ", all 24 records complete." + (ready.leftOut.empty() ? "" : " " + ready.leftOut),
                       ready.from);
   return v;
 }
@@ -169,7 +169,7 @@ Verdict convertedVerdict(const Verdict& ready, int to, std::string_view outputNa
 Verdict keptVerdict(const Verdict& alreadyInLayout, int to, std::string_view outputName) {
   return makeVerdict(VerdictState::alreadyInLayout, to,
                  "Put in the download unchanged as " + std::string(outputName) + " \xC2\xB7 checked: layout " +
-                     std::to_string(to) + ", 24 whole records.",
+                     std::to_string(to) + ", all 24 records complete.",
                  alreadyInLayout.from);
 }
 
@@ -177,7 +177,7 @@ Verdict rewrittenVerdict(int to, std::string_view outputName, std::string_view p
   return makeVerdict(VerdictState::converted, to,
                      "It was in layout " + std::to_string(to) + " but " + std::string(problem) + ": converted as " +
                          std::string(outputName) + " \xC2\xB7 checked: layout " + std::to_string(to) +
-                         ", 24 whole records.",
+                         ", all 24 records complete.",
                      static_cast<LayoutType>(to));
 }
 

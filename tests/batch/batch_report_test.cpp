@@ -39,7 +39,7 @@ TEST(BatchReport, CellsThatAFormulaOrAQuoteWouldBreak) {
   o.outputShown = "out/=HYPERLINK(1).wth";
   EXPECT_EQ(csvRow("=HYPERLINK(1).wth", o),
             "'=HYPERLINK(1).wth,4 Lahey,Converted,\"It was in layout 4 but has \"\"so\"\", plainly: converted as "
-            "out/=HYPERLINK(1).wth \xC2\xB7 checked: layout 4, 24 whole records.\",out/=HYPERLINK(1).wth,"
+            "out/=HYPERLINK(1).wth \xC2\xB7 checked: layout 4, all 24 records complete.\",out/=HYPERLINK(1).wth,"
             "\"'@SITE, OR\",1987,-44.12,123.22,-8,\"60-bit, Solar Data on File\"\r\n");
 }
 

@@ -231,7 +231,7 @@ TEST(ConvertFile, WhatADryRunsReportSays) {
   disk.files[in] = bytesOf(framed(1));
   const FileOutcome convert = convertFile(disk, in, "x.wth", dry);
   EXPECT_EQ(outcomeVerdict(convert).badge, "Ready");
-  EXPECT_EQ(outcomeVerdict(convert).sentence, "Layout 1 (Liant/RM), 24 whole records: ready to convert.");
+  EXPECT_EQ(outcomeVerdict(convert).sentence, "Layout 1 (Liant/RM), all 24 records complete: ready to convert.");
   EXPECT_EQ(convert.input->wholeLayout, LayoutType::liantRm);
   disk.files[in] = bytesOf(three);
   const FileOutcome copy = convertFile(disk, in, "x.wth", dry);
@@ -342,7 +342,7 @@ TEST(ConvertFile, WhatTheReportSaysOfEachEnd) {
   EXPECT_EQ(outcomeVerdict(rewritten).badge, "Converted");
   EXPECT_EQ(outcomeVerdict(rewritten).sentence,
             "It was in layout 3 but lacks the end marker 82 that ends a layout-3 file, which kelbar writes: converted as " +
-                out + " \xC2\xB7 checked: layout 3, 24 whole records.");
+                out + " \xC2\xB7 checked: layout 3, all 24 records complete.");
   const FileOutcome again = convertFile(disk, in, "x.wth", OutputTarget{3, "out"});
   EXPECT_EQ(again.kind, OutcomeKind::alreadyThere);
   EXPECT_EQ(outcomeVerdict(again).badge, "Already there") << "not Converted: the summary counts it as already there";

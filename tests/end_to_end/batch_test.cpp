@@ -83,7 +83,7 @@ TEST_F(LinuxBatch, AMixedFolderAndTheSameCommandAgain) {
   EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF" "File,Input layout,Verdict,Details,Output file,Weather name,Year,"
                               "Latitude,Longitude,Time zone,File type\r\n"));
   EXPECT_NE(csv.find("\r\nlib/EUGENE.WTH,1 Liant/RM,Converted,\"Converted as out/EUGENE.WTH \xC2\xB7 checked: layout 3, "
-                     "24 whole records.\",out/EUGENE.WTH,TEST SITE 01,1987,37.77,122.22,8,"),
+                     "all 24 records complete.\",out/EUGENE.WTH,TEST SITE 01,1987,37.77,122.22,8,"),
             std::string::npos)
       << csv;
   EXPECT_NE(csv.find("\r\nlib/north/Salem.Wth,3 Microsoft,Already in layout 3,It is already in layout 3 (Microsoft): "
@@ -147,12 +147,12 @@ TEST_F(LinuxBatch, OutputsNamedAsWindowsDevices) {
   EXPECT_TRUE(out.at("lpt1 .Wth") == kelbarOutput(frameFile(2, bodies), 2, 3));
   EXPECT_TRUE(out.at("sub/Con.WTH") == frameFile(3, bodies));
   const std::string csv = get("report.csv");
-  EXPECT_NE(csv.find("\r\nin/aux.wth,4 Lahey,Converted,\"Converted as out/aux.wth \xC2\xB7 checked: layout 3, 24 whole "
-                     "records. out/aux.wth: Windows takes this name for a device: rename it before use.\",out/aux.wth,"),
+  EXPECT_NE(csv.find("\r\nin/aux.wth,4 Lahey,Converted,\"Converted as out/aux.wth \xC2\xB7 checked: layout 3, all 24 records "
+                     "complete. out/aux.wth: Windows takes this name for a device: rename it before use.\",out/aux.wth,"),
             std::string::npos)
       << csv;
-  EXPECT_NE(csv.find("\r\nin/a.wth,1 Liant/RM,Converted,\"Converted as out/a.wth \xC2\xB7 checked: layout 3, 24 whole "
-                     "records.\",out/a.wth,"),
+  EXPECT_NE(csv.find("\r\nin/a.wth,1 Liant/RM,Converted,\"Converted as out/a.wth \xC2\xB7 checked: layout 3, all 24 records "
+                     "complete.\",out/a.wth,"),
             std::string::npos)
       << csv;
 

@@ -191,7 +191,7 @@ TEST_F(WindowsBatch, NamedFilesPatternsAndOutputNamesThatClash) {
   const std::string rows = get(report);
   EXPECT_TRUE(rows.starts_with("\xEF\xBB\xBF" "File,")) << rows;
   const std::size_t aux = rows.find("\r\naux.wth,4 Lahey,Converted,\"Converted as out\\aux.wth \xC2\xB7 checked: layout 3, "
-                                    "24 whole records. out\\aux.wth: Windows takes this name for a device: rename "
+                                    "all 24 records complete. out\\aux.wth: Windows takes this name for a device: rename "
                                     "it before use.\",out\\aux.wth,"),
                     other = rows.find("\r\nother\\AUX.WTH,");
   EXPECT_TRUE(aux != std::string::npos && other != std::string::npos && aux < other) << rows;

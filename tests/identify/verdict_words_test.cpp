@@ -29,24 +29,24 @@ TEST(VerdictWords, InputVerdicts) {
   whole.leadMatch = whole.wholeLayout = LayoutType::liantRm;
   const Verdict ready = inputVerdict(whole, 3, 148992);
   EXPECT_EQ(ready.badge, "Ready");
-  EXPECT_EQ(ready.sentence, "Layout 1 (Liant/RM), 24 whole records: ready to convert.");
+  EXPECT_EQ(ready.sentence, "Layout 1 (Liant/RM), all 24 records complete: ready to convert.");
   EXPECT_EQ(inputVerdict(whole, 1, 148992).sentence, "It is already in layout 1 (Liant/RM): use it as it is.");
   EXPECT_EQ(inputVerdict(whole, 1, 148992).badge, "Already in layout 1");
   const Verdict already = inputVerdict(whole, 1, 148992, "put in the download unchanged.");
   EXPECT_EQ(already.sentence, "It is already in layout 1 (Liant/RM): put in the download unchanged.");
   EXPECT_EQ(keptVerdict(already, 1, "north/A.WTH").sentence,
-            "Put in the download unchanged as north/A.WTH \xC2\xB7 checked: layout 1, 24 whole records.");
+            "Put in the download unchanged as north/A.WTH \xC2\xB7 checked: layout 1, all 24 records complete.");
   EXPECT_EQ(keptVerdict(already, 1, "north/A.WTH").badge, "Already in layout 1");
   EXPECT_EQ(convertedVerdict(ready, 3, "north/A.WTH").sentence,
-            "Converted as north/A.WTH \xC2\xB7 checked: layout 3, 24 whole records.");
+            "Converted as north/A.WTH \xC2\xB7 checked: layout 3, all 24 records complete.");
 
   Identification more = whole;
   more.afterRecords = {FollowingKind::furtherRecord, 6208};
   const Verdict longer = inputVerdict(more, 3, 155200);
-  EXPECT_EQ(longer.sentence, "Layout 1 (Liant/RM), 24 whole records: ready to convert. After the 24th record come "
+  EXPECT_EQ(longer.sentence, "Layout 1 (Liant/RM), all 24 records complete: ready to convert. After the 24th record come "
                              "6,208 bytes: a further record, which a conversion leaves out.");
   EXPECT_EQ(convertedVerdict(longer, 3, "A.WTH").sentence,
-            "Converted as A.WTH \xC2\xB7 checked: layout 3, 24 whole records. 6,208 bytes after the 24th record were "
+            "Converted as A.WTH \xC2\xB7 checked: layout 3, all 24 records complete. 6,208 bytes after the 24th record were "
             "left out.");
 
   Identification cut;
@@ -114,10 +114,10 @@ TEST(VerdictWords, EachEndOfTheStep) {
   };
   const Row rows[] = {
       {ended(StepEnd::converted), VerdictState::converted,
-       "Converted as A.WTH \xC2\xB7 checked: layout 3, 24 whole records.", "", ""},
+       "Converted as A.WTH \xC2\xB7 checked: layout 3, all 24 records complete.", "", ""},
       {rewritten, VerdictState::converted,
        "It was in layout 3 but has bytes after its 24th record, which kelbar leaves out: converted as A.WTH \xC2\xB7 "
-       "checked: layout 3, 24 whole records.", "", ""},
+       "checked: layout 3, all 24 records complete.", "", ""},
       {stopped, VerdictState::failed, "Record 13 could not be read in layout 1 (Liant/RM). Copy it again from its source.",
        "the conversion ended with status 2", ". kelbar printed: Error in record 13: ..."},
       {differs, VerdictState::failed,

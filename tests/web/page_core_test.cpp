@@ -53,7 +53,7 @@ TEST(PageInspection, VerdictsAndHeader) {
 TEST(PageInspection, TheVerdictForEveryLayoutChosen) {
   const auto bodies = makeBodies(24, 3);
   const std::string whole = inspectionJson("x", frameFile(2, bodies) + std::string(10, '\7'));
-  EXPECT_NE(whole.find(R"("verdict":{"state":"ready","badge":"Ready","sentence":"Layout 2 (Microway), 24 whole records: )"
+  EXPECT_NE(whole.find(R"("verdict":{"state":"ready","badge":"Ready","sentence":"Layout 2 (Microway), all 24 records complete: )"
                        R"(ready to convert. After the 24th record come 10 bytes that are no record; a conversion leaves )"
                        R"(them out.","leftOut":"10 bytes after the 24th record were left out.","from":2})"),
             std::string::npos) << whole;
@@ -138,7 +138,7 @@ TEST_F(PageCore, EachFilesOutcomeForTheDownload) {
   const PageOutcome converted = pageOutcome(one, 3, "north/A.WTH");
   EXPECT_TRUE(converted.offered && converted.ran);
   EXPECT_TRUE(converted.output == three);
-  EXPECT_EQ(converted.verdict.sentence, "Converted as north/A.WTH \xC2\xB7 checked: layout 3, 24 whole records.");
+  EXPECT_EQ(converted.verdict.sentence, "Converted as north/A.WTH \xC2\xB7 checked: layout 3, all 24 records complete.");
   EXPECT_TRUE(converted.run.console.ends_with("\r\nProcessing completed\r\n"));
 
   const PageOutcome kept = pageOutcome(three, 3, "B.WTH");
@@ -146,7 +146,7 @@ TEST_F(PageCore, EachFilesOutcomeForTheDownload) {
   EXPECT_FALSE(kept.ran);
   EXPECT_TRUE(kept.output == three) << "the file itself";
   EXPECT_EQ(kept.verdict.state, VerdictState::alreadyInLayout);
-  EXPECT_EQ(kept.verdict.sentence, "Put in the download unchanged as B.WTH \xC2\xB7 checked: layout 3, 24 whole records.");
+  EXPECT_EQ(kept.verdict.sentence, "Put in the download unchanged as B.WTH \xC2\xB7 checked: layout 3, all 24 records complete.");
 
   // In the layout but not as kelbar writes it: written again by kelbar's run, and said why.
   const PageOutcome rewritten = pageOutcome(frameFile(3, bodies, false), 3, "E.WTH");
@@ -154,7 +154,7 @@ TEST_F(PageCore, EachFilesOutcomeForTheDownload) {
   EXPECT_TRUE(rewritten.output == three) << "with its end marker";
   EXPECT_EQ(rewritten.verdict.sentence,
             "It was in layout 3 but lacks the end marker 82 that ends a layout-3 file, which kelbar writes: converted as "
-            "E.WTH \xC2\xB7 checked: layout 3, 24 whole records.");
+            "E.WTH \xC2\xB7 checked: layout 3, all 24 records complete.");
   const PageOutcome trailing = pageOutcome(three + "xyz", 3, "F.WTH");
   EXPECT_TRUE(trailing.offered && trailing.output == three) << "the bytes after the end marker left out";
 

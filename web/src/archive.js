@@ -38,7 +38,7 @@ function pathRefusal(path) {
 export function entryRefusal(path, sizeLimit, size) {
   if (pathRefusal(path)) return pathRefusal(path);
   if (/\.zip$/i.test(path)) return nestedRefusal(path);
-  if (size > sizeLimit) return `"${path}" is far larger than a weather file, so it was not unpacked.`;
+  if (size > sizeLimit) return `"${path}" is far larger than a weather file, so it was not taken out of the archive.`;
   return '';
 }
 

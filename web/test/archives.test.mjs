@@ -67,9 +67,9 @@ test('one path in two archives: the second archive\'s files go under its name as
   await convertTo(page, 3);
   const table = await verdictTable(page);
   assert.deepEqual(table.map(([, badge]) => badge), ['✓Converted', '✓Converted', '✓Converted']);
-  assert.equal(table[0][2], 'Converted as Station/x.wth · checked: layout 3, 24 whole records.');
+  assert.equal(table[0][2], 'Converted as Station/x.wth · checked: layout 3, all 24 records complete.');
   for (const [n, name] of [[1, 'x'], [2, 'y']]) {
-    assert.equal(table[n][2], `Converted as two/Station/${name}.wth · checked: layout 3, 24 whole records. Its archive's files go under two/, since one.zip holds Station/x.wth too.`);
+    assert.equal(table[n][2], `Converted as two/Station/${name}.wth · checked: layout 3, all 24 records complete. Its archive's files go under two/, since one.zip holds Station/x.wth too.`);
   }
   const entries = unzipped(await download(page));
   assert.deepEqual(Object.keys(entries), ['Station/x.wth', 'two/Station/x.wth', 'two/Station/y.wth']);
@@ -89,8 +89,8 @@ test('a cut archive is named damaged, with the files before the cut listed and c
   await add(page, [file('cut.zip', whole.subarray(0, 2 * (30 + 5 + marked(1).length) + 50000))]);
   assert.deepEqual(await verdictTable(page), [
     ['cut.zip', '!Damaged archive', 'This zip archive is damaged or cut short. The 2 files before the damage could be read and are listed here; what came after is lost. Copy the archive again from its source to have the rest.'],
-    ['a.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
-    ['b.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+    ['a.wth', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert.'],
+    ['b.wth', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert.'],
   ]);
   assert.equal(await page.locator('#tally').textContent(), '3 files: 2 ready · 1 damaged archive');
   await convertTo(page, 2);
@@ -220,8 +220,8 @@ test('a deflated entry whose bytes are damaged, cut short, or unpack to another 
     deflated('check.wth', marked(2), { crc: 12345 }),
     deflated('trailing.wth', marked(2), { packed: Buffer.concat([packed, Buffer.from([0])]) }),
   ]))]);
-  const damaged = (name) => [name, '×Not unpacked', `"${name}" is damaged inside the archive: its bytes do not match the archive's checksum. Copy the archive again from its source.`];
-  assert.deepEqual(await verdictTable(page), [['ok.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+  const damaged = (name) => [name, '×Not taken out', `"${name}" is damaged inside the archive: its bytes do not match the archive's checksum. Copy the archive again from its source.`];
+  assert.deepEqual(await verdictTable(page), [['ok.wth', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert.'],
     ...['changed.wth', 'cut.wth', 'longer.wth', 'shorter.wth', 'check.wth', 'trailing.wth'].map(damaged)]);
   await convertTo(page, 3);
   const got = unzipped(await download(page));
@@ -236,9 +236,9 @@ test('an entry that leaves the archive, an absolute path and a zip inside the zi
   const archive = zipSync({ '../evil.wth': sample, '/etc/abs.wth': sample, 'ok.wth': sample, 'inner.zip': inner, 'disguised.wth': inner });
   await add(page, [file('mixed.zip', archive)]);
   assert.deepEqual(await verdictTable(page), [
-    ['../evil.wth', '×Not unpacked', '"../evil.wth" points outside the archive\'s folder; it is not opened.'],
-    ['/etc/abs.wth', '×Not unpacked', '"/etc/abs.wth" is an absolute path, which could be written anywhere; it is not opened.'],
-    ['ok.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+    ['../evil.wth', '×Not taken out', '"../evil.wth" points outside the archive\'s folder; it is not opened.'],
+    ['/etc/abs.wth', '×Not taken out', '"/etc/abs.wth" is an absolute path, which could be written anywhere; it is not opened.'],
+    ['ok.wth', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert.'],
     ['mixed.zip', '×Left out', '2 files in mixed.zip are archives inside the archive: unpack them first and choose them on their own.'],
   ]);
   assert.equal(await row(page, '../evil.wth').locator('.meta').textContent(), 'in mixed.zip');
@@ -247,7 +247,7 @@ test('an entry that leaves the archive, an absolute path and a zip inside the zi
   assert.equal(got.name, 'kelbar-layout3.zip', 'the one file that could be converted, as the archive it came in');
   assert.deepEqual(Object.keys(unzipSync(new Uint8Array(got.bytes))), ['ok.wth']);
   assert.ok(Buffer.from(unzipSync(new Uint8Array(got.bytes))['ok.wth']).equals(cli(sample, 1, 3)));
-  assert.equal(await status(page).textContent(), '1 converted · 2 not unpacked · 2 left out');
+  assert.equal(await status(page).textContent(), '1 converted · 2 not taken out · 2 left out');
   await context.close();
 });
 
@@ -261,10 +261,10 @@ test('entry names read as flagged UTF-8, Info-ZIP\'s unflagged UTF-8 and Windows
     file('tab\there.wth', marked(5)),
   ]);
   assert.deepEqual(await verdictTable(page), [
-    ['Grüße/été.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
-    ['Zürich/Oerlikon.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
-    ['München/SÜD.WTH', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
-    ['bell\\x07.wth', '×Not unpacked', '"bell\\x07.wth" has a control character in its name, which no output may carry; it is not opened.'],
+    ['Grüße/été.wth', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert.'],
+    ['Zürich/Oerlikon.wth', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert.'],
+    ['München/SÜD.WTH', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert.'],
+    ['bell\\x07.wth', '×Not taken out', '"bell\\x07.wth" has a control character in its name, which no output may carry; it is not opened.'],
     ['tab\\x09here.wth', '×Not opened', '"tab\\x09here.wth" has a control character in its name, which no output may carry; it is not opened.'],
   ]);
   await convertTo(page, 4);

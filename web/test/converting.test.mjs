@@ -26,13 +26,13 @@ describe('converting', () => {
     const entries = unzipSync(new Uint8Array(got.bytes));
     assert.deepEqual(Object.keys(entries), ['sample1.wth', 'two.wth', 'three.wth'], 'the file already in layout 3 too, under its own name');
     for (const bytes of Object.values(entries)) assert.ok(Buffer.from(bytes).equals(three));
-    assert.equal(await row(page, 'three.wth').locator('.verdict p').textContent(), 'Put in the download unchanged as three.wth · checked: layout 3, 24 whole records.');
+    assert.equal(await row(page, 'three.wth').locator('.verdict p').textContent(), 'Put in the download unchanged as three.wth · checked: layout 3, all 24 records complete.');
 
     const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Save the list as CSV' }).click()]);
     assert.equal(report.suggestedFilename(), 'kelbar-report.csv');
     const lines = readFileSync(await report.path(), 'utf8').split('\r\n');
     assert.equal(lines[0], '\uFEFFFile,Input layout,Verdict,Details,Output file,Weather name,Year,Latitude,Longitude,Time zone,File type');
-    assert.equal(lines[1], 'sample1.wth,1 Liant/RM,Converted,"Converted as sample1.wth · checked: layout 3, 24 whole records.",sample1.wth,EUGENE OREGON 1987,1987,44.12,123.22,8,"60-bit, Solar Data on File"');
+    assert.equal(lines[1], 'sample1.wth,1 Liant/RM,Converted,"Converted as sample1.wth · checked: layout 3, all 24 records complete.",sample1.wth,EUGENE OREGON 1987,1987,44.12,123.22,8,"60-bit, Solar Data on File"');
     assert.match(lines[3], /^three\.wth,3 Microsoft,Already in layout 3,/);
     assert.match(lines[4], /^cut\.wth,,Damaged,"It starts as layout 1 \(Liant\/RM\), but record 13 is cut short: .*",,EUGENE OREGON 1987,/);
     assert.match(lines[5], /^notes\.txt,,Not a weather file,/);
@@ -57,7 +57,7 @@ describe('converting', () => {
     for (const to of [2, 3, 4]) {
       await convertTo(page, to);
       assert.equal(await row(page, 'sample1.wth').locator('.verdict p').textContent(),
-        `Converted as sample1.wth · checked: layout ${to}, 24 whole records.`);
+        `Converted as sample1.wth · checked: layout ${to}, all 24 records complete.`);
       const got = await download(page);
       assert.equal(got.name, 'sample1.wth');
       assert.ok(got.bytes.equals(cli(sample, 1, to)), `layout ${to}: the same bytes as kelbar's`);

@@ -23,9 +23,9 @@ describe('the download is the whole hand-over', () => {
     await settled(page);
     assert.equal(await status(page).textContent(), '2 converted · 1 already in layout 3');
     assert.deepEqual(await verdictTable(page), [
-      ['north/EUGENE.WTH', '✓Converted', 'Converted as north/EUGENE.WTH · checked: layout 3, 24 whole records.'],
-      ['north/PORTLAND.WTH', '=Already in layout 3', 'Put in the download unchanged as north/PORTLAND.WTH · checked: layout 3, 24 whole records.'],
-      ['south/c.wth', '✓Converted', 'Converted as south/c.wth · checked: layout 3, 24 whole records.'],
+      ['north/EUGENE.WTH', '✓Converted', 'Converted as north/EUGENE.WTH · checked: layout 3, all 24 records complete.'],
+      ['north/PORTLAND.WTH', '=Already in layout 3', 'Put in the download unchanged as north/PORTLAND.WTH · checked: layout 3, all 24 records complete.'],
+      ['south/c.wth', '✓Converted', 'Converted as south/c.wth · checked: layout 3, all 24 records complete.'],
     ]);
     const got = await download(page);
     assert.equal(got.name, 'kelbar-layout3.zip');

@@ -34,12 +34,12 @@ describe('entries left out of an archive, summed up', () => {
     ]);
     await add(page, [file('library.zip', library)]);
     assert.deepEqual(await verdictTable(page), [
-      ['a.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+      ['a.wth', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert.'],
       ['library.zip', '×Left out', '301 files in library.zip are not weather files: left out.'],
       ['library.zip', '×Left out', '2 files in library.zip are compressed with BZip2, which this page cannot unpack: unpack the archive with 7-Zip or the system\'s unpacker first, then choose them.'],
       ['library.zip', '×Left out', '2 files in library.zip are archives inside the archive: unpack them first and choose them on their own.'],
       ['library.zip', '×Left out', '1 file in library.zip is far larger than a weather file: left out, not taken out of the archive.'],
-      ['z.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+      ['z.wth', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert.'],
     ]);
     assert.equal(await page.locator('#tally').textContent(), '308 files: 2 ready · 306 left out');
     assert.equal(await status(page).textContent(), '2 files added. 306 files in the archives were left out: the list says why.');
@@ -69,7 +69,7 @@ describe('entries left out of an archive, summed up', () => {
     await add(page, [file('secret.zip', secret), file('sample1.wth', sample)]);
     assert.deepEqual(await verdictTable(page), [
       ['secret.zip', '×Left out', '19 files in secret.zip are encrypted: unpack the archive with its password first, then choose them.'],
-      ['sample1.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+      ['sample1.wth', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert.'],
     ]);
     // The list's CSV has the row as the list shows it.
     const [report] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Save the list as CSV' }).click()]);

@@ -33,7 +33,7 @@ test('file kinds from the first bytes', () => {
 
 test('verdicts from the core\'s words for the layout chosen, the page\'s own for file kinds; summary and the reason Convert waits', () => {
   const words = (state, badge, sentence) => ({ state, badge, sentence, leftOut: '', from: null });
-  const ready = words('ready', 'Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.');
+  const ready = words('ready', 'Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert.');
   const already = words('already', 'Already in layout 1', 'It is already in layout 1 (Liant/RM): put in the download unchanged.');
   const whole = { inspection: { whole: 1, verdict: ready, already } };
   const text = { kind: 'text', inspection: { whole: null, verdict: words('notWeather', 'Not a weather file', 'Its first bytes (68 65 6C 6C) ...'), already: null } };
@@ -154,7 +154,7 @@ test('archives: entries read with their paths, escapes and nested archives refus
   assert.deepEqual(read.map(([path, got]) => [path, typeof got === 'string' ? got.split(' ').slice(1, 4).join(' ') : got.length]), [
     ['a/b.wth', 2], ['../up.wth', 'points outside the'], ['C:/win.wth', 'is an absolute'],
     ['a/../../w.wth', 'points outside the'], ['in.zip', 'left out: nested'], ['big.wth', 'left out: large'], ['packed.wth', 900]]);
-  assert.equal(entryRefusal('big.wth', 10, 11), '"big.wth" is far larger than a weather file, so it was not unpacked.');
+  assert.equal(entryRefusal('big.wth', 10, 11), '"big.wth" is far larger than a weather file, so it was not taken out of the archive.');
   assert.deepEqual(await listed(Buffer.from('PK\x03\x04 cut short')), [['damaged after', 0]], 'a damaged archive with nothing to read');
 
   const one = zipEntry('north/a.wth', new Uint8Array([1, 2, 3]), 0x55bc801d);

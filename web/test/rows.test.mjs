@@ -28,7 +28,7 @@ test('a row drawn again shows its new verdict whole, and its first one as it was
   for (const [n, { html }] of converted.entries()) assert.equal(cells(html), cells(first[n].html), 'only the verdict cell changes');
   assert.equal(await sampleRow.locator('.badge').getAttribute('class'), 'badge converted');
   assert.equal(await sampleRow.locator('.badge').textContent(), '✓Converted');
-  assert.equal(await sampleRow.locator('.verdict p').textContent(), 'Converted as sample1.wth · checked: layout 3, 24 whole records.');
+  assert.equal(await sampleRow.locator('.verdict p').textContent(), 'Converted as sample1.wth · checked: layout 3, all 24 records complete.');
   assert.deepEqual(converted[0].open, ['false'], 'what kelbar printed is shown closed');
   assert.equal(await sampleRow.locator('pre').count(), 0, 'and not laid out');
   // Named by its words and its file, the mark beside them aside.

@@ -28,10 +28,10 @@ describe('one verdict per file, in plain words', () => {
     await page.getByLabel('Choose weather files').setInputFiles([large]);
     await settled(page);
     assert.deepEqual(await verdictTable(page), [
-      ['sample1.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert.'],
+      ['sample1.wth', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert.'],
       ['cut.wth', '!Damaged', 'It starts as layout 1 (Liant/RM), but record 13 is cut short: the file was truncated, for example by an interrupted copy. Copy it again from its source.'],
-      ['tail.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert. After the 24th record come 100 bytes that are no record; a conversion leaves them out.'],
-      ['more.wth', '✓Ready', 'Layout 1 (Liant/RM), 24 whole records: ready to convert. After the 24th record come 5,000 bytes: a further record, cut short, which a conversion leaves out.'],
+      ['tail.wth', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert. After the 24th record come 100 bytes that are no record; a conversion leaves them out.'],
+      ['more.wth', '✓Ready', 'Layout 1 (Liant/RM), all 24 records complete: ready to convert. After the 24th record come 5,000 bytes: a further record, cut short, which a conversion leaves out.'],
       ['notes.txt', '×Not a weather file', 'This is a text file, not a weather file. Choose the binary .wth file that QEB-2 reads.'],
       ['map.png', '×Not a weather file', 'This is a PNG image, not a weather file. Choose the .wth file that QEB-2 reads.'],
       ['photo.jpg', '×Not a weather file', 'This is a JPEG image, not a weather file. Choose the .wth file that QEB-2 reads.'],
@@ -58,7 +58,7 @@ describe('one verdict per file, in plain words', () => {
     await cut.getByRole('button', { name: /^Details of .*: what kelbar printed$/ }).click();
     assert.match(await cut.locator('pre').textContent(), /Error in record 13: Incorrect record length for file type Liant\/RM \nStop - Program terminated\.\n/);
     assert.equal(await row(page, 'tail.wth').locator('.verdict p').textContent(),
-      'Converted as tail.wth · checked: layout 3, 24 whole records. 100 bytes after the 24th record were left out.');
+      'Converted as tail.wth · checked: layout 3, all 24 records complete. 100 bytes after the 24th record were left out.');
     await context.close();
   });
 
