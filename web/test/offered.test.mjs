@@ -5,7 +5,7 @@ import { test } from 'node:test';
 
 import { openPage } from './browser.mjs';
 import { browser, server } from './session.mjs';
-import { add, convertTo, download, file, marked, sample, status } from './steps.mjs';
+import { add, convertTo, download, downloadLink, file, marked, sample, status } from './steps.mjs';
 
 const offered = (page) => page.getByText(/^Offered /);
 
@@ -24,6 +24,8 @@ test('the words beside the download name what was offered, for a zip and for one
     await page.waitForFunction(() => document.getElementById('offered').textContent !== '', null, { timeout: 30000 });
     assert.match(await offered(page).textContent(), said);
     assert.equal(await status(page).textContent(), summary, 'the summary stays');
+    // A screen reader hears the words with the link, which describes itself by them.
+    assert.match(await downloadLink(page).evaluate((link) => document.getElementById(link.getAttribute('aria-describedby')).textContent), said);
     // Another layout makes another download: what was offered before is not it.
     await convertTo(page, 3);
     await page.waitForFunction(() => document.getElementById('offered').textContent === '', null, { timeout: 30000 });
