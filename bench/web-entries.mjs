@@ -4,13 +4,14 @@
 // memory over all its processes (proportional set sizes from /proc) at its peak while reading and
 // once the list stands (after a garbage collection), and the ratio of the two archives' figures.
 // Asserts nothing. node bench/web-entries.mjs [--entries N]
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { zipSync } from '../web/node_modules/fflate/esm/index.mjs';
 
 import { launch, openPage, pagePath } from '../web/test/browser.mjs';
+import { browserMemory as allMemory } from './browser-memory.mjs';
 
 const root = new URL('..', import.meta.url).pathname;
 const sample = readFileSync(join(root, 'examples', 'sample1.wth'));
@@ -19,25 +20,7 @@ const others = at > 0 ? Number(process.argv[at + 1]) : 70000;
 const scratch = mkdtempSync(join(tmpdir(), 'kelbar-bench-entries-'));
 
 // The proportional set sizes of every process below this one, in bytes.
-function browserMemory() {
-  const children = new Map();
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      children.set(parent, [...(children.get(parent) ?? []), Number(pid)]);
-    } catch {}
-  }
-  let total = 0;
-  for (let queue = [...(children.get(process.pid) ?? [])]; queue.length;) {
-    const pid = queue.shift();
-    queue.push(...(children.get(pid) ?? []));
-    try {
-      total += 1024 * Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
-    } catch {}
-  }
-  return total;
-}
+const browserMemory = () => allMemory().total;
 
 function archive(name, textFiles) {
   const entries = {};

@@ -14,7 +14,7 @@
 // Usage: node bench/web.mjs [--short] [--archive] [--written]   (after the web preset's build and
 // `npm ci` in web/; KELBAR_BINARY names the command-line kelbar, build/kelbar by default;
 // --archive: the archive's figures alone; --written: the 5,000 files' alone)
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -23,6 +23,7 @@ import { pathToFileURL } from 'node:url';
 import { zipSync } from '../web/node_modules/fflate/esm/index.mjs';
 
 import { launch, openPage, pagePath } from '../web/test/browser.mjs';
+import { browserMemory } from './browser-memory.mjs';
 
 const short = process.argv.includes('--short'), archiveOnly = process.argv.includes('--archive'), writtenOnly = process.argv.includes('--written');
 const rounds = short ? 1 : 5;
@@ -59,35 +60,6 @@ async function pageBatch(browser, paths) {
   const longest = await page.evaluate((from) => Math.max(0, ...window.longTasks.filter((t) => t.start + t.duration > from).map((t) => t.duration)), pageStarted);
   await context.close();
   return { ms, longest };
-}
-
-// The memory of the browser, every process of it (they all descend from this one): the sum of their
-// proportional set sizes, so that memory they share counts once, and the part of it in the browser's
-// own process (which holds the Blobs) and in its renderers (the page, its rows and its workers). In
-// bytes.
-function browserMemory() {
-  const children = new Map();
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      children.set(parent, [...(children.get(parent) ?? []), Number(pid)]);
-    } catch {}  // gone meanwhile
-  }
-  const memory = { total: 0, browser: 0, renderers: 0 };
-  for (let queue = [...(children.get(process.pid) ?? [])]; queue.length;) {
-    const pid = queue.shift();
-    queue.push(...(children.get(pid) ?? []));
-    try {
-      const bytes = 1024 * Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
-      // Chromium rewrites its processes' command lines, the arguments joined by blanks.
-      const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      memory.total += bytes;
-      if (command.includes('--type=renderer')) memory.renderers += bytes;
-      else if (!command.includes('--type=')) memory.browser += bytes;
-    } catch {}
-  }
-  return memory;
 }
 
 // A zip archive of n distinct files in folders of 100, deflated as Windows' compressed folders
