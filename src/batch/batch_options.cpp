@@ -44,7 +44,7 @@ std::optional<unsigned> positive(std::string_view text) {
 
 enum OptionId { to, into, jobs, report, filesFrom, nulSeparated, quiet, dryRun };
 
-constexpr OptionSpec optionTable[] = {
+constexpr OptionRow optionTable[] = {
     {"--to", {}, true, to},
     {"--into", {}, true, into},
     {"--jobs", {}, true, jobs},

@@ -6,15 +6,15 @@
 namespace kelbar {
 namespace {
 
-const OptionSpec* named(std::span<const OptionSpec> table, std::string_view name) {
-  for (const OptionSpec& spec : table)
-    if (name == spec.name || (!spec.shortName.empty() && name == spec.shortName)) return &spec;
+const OptionRow* named(std::span<const OptionRow> table, std::string_view name) {
+  for (const OptionRow& row : table)
+    if (name == row.name || (!row.shortName.empty() && name == row.shortName)) return &row;
   return nullptr;
 }
 
 }  // namespace
 
-WalkedCommandLine walkCommandLine(std::span<const OptionSpec> table, const std::vector<FileArgument>& arguments) {
+WalkedCommandLine walkCommandLine(std::span<const OptionRow> table, const std::vector<FileArgument>& arguments) {
   WalkedCommandLine line;
   const auto stop = [&](OptionStop why, std::string_view at) {
     line.stop = why;
@@ -33,12 +33,12 @@ WalkedCommandLine walkCommandLine(std::span<const OptionSpec> table, const std::
       return stop(OptionStop::help, arg);
     } else if (arg == "--version") {
       return stop(OptionStop::version, arg);
-    } else if (const OptionSpec* flag = named(table, arg); flag != nullptr && !flag->takesValue) {
+    } else if (const OptionRow* flag = named(table, arg); flag != nullptr && !flag->takesValue) {
       line.options.push_back({flag->id, {}});
     } else {
       const std::size_t equals = arg.find('=');
       const std::string_view name = std::string_view(arg).substr(0, equals);
-      const OptionSpec* valued = named(table, name);
+      const OptionRow* valued = named(table, name);
       if (valued == nullptr || !valued->takesValue) return stop(OptionStop::unknownOption, arg);
       if (equals != std::string::npos) {
         line.options.push_back({valued->id, arg.substr(equals + 1)});

@@ -12,7 +12,7 @@
 
 namespace kelbar {
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view name;       // "--jobs"
   std::string_view shortName;  // "-q", or empty
   bool takesValue = false;     // --jobs N or --jobs=N
@@ -38,6 +38,6 @@ struct WalkedCommandLine {
 // for the usage or the version, that no option of table is, or that lacks its value. Options may
 // come in any order, before and after operands; "-" is an operand, and so is every argument after
 // the first "--".
-WalkedCommandLine walkCommandLine(std::span<const OptionSpec> table, const std::vector<FileArgument>& arguments);
+WalkedCommandLine walkCommandLine(std::span<const OptionRow> table, const std::vector<FileArgument>& arguments);
 
 }  // namespace kelbar

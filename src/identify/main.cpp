@@ -157,7 +157,7 @@ Request endingAtOnce(Request::End end, std::string problem = {}) {
 }
 
 enum OptionId { layout, json };
-constexpr kelbar::OptionSpec optionTable[] = {{"--layout", {}, false, layout}, {"--json", {}, false, json}};
+constexpr kelbar::OptionRow optionTable[] = {{"--layout", {}, false, layout}, {"--json", {}, false, json}};
 
 // The files the operands name, in order; a pattern stands for its matches, or for itself when it
 // matches none. Options are never patterns: "/?" asks for the usage.

@@ -10,7 +10,7 @@
 namespace kelbar {
 namespace {
 
-constexpr OptionSpec table[] = {
+constexpr OptionRow table[] = {
     {"--quiet", "-q", false, 1},
     {"--to", {}, true, 2},
     {"--name", "-N", true, 3},
